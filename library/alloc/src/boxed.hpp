@@ -1,0 +1,200 @@
+// `Box<T>`: one owned heap value, released with its destructor; `Box<T[]>`:
+// an owned slice; `BoxFnOnce<R(A...)>`: an owned one-shot callable.
+#pragma once
+
+#include <new>
+#include <type_traits>
+
+#include "alloc/src/alloc.hpp"
+#include "core/src/alloc/layout.hpp"
+#include "core/src/primitive.hpp"
+#include "core/src/slice/mod.hpp"
+
+namespace tarn::alloc::boxed {
+
+template <class T>
+class Box {
+ public:
+  template <class... A>
+  static Box new_(A&&... a) {
+    Layout l = Layout::new_<T>();
+    void* p = Global::alloc(l);
+    if (!p) alloc::handle_alloc_error(l);
+    return Box(::new (p) T(static_cast<A&&>(a)...));
+  }
+  // Takes ownership of a value made by `into_raw`.
+  static Box from_raw(T* p) { return Box(p); }
+
+  Box(Box&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  Box& operator=(Box&& o) noexcept {
+    if (this != &o) {
+      drop();
+      p_ = o.p_;
+      o.p_ = nullptr;
+    }
+    return *this;
+  }
+  Box(const Box&) = delete;
+  Box& operator=(const Box&) = delete;
+  ~Box() { drop(); }
+
+  T* into_raw() {
+    T* p = p_;
+    p_ = nullptr;
+    return p;
+  }
+  T& operator*() const { return *p_; }
+  T* operator->() const { return p_; }
+  T* get() const { return p_; }
+
+ private:
+  explicit Box(T* p) : p_(p) {}
+  void drop() {
+    if (p_) {
+      p_->~T();
+      alloc::box_free(p_, Layout::new_<T>());
+      p_ = nullptr;
+    }
+  }
+  T* p_;  // null only after a move
+};
+
+// An owned slice: `len` values in a block of exactly that many.
+template <class T>
+class Box<T[]> {
+ public:
+  Box() : ptr_(reinterpret_cast<T*>(alignof(T))), len_(0) {}
+  static Box from_raw_parts(T* p, usize len) { return Box(p, len); }
+  Box(Box&& o) noexcept : ptr_(o.ptr_), len_(o.len_) { o.len_ = 0; }
+  Box& operator=(Box&& o) noexcept {
+    if (this != &o) {
+      drop();
+      ptr_ = o.ptr_;
+      len_ = o.len_;
+      o.len_ = 0;
+    }
+    return *this;
+  }
+  ~Box() { drop(); }
+  usize len() const { return len_; }
+  T* begin() const { return ptr_; }
+  T* end() const { return ptr_ + len_; }
+  T& operator[](usize i) const { return as_slice()[i]; }
+  Slice<T> as_slice() const { return Slice<T>(ptr_, len_); }
+
+ private:
+  Box(T* p, usize n) : ptr_(p), len_(n) {}
+  void drop() {
+    if (len_ != 0) {
+      for (usize i = 0; i < len_; ++i) ptr_[i].~T();
+      alloc::box_free(ptr_, Layout::from_size_align_unchecked(len_ * sizeof(T), alignof(T)));
+      len_ = 0;
+    }
+  }
+  T* ptr_;
+  usize len_;
+};
+
+// The operation table of a type-erased callable: destructor, size and
+// alignment first (as every trait-object table), then the call.
+template <class Sig>
+struct FnVTable;
+template <class R, class... A>
+struct FnVTable<R(A...)> {
+  void (*drop_in_place)(void*);
+  usize size;
+  usize align;
+  R (*call)(void*, A...);
+};
+
+template <class F, class R, class... A>
+inline constexpr FnVTable<R(A...)> FN_VTABLE = {
+    [](void* p) { static_cast<F*>(p)->~F(); },
+    ::std::is_empty_v<F> ? 0 : sizeof(F),
+    alignof(F),
+    [](void* p, A... a) -> R { return (*static_cast<F*>(p))(static_cast<A&&>(a)...); },
+};
+
+template <class Sig>
+class BoxFnOnce;
+
+// An owned callable that runs at most once; dropping it unrun releases it.
+template <class R, class... A>
+class BoxFnOnce<R(A...)> {
+ public:
+  BoxFnOnce() = default;
+  template <class F>
+    requires(!::std::is_same_v<::std::decay_t<F>, BoxFnOnce> &&
+             ::std::is_invocable_r_v<R, ::std::decay_t<F>&, A...>)
+  BoxFnOnce(F&& f) {
+    using D = ::std::decay_t<F>;
+    vt_ = &FN_VTABLE<D, R, A...>;
+    if constexpr (::std::is_empty_v<D>) {
+      // Stateless callables own no storage.
+      alignas(D) static unsigned char none;
+      data_ = &none;
+    } else {
+      Layout l = Layout::new_<D>();
+      data_ = Global::alloc(l);
+      if (!data_) alloc::handle_alloc_error(l);
+    }
+    ::new (data_) D(static_cast<F&&>(f));
+  }
+  BoxFnOnce(BoxFnOnce&& o) noexcept : data_(o.data_), vt_(o.vt_) { o.vt_ = nullptr; }
+  BoxFnOnce& operator=(BoxFnOnce&& o) noexcept {
+    if (this != &o) {
+      drop();
+      data_ = o.data_;
+      vt_ = o.vt_;
+      o.vt_ = nullptr;
+    }
+    return *this;
+  }
+  ~BoxFnOnce() { drop(); }
+  explicit operator bool() const { return vt_ != nullptr; }
+
+  // Runs the callable and releases it, also when the call panics.
+  R call_once(A... a) {
+    struct Release {
+      BoxFnOnce* self;
+      ~Release() noexcept(false) { self->drop(); }
+    } release{this};
+    return vt_->call(data_, static_cast<A&&>(a)...);
+  }
+
+ private:
+  void drop() {
+    if (vt_) {
+      const FnVTable<R(A...)>* vt = vt_;
+      vt_ = nullptr;
+      vt->drop_in_place(data_);
+      alloc::box_free(data_, Layout::from_size_align_unchecked(vt->size, vt->align));
+    }
+  }
+  void* data_ = nullptr;
+  const FnVTable<R(A...)>* vt_ = nullptr;
+};
+
+// A borrowed callable: data pointer plus operation table.
+template <class Sig>
+class FnRef;
+template <class R, class... A>
+class FnRef<R(A...)> {
+ public:
+  template <class F>
+    requires(!::std::is_same_v<::std::decay_t<F>, FnRef>)
+  FnRef(F& f) : data_(&f), vt_(&FN_VTABLE<F, R, A...>) {}
+  R operator()(A... a) const { return vt_->call(data_, static_cast<A&&>(a)...); }
+
+ private:
+  void* data_;
+  const FnVTable<R(A...)>* vt_;
+};
+
+}  // namespace tarn::alloc::boxed
+
+namespace tarn {
+using alloc::boxed::Box;
+using alloc::boxed::BoxFnOnce;
+using alloc::boxed::FnRef;
+}  // namespace tarn

@@ -1,0 +1,131 @@
+// `Arc<T>`: an atomically reference-counted shared value, and its `Weak`.
+#pragma once
+
+#include <atomic>
+#include <new>
+
+#include "alloc/src/alloc.hpp"
+#include "core/src/option.hpp"
+#include "core/src/primitive.hpp"
+#include "std/src/process.hpp"
+
+namespace tarn::alloc::sync {
+
+template <class T>
+struct ArcInner {
+  ::std::atomic<usize> strong;
+  // One weak count is held collectively by the strong references.
+  ::std::atomic<usize> weak;
+  T data;
+};
+
+// More references than this means a leak loop; stop rather than overflow.
+inline constexpr usize MAX_REFCOUNT = static_cast<usize>(INTPTR_MAX);
+
+template <class T>
+class Weak;
+
+template <class T>
+class Arc {
+ public:
+  template <class... A>
+  static Arc new_(A&&... a) {
+    Layout l = Layout::new_<ArcInner<T>>();
+    void* p = Global::alloc(l);
+    if (!p) alloc::handle_alloc_error(l);
+    auto* in = static_cast<ArcInner<T>*>(p);
+    ::new (&in->strong)::std::atomic<usize>(1);
+    ::new (&in->weak)::std::atomic<usize>(1);
+    ::new (&in->data) T(static_cast<A&&>(a)...);
+    return Arc(in);
+  }
+  Arc(const Arc& o) : p_(o.p_) { incr(); }
+  Arc(Arc&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  Arc& operator=(const Arc& o) {
+    if (p_ != o.p_) {
+      Arc tmp(o);
+      swap(tmp);
+    }
+    return *this;
+  }
+  Arc& operator=(Arc&& o) noexcept {
+    Arc tmp(static_cast<Arc&&>(o));
+    swap(tmp);
+    return *this;
+  }
+  ~Arc() { drop(); }
+
+  Arc clone() const { return Arc(*this); }
+  const T& operator*() const { return p_->data; }
+  const T* operator->() const { return &p_->data; }
+  const T* get() const { return &p_->data; }
+  static usize strong_count(const Arc& a) { return a.p_->strong.load(::std::memory_order_acquire); }
+  static bool ptr_eq(const Arc& a, const Arc& b) { return a.p_ == b.p_; }
+  static Weak<T> downgrade(const Arc& a);
+  // The value's address, kept alive by this reference.
+  const ArcInner<T>* inner() const { return p_; }
+
+ private:
+  friend class Weak<T>;
+  explicit Arc(ArcInner<T>* p) : p_(p) {}
+  void swap(Arc& o) {
+    ArcInner<T>* t = p_;
+    p_ = o.p_;
+    o.p_ = t;
+  }
+  void incr() {
+    if (p_->strong.fetch_add(1, ::std::memory_order_relaxed) > MAX_REFCOUNT)
+      std::process::abort();
+  }
+  void drop() {
+    if (!p_) return;
+    if (p_->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
+    ::std::atomic_thread_fence(::std::memory_order_acquire);
+    p_->data.~T();
+    release_weak(p_);
+    p_ = nullptr;
+  }
+  static void release_weak(ArcInner<T>* p) {
+    if (p->weak.fetch_sub(1, ::std::memory_order_release) == 1) {
+      ::std::atomic_thread_fence(::std::memory_order_acquire);
+      Global::dealloc(reinterpret_cast<u8*>(p), Layout::new_<ArcInner<T>>());
+    }
+  }
+  ArcInner<T>* p_;
+};
+
+template <class T>
+class Weak {
+ public:
+  Weak(const Weak& o) : p_(o.p_) { p_->weak.fetch_add(1, ::std::memory_order_relaxed); }
+  Weak(Weak&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  ~Weak() {
+    if (p_) Arc<T>::release_weak(p_);
+  }
+  Option<Arc<T>> upgrade() const {
+    usize n = p_->strong.load(::std::memory_order_relaxed);
+    while (n != 0) {
+      if (p_->strong.compare_exchange_weak(n, n + 1, ::std::memory_order_acquire,
+                                           ::std::memory_order_relaxed))
+        return Some(Arc<T>(p_));
+    }
+    return None;
+  }
+
+ private:
+  friend class Arc<T>;
+  explicit Weak(ArcInner<T>* p) : p_(p) {}
+  ArcInner<T>* p_;
+};
+
+template <class T>
+Weak<T> Arc<T>::downgrade(const Arc& a) {
+  a.p_->weak.fetch_add(1, ::std::memory_order_relaxed);
+  return Weak<T>(a.p_);
+}
+
+}  // namespace tarn::alloc::sync
+
+namespace tarn {
+using alloc::sync::Arc;
+}

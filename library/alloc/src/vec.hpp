@@ -1,0 +1,275 @@
+// `Vec<T>`: a growable array (buffer, capacity, length) with the growth
+// policy of `RawVec` and the fixed index-check panics.
+#pragma once
+
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <type_traits>
+
+#include "alloc/src/boxed.hpp"
+#include "alloc/src/raw_vec.hpp"
+#include "core/src/option.hpp"
+#include "core/src/panicking.hpp"
+#include "core/src/slice/mod.hpp"
+
+namespace tarn::alloc::vec {
+
+template <class T>
+class Vec {
+ public:
+  using value_type = T;
+
+  constexpr Vec() : len_(0) {}
+  static Vec with_capacity(usize n) {
+    Vec v;
+    v.buf_ = RawVec<T>::with_capacity(n);
+    return v;
+  }
+  // `n` zero bytes, allocated already zeroed.
+  static Vec zeroed(usize n)
+    requires ::std::is_trivial_v<T>
+  {
+    Vec v;
+    v.buf_ = RawVec<T>::with_capacity_zeroed(n);
+    v.len_ = n;
+    return v;
+  }
+  static Vec from_slice(Slice<const T> s) {
+    Vec v = with_capacity(s.len());
+    v.extend_from_slice(s);
+    return v;
+  }
+  Vec(::std::initializer_list<T> il) : len_(0) {
+    reserve(il.size());
+    for (const T& x : il) push(T(x));
+  }
+  // Adopts a block of `cap` elements holding `len` initialised ones.
+  static Vec from_raw_parts(T* ptr, usize len, usize cap) {
+    Vec v;
+    v.buf_ = RawVec<T>::from_raw_parts(ptr, cap);
+    v.len_ = len;
+    return v;
+  }
+  Vec(Vec&& o) noexcept : buf_(static_cast<RawVec<T>&&>(o.buf_)), len_(o.len_) { o.len_ = 0; }
+  Vec& operator=(Vec&& o) noexcept {
+    if (this != &o) {
+      clear();
+      buf_ = static_cast<RawVec<T>&&>(o.buf_);
+      len_ = o.len_;
+      o.len_ = 0;
+    }
+    return *this;
+  }
+  Vec(const Vec&) = delete;
+  Vec& operator=(const Vec&) = delete;
+  ~Vec() { clear(); }
+
+  Vec clone() const { return from_slice(as_slice()); }
+
+  usize len() const { return len_; }
+  bool is_empty() const { return len_ == 0; }
+  usize capacity() const { return buf_.capacity(); }
+  T* as_ptr() const { return buf_.ptr(); }
+  T* begin() const { return buf_.ptr(); }
+  T* end() const { return buf_.ptr() + len_; }
+  Slice<const T> as_slice() const { return Slice<const T>(buf_.ptr(), len_); }
+  Slice<T> as_mut_slice() { return Slice<T>(buf_.ptr(), len_); }
+  operator Slice<const T>() const { return as_slice(); }
+
+  T& operator[](usize i) const {
+    if (i >= len_) [[unlikely]]
+      core::slice::index_out_of_bounds(i, len_);
+    return buf_.ptr()[i];
+  }
+  Option<T&> get(usize i) const {
+    if (i >= len_) return None;
+    return SomeRef(buf_.ptr()[i]);
+  }
+  Option<T&> first() const { return get(0); }
+  Option<T&> last() const {
+    if (len_ == 0) return None;
+    return SomeRef(buf_.ptr()[len_ - 1]);
+  }
+
+  void push(T value) {
+    if (len_ == buf_.capacity()) [[unlikely]]
+      buf_.grow_one(len_);
+    ::new (buf_.ptr() + len_) T(static_cast<T&&>(value));
+    ++len_;
+  }
+  template <class... A>
+  T& emplace(A&&... a) {
+    if (len_ == buf_.capacity()) [[unlikely]]
+      buf_.grow_one(len_);
+    T* slot = ::new (buf_.ptr() + len_) T(static_cast<A&&>(a)...);
+    ++len_;
+    return *slot;
+  }
+  Option<T> pop() {
+    if (len_ == 0) return None;
+    --len_;
+    T* p = buf_.ptr() + len_;
+    Option<T> out = Some(static_cast<T&&>(*p));
+    p->~T();
+    return out;
+  }
+  void extend_from_slice(Slice<const T> s) {
+    reserve(s.len());
+    T* dst = buf_.ptr() + len_;
+    if constexpr (::std::is_trivially_copyable_v<T>) {
+      if (s.len()) ::memcpy(static_cast<void*>(dst), s.ptr, s.len() * sizeof(T));
+      len_ += s.len();
+    } else {
+      for (usize i = 0; i < s.len(); ++i) {
+        ::new (dst + i) T(s.ptr[i]);
+        ++len_;
+      }
+    }
+  }
+
+  void insert(usize index, T value, const Location& loc = Location::caller()) {
+    if (index > len_)
+      core::panicking::panic_two_numbers("insertion index (is ", index, ") should be <= len (is ",
+                                         len_, ")", loc);
+    if (len_ == buf_.capacity()) buf_.grow_one(len_);
+    T* p = buf_.ptr() + index;
+    shift_up(p, len_ - index);
+    ::new (p) T(static_cast<T&&>(value));
+    ++len_;
+  }
+  T remove(usize index, const Location& loc = Location::caller()) {
+    if (index >= len_)
+      core::panicking::panic_two_numbers("removal index (is ", index, ") should be < len (is ",
+                                         len_, ")", loc);
+    T* p = buf_.ptr() + index;
+    T out(static_cast<T&&>(*p));
+    p->~T();
+    shift_down(p, len_ - index - 1);
+    --len_;
+    return out;
+  }
+  T swap_remove(usize index, const Location& loc = Location::caller()) {
+    if (index >= len_)
+      core::panicking::panic_two_numbers("swap_remove index (is ", index,
+                                         ") should be < len (is ", len_, ")", loc);
+    T* p = buf_.ptr() + index;
+    T out(static_cast<T&&>(*p));
+    p->~T();
+    --len_;
+    if (index != len_) {
+      T* last = buf_.ptr() + len_;
+      ::new (p) T(static_cast<T&&>(*last));
+      last->~T();
+    }
+    return out;
+  }
+  Vec split_off(usize at, const Location& loc = Location::caller()) {
+    if (at > len_)
+      core::panicking::panic_two_numbers("`at` split index (is ", at, ") should be <= len (is ",
+                                         len_, ")", loc);
+    usize n = len_ - at;
+    Vec other = with_capacity(n);
+    relocate(other.buf_.ptr(), buf_.ptr() + at, n);
+    len_ = at;
+    other.len_ = n;
+    return other;
+  }
+  void truncate(usize n) {
+    while (len_ > n) {
+      --len_;
+      buf_.ptr()[len_].~T();
+    }
+  }
+  void clear() { truncate(0); }
+  // The caller has initialised (or dropped) the elements up to `n`.
+  void set_len(usize n) { len_ = n; }
+  template <class F>
+  void retain(F&& keep) {
+    usize w = 0;
+    T* p = buf_.ptr();
+    for (usize r = 0; r < len_; ++r) {
+      if (keep(static_cast<const T&>(p[r]))) {
+        if (r != w) {
+          ::new (p + w) T(static_cast<T&&>(p[r]));
+          p[r].~T();
+        }
+        ++w;
+      } else {
+        p[r].~T();
+      }
+    }
+    len_ = w;
+  }
+
+  void reserve(usize n) { buf_.reserve(len_, n); }
+  void reserve_exact(usize n) { buf_.reserve_exact(len_, n); }
+  Result<Unit, TryReserveError> try_reserve(usize n) { return buf_.try_reserve(len_, n); }
+  Result<Unit, TryReserveError> try_reserve_exact(usize n) {
+    return buf_.try_reserve_exact(len_, n);
+  }
+  void shrink_to_fit() {
+    if (buf_.capacity() > len_) buf_.shrink_to_fit(len_);
+  }
+  void shrink_to(usize min_capacity) {
+    buf_.shrink_to_fit(len_ > min_capacity ? len_ : min_capacity);
+  }
+  Box<T[]> into_boxed_slice() {
+    shrink_to_fit();
+    usize n = len_;
+    len_ = 0;
+    return Box<T[]>::from_raw_parts(buf_.leak(), n);
+  }
+  // Hands the block over as (pointer, length, capacity).
+  T* leak_raw(usize* len, usize* cap) {
+    *len = len_;
+    *cap = buf_.capacity();
+    len_ = 0;
+    return buf_.leak();
+  }
+
+  friend bool operator==(const Vec& a, const Vec& b) { return a.as_slice() == b.as_slice(); }
+
+ private:
+  static void relocate(T* dst, T* src, usize n) {
+    if constexpr (::std::is_trivially_copyable_v<T>) {
+      if (n) ::memcpy(static_cast<void*>(dst), src, n * sizeof(T));
+    } else {
+      for (usize i = 0; i < n; ++i) {
+        ::new (dst + i) T(static_cast<T&&>(src[i]));
+        src[i].~T();
+      }
+    }
+  }
+  // Moves [p, p+n) one slot up.
+  static void shift_up(T* p, usize n) {
+    if constexpr (::std::is_trivially_copyable_v<T>) {
+      if (n) ::memmove(static_cast<void*>(p + 1), p, n * sizeof(T));
+    } else {
+      for (usize i = n; i > 0; --i) {
+        ::new (p + i) T(static_cast<T&&>(p[i - 1]));
+        p[i - 1].~T();
+      }
+    }
+  }
+  // Moves [p+1, p+1+n) one slot down.
+  static void shift_down(T* p, usize n) {
+    if constexpr (::std::is_trivially_copyable_v<T>) {
+      if (n) ::memmove(static_cast<void*>(p), p + 1, n * sizeof(T));
+    } else {
+      for (usize i = 0; i < n; ++i) {
+        ::new (p + i) T(static_cast<T&&>(p[i + 1]));
+        p[i + 1].~T();
+      }
+    }
+  }
+
+  RawVec<T> buf_;
+  usize len_;
+};
+
+}  // namespace tarn::alloc::vec
+
+namespace tarn {
+using alloc::vec::Vec;
+}

@@ -1,0 +1,219 @@
+// `Option<T>`: a value or nothing. `Option<T&>` holds a pointer.
+#pragma once
+
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "core/src/panic.hpp"
+#include "core/src/panicking.hpp"
+#include "core/src/primitive.hpp"
+
+namespace tarn::core::option {
+
+struct NoneType {
+  explicit constexpr NoneType(int) {}
+};
+inline constexpr NoneType None{0};
+
+template <class T>
+struct SomeTag {
+  T value;
+};
+template <class T>
+constexpr SomeTag<::std::decay_t<T>> Some(T&& v) {
+  return {static_cast<T&&>(v)};
+}
+// `Some` of a reference: `Option<T&>`.
+template <class T>
+struct SomeRefTag {
+  T* ptr;
+};
+template <class T>
+constexpr SomeRefTag<T> SomeRef(T& v) {
+  return {&v};
+}
+
+[[noreturn]] TARN_EXPORT void expect_failed(Str msg, const Location& loc);
+
+template <class T>
+class [[nodiscard]] Option {
+ public:
+  using value_type = T;
+  constexpr Option() : some_(false) {}
+  constexpr Option(NoneType) : some_(false) {}
+  template <class U>
+    requires ::std::is_constructible_v<T, U&&>
+  constexpr Option(SomeTag<U>&& s) : some_(true) {
+    ::new (&val_) T(static_cast<U&&>(s.value));
+  }
+  Option(const Option& o)
+    requires ::std::is_copy_constructible_v<T>
+      : some_(o.some_) {
+    if (some_) ::new (&val_) T(o.val_);
+  }
+  constexpr Option(Option&& o) noexcept(::std::is_nothrow_move_constructible_v<T>) : some_(o.some_) {
+    if (some_) ::new (&val_) T(static_cast<T&&>(o.val_));
+  }
+  Option& operator=(const Option& o)
+    requires ::std::is_copy_constructible_v<T>
+  {
+    if (this != &o) {
+      reset();
+      if (o.some_) {
+        ::new (&val_) T(o.val_);
+        some_ = true;
+      }
+    }
+    return *this;
+  }
+  Option& operator=(Option&& o) noexcept(::std::is_nothrow_move_constructible_v<T>) {
+    if (this != &o) {
+      reset();
+      if (o.some_) {
+        ::new (&val_) T(static_cast<T&&>(o.val_));
+        some_ = true;
+      }
+    }
+    return *this;
+  }
+  ~Option() noexcept(::std::is_nothrow_destructible_v<T>) { reset(); }
+
+  constexpr bool is_some() const { return some_; }
+  constexpr bool is_none() const { return !some_; }
+  explicit constexpr operator bool() const { return some_; }
+
+  T& unwrap(const Location& loc = Location::caller()) & {
+    if (!some_) panicking::panic("called `Option::unwrap()` on a `None` value", loc);
+    return val_;
+  }
+  const T& unwrap(const Location& loc = Location::caller()) const& {
+    if (!some_) panicking::panic("called `Option::unwrap()` on a `None` value", loc);
+    return val_;
+  }
+  T unwrap(const Location& loc = Location::caller()) && {
+    if (!some_) panicking::panic("called `Option::unwrap()` on a `None` value", loc);
+    return take_unchecked();
+  }
+  T expect(Str msg, const Location& loc = Location::caller()) && {
+    if (!some_) expect_failed(msg, loc);
+    return take_unchecked();
+  }
+  T& expect(Str msg, const Location& loc = Location::caller()) & {
+    if (!some_) expect_failed(msg, loc);
+    return val_;
+  }
+  template <class U>
+  T unwrap_or(U&& dflt) && {
+    return some_ ? take_unchecked() : T(static_cast<U&&>(dflt));
+  }
+  template <class F>
+  T unwrap_or_else(F&& f) && {
+    return some_ ? take_unchecked() : T(f());
+  }
+  // Unchecked access: the caller knows the value is there.
+  T& operator*() & { return val_; }
+  const T& operator*() const& { return val_; }
+  T* operator->() { return &val_; }
+  const T* operator->() const { return &val_; }
+  T* as_ptr() { return some_ ? &val_ : nullptr; }
+  const T* as_ptr() const { return some_ ? &val_ : nullptr; }
+
+  // Moves the value out, leaving `None`.
+  Option take() {
+    Option out(static_cast<Option&&>(*this));
+    reset();
+    return out;
+  }
+  Option replace(T v) {
+    Option out = take();
+    ::new (&val_) T(static_cast<T&&>(v));
+    some_ = true;
+    return out;
+  }
+  template <class... A>
+  T& insert(A&&... a) {
+    reset();
+    ::new (&val_) T(static_cast<A&&>(a)...);
+    some_ = true;
+    return val_;
+  }
+  template <class F>
+  T& get_or_insert_with(F&& f) {
+    if (!some_) insert(f());
+    return val_;
+  }
+  template <class F>
+  auto map(F&& f) && -> Option<::std::invoke_result_t<F, T&&>> {
+    if (!some_) return None;
+    return Some(f(take_unchecked()));
+  }
+  template <class F>
+  auto and_then(F&& f) && -> ::std::invoke_result_t<F, T&&> {
+    if (!some_) return None;
+    return f(take_unchecked());
+  }
+  void reset() {
+    if (some_) {
+      some_ = false;
+      val_.~T();
+    }
+  }
+
+  friend bool operator==(const Option& a, const Option& b) {
+    if (a.some_ != b.some_) return false;
+    return !a.some_ || a.val_ == b.val_;
+  }
+  friend bool operator==(const Option& a, NoneType) { return !a.some_; }
+
+ private:
+  T take_unchecked() {
+    T out(static_cast<T&&>(val_));
+    reset();
+    return out;
+  }
+  union {
+    T val_;
+  };
+  bool some_;
+};
+
+// An optional reference: null means `None`.
+template <class T>
+class [[nodiscard]] Option<T&> {
+ public:
+  constexpr Option() : p_(nullptr) {}
+  constexpr Option(NoneType) : p_(nullptr) {}
+  constexpr Option(SomeRefTag<T> s) : p_(s.ptr) {}
+  template <class U>
+    requires ::std::is_convertible_v<U*, T*>
+  constexpr Option(SomeRefTag<U> s) : p_(s.ptr) {}
+  constexpr bool is_some() const { return p_ != nullptr; }
+  constexpr bool is_none() const { return p_ == nullptr; }
+  explicit constexpr operator bool() const { return p_ != nullptr; }
+  T& unwrap(const Location& loc = Location::caller()) const {
+    if (!p_) panicking::panic("called `Option::unwrap()` on a `None` value", loc);
+    return *p_;
+  }
+  T& expect(Str msg, const Location& loc = Location::caller()) const {
+    if (!p_) expect_failed(msg, loc);
+    return *p_;
+  }
+  T& operator*() const { return *p_; }
+  T* operator->() const { return p_; }
+  T* as_ptr() const { return p_; }
+  friend bool operator==(const Option& a, NoneType) { return a.p_ == nullptr; }
+
+ private:
+  T* p_;
+};
+
+}  // namespace tarn::core::option
+
+namespace tarn {
+using core::option::None;
+using core::option::NoneType;
+using core::option::Option;
+using core::option::Some;
+using core::option::SomeRef;
+}  // namespace tarn

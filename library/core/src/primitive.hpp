@@ -1,0 +1,38 @@
+// Primitive aliases and the attributes every module uses.
+// Inside namespace tarn the C++ standard library is always spelled ::std.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#define TARN_EXPORT __attribute__((visibility("default")))
+#define TARN_NOINLINE __attribute__((noinline))
+#define TARN_COLD __attribute__((cold, noinline))
+
+namespace tarn {
+
+using u8 = ::std::uint8_t;
+using u16 = ::std::uint16_t;
+using u32 = ::std::uint32_t;
+using u64 = ::std::uint64_t;
+using u128 = unsigned __int128;
+using i8 = ::std::int8_t;
+using i16 = ::std::int16_t;
+using i32 = ::std::int32_t;
+using i64 = ::std::int64_t;
+using i128 = __int128;
+using usize = ::std::size_t;
+using isize = ::std::ptrdiff_t;
+using f32 = float;
+using f64 = double;
+
+// A Unicode scalar value. `char` is a C++ keyword, so the type is `Char`
+// and the module is `char_`.
+using Char = char32_t;
+
+// The unit type `()`.
+struct Unit {
+  friend constexpr bool operator==(Unit, Unit) { return true; }
+};
+
+}  // namespace tarn

@@ -1,0 +1,179 @@
+// `Result<T, E>`: a success value or an error value. Fallible operations
+// return one and never throw; `TARN_TRY(expr)` passes an error up.
+#pragma once
+
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "core/src/option.hpp"
+#include "core/src/panic.hpp"
+#include "core/src/panicking.hpp"
+#include "core/src/primitive.hpp"
+
+namespace tarn::core::result {
+
+template <class T>
+struct OkTag {
+  T value;
+};
+template <class E>
+struct ErrTag {
+  E value;
+};
+template <class T>
+constexpr OkTag<::std::decay_t<T>> Ok(T&& v) {
+  return {static_cast<T&&>(v)};
+}
+constexpr OkTag<Unit> Ok() { return {Unit{}}; }
+template <class E>
+constexpr ErrTag<::std::decay_t<E>> Err(E&& e) {
+  return {static_cast<E&&>(e)};
+}
+
+// "{msg}: {error:?}". Until the formatting engine exists the message is
+// `msg` alone; this is the one place that changes.
+template <class E>
+[[noreturn]] void unwrap_failed(Str msg, const E& error, const Location& loc) {
+  (void)error;
+  panicking::panic(msg, loc);
+}
+
+template <class T, class E>
+class [[nodiscard]] Result {
+ public:
+  using value_type = T;
+  using error_type = E;
+
+  template <class U>
+    requires ::std::is_constructible_v<T, U&&>
+  constexpr Result(OkTag<U>&& ok) : ok_(true) {
+    ::new (&val_) T(static_cast<U&&>(ok.value));
+  }
+  template <class U>
+    requires ::std::is_constructible_v<E, U&&>
+  constexpr Result(ErrTag<U>&& err) : ok_(false) {
+    ::new (&err_) E(static_cast<U&&>(err.value));
+  }
+  Result(const Result& o)
+    requires(::std::is_copy_constructible_v<T> && ::std::is_copy_constructible_v<E>)
+      : ok_(o.ok_) {
+    if (ok_)
+      ::new (&val_) T(o.val_);
+    else
+      ::new (&err_) E(o.err_);
+  }
+  Result(Result&& o) noexcept : ok_(o.ok_) {
+    if (ok_)
+      ::new (&val_) T(static_cast<T&&>(o.val_));
+    else
+      ::new (&err_) E(static_cast<E&&>(o.err_));
+  }
+  Result& operator=(Result&& o) noexcept {
+    if (this != &o) {
+      destroy();
+      ok_ = o.ok_;
+      if (ok_)
+        ::new (&val_) T(static_cast<T&&>(o.val_));
+      else
+        ::new (&err_) E(static_cast<E&&>(o.err_));
+    }
+    return *this;
+  }
+  ~Result() { destroy(); }
+
+  constexpr bool is_ok() const { return ok_; }
+  constexpr bool is_err() const { return !ok_; }
+
+  T unwrap(const Location& loc = Location::caller()) && {
+    if (!ok_) unwrap_failed("called `Result::unwrap()` on an `Err` value", err_, loc);
+    return static_cast<T&&>(val_);
+  }
+  T& unwrap(const Location& loc = Location::caller()) & {
+    if (!ok_) unwrap_failed("called `Result::unwrap()` on an `Err` value", err_, loc);
+    return val_;
+  }
+  T expect(Str msg, const Location& loc = Location::caller()) && {
+    if (!ok_) unwrap_failed(msg, err_, loc);
+    return static_cast<T&&>(val_);
+  }
+  E unwrap_err(const Location& loc = Location::caller()) && {
+    if (ok_) unwrap_failed("called `Result::unwrap_err()` on an `Ok` value", val_, loc);
+    return static_cast<E&&>(err_);
+  }
+  E& unwrap_err(const Location& loc = Location::caller()) & {
+    if (ok_) unwrap_failed("called `Result::unwrap_err()` on an `Ok` value", val_, loc);
+    return err_;
+  }
+  template <class U>
+  T unwrap_or(U&& dflt) && {
+    return ok_ ? static_cast<T&&>(val_) : T(static_cast<U&&>(dflt));
+  }
+  Option<T> ok() && {
+    if (ok_) return Some(static_cast<T&&>(val_));
+    return None;
+  }
+  Option<E> err() && {
+    if (!ok_) return Some(static_cast<E&&>(err_));
+    return None;
+  }
+  template <class F>
+  auto map(F&& f) && -> Result<::std::invoke_result_t<F, T&&>, E> {
+    if (ok_) return Ok(f(static_cast<T&&>(val_)));
+    return Err(static_cast<E&&>(err_));
+  }
+  template <class F>
+  auto map_err(F&& f) && -> Result<T, ::std::invoke_result_t<F, E&&>> {
+    if (ok_) return Ok(static_cast<T&&>(val_));
+    return Err(f(static_cast<E&&>(err_)));
+  }
+  template <class F>
+  auto and_then(F&& f) && -> ::std::invoke_result_t<F, T&&> {
+    if (ok_) return f(static_cast<T&&>(val_));
+    return Err(static_cast<E&&>(err_));
+  }
+
+  // Unchecked access for code that has tested `is_ok`/`is_err`.
+  T& value() & { return val_; }
+  const T& value() const& { return val_; }
+  T&& value() && { return static_cast<T&&>(val_); }
+  E& error() & { return err_; }
+  const E& error() const& { return err_; }
+  E&& error() && { return static_cast<E&&>(err_); }
+
+  friend bool operator==(const Result& a, const Result& b) {
+    if (a.ok_ != b.ok_) return false;
+    return a.ok_ ? a.val_ == b.val_ : a.err_ == b.err_;
+  }
+
+ private:
+  void destroy() {
+    if (ok_)
+      val_.~T();
+    else
+      err_.~E();
+  }
+  union {
+    T val_;
+    E err_;
+  };
+  bool ok_;
+};
+
+}  // namespace tarn::core::result
+
+namespace tarn {
+using core::result::Err;
+using core::result::Ok;
+using core::result::Result;
+}  // namespace tarn
+
+// `?`: evaluates to the success value, or returns the error from the
+// enclosing function.
+#define TARN_TRY(...)                                                         \
+  ({                                                                          \
+    auto tarn_try_r_ = (__VA_ARGS__);                                         \
+    if (tarn_try_r_.is_err())                                                 \
+      return ::tarn::Err(static_cast<decltype(tarn_try_r_)&&>(tarn_try_r_).error()); \
+    static_cast<decltype(tarn_try_r_)&&>(tarn_try_r_).value();                \
+  })

@@ -1,0 +1,27 @@
+// Platform-independent helpers of the system allocator.
+#pragma once
+
+#include <cstring>
+
+#include "core/src/alloc/layout.hpp"
+#include "core/src/primitive.hpp"
+
+namespace tarn::std::sys_common::alloc {
+
+// The alignment malloc, calloc and realloc guarantee on x86-64 for blocks at
+// least this large.
+inline constexpr usize MIN_ALIGN = 16;
+
+// Allocate, copy, free: the resize for alignments realloc cannot keep. On
+// failure the old block is left alone.
+template <class A>
+u8* realloc_fallback(A allocator, u8* ptr, Layout old_layout, usize new_size) {
+  u8* fresh = allocator.alloc(Layout::from_size_align_unchecked(new_size, old_layout.align_));
+  if (!fresh) return nullptr;
+  usize n = old_layout.size_ < new_size ? old_layout.size_ : new_size;
+  if (n != 0) ::memcpy(fresh, ptr, n);
+  allocator.dealloc(ptr, old_layout);
+  return fresh;
+}
+
+}  // namespace tarn::std::sys_common::alloc

@@ -1,0 +1,40 @@
+#include "std/src/sys_common/util.hpp"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "std/src/sys/unix/mod.hpp"
+
+namespace tarn::std::sys_common::util {
+
+void dumb_write(Bytes bytes) {
+  const u8* p = bytes.ptr;
+  usize n = bytes.len();
+  while (n > 0) {
+    ssize_t w = ::write(2, p, n > 0x7fffffffffffffff ? 0x7fffffffffffffff : n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (w == 0) return;
+    p += w;
+    n -= static_cast<usize>(w);
+  }
+}
+
+void abort_str(Str msg) {
+  dumb_write(Str("fatal runtime error: "));
+  dumb_write(msg);
+  dumb_write(Str("\n"));
+  sys::unix_::abort_internal();
+}
+
+char* write_decimal(u64 v, char* end) {
+  do {
+    *--end = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return end;
+}
+
+}  // namespace tarn::std::sys_common::util

@@ -1,0 +1,20 @@
+// Unbuffered, unlocked diagnostics on descriptor 2 and the fatal runtime
+// error path. Usable at any time, including inside a failing allocator.
+#pragma once
+
+#include "core/src/primitive.hpp"
+#include "core/src/str/mod.hpp"
+
+namespace tarn::std::sys_common::util {
+
+// Writes all of `bytes` to descriptor 2, retrying on EINTR; errors are dropped.
+TARN_EXPORT void dumb_write(Bytes bytes);
+inline void dumb_write(Str s) { dumb_write(s.as_bytes()); }
+
+// "fatal runtime error: {msg}\n" on descriptor 2, then abort.
+[[noreturn]] TARN_EXPORT void abort_str(Str msg);
+
+// Decimal digits of `v` written backwards from `end`; returns the start.
+char* write_decimal(u64 v, char* end);
+
+}  // namespace tarn::std::sys_common::util

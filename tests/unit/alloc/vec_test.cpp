@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/tracked.hpp"
+#include "support/prelude.hpp"
+
+
+
+namespace {
+
+struct Elem24 {
+  u64 a, b, c;
+};
+
+template <class T>
+std::vector<usize> capacities_over_pushes(int n, T value) {
+  Vec<T> v;
+  std::vector<usize> caps{v.capacity()};
+  for (int i = 0; i < n; ++i) {
+    v.push(value);
+    if (v.capacity() != caps.back()) caps.push_back(v.capacity());
+  }
+  return caps;
+}
+
+TEST(VecGrowth, DoublesFromTheMinimumNonZeroCapacity) {
+  EXPECT_EQ(capacities_over_pushes<u8>(17, 1), (std::vector<usize>{0, 8, 16, 32}));
+  EXPECT_EQ(capacities_over_pushes<Elem24>(5, Elem24{}), (std::vector<usize>{0, 4, 8}));
+  EXPECT_EQ(capacities_over_pushes<u64>(9, 1), (std::vector<usize>{0, 4, 8, 16}));
+}
+
+TEST(VecGrowth, ReserveRules) {
+  struct Case {
+    usize len, cap_before, op_arg;
+    bool exact;
+    usize cap_after;
+  } cases[] = {
+      {0, 0, 100, false, 100},  // required beats doubling and the minimum
+      {0, 0, 3, false, 8},      // the minimum for bytes
+      {10, 16, 3, false, 16},   // room enough: nothing happens
+      {10, 16, 7, false, 32},   // doubling beats required (17)
+      {10, 16, 7, true, 17},    // exact: no doubling
+      {0, 0, 3, true, 3},       // exact: no minimum
+  };
+  for (const Case& c : cases) {
+    Vec<u8> v = Vec<u8>::with_capacity(c.cap_before);
+    for (usize i = 0; i < c.len; ++i) v.push(static_cast<u8>(i));
+    ASSERT_EQ(v.capacity(), c.cap_before);
+    if (c.exact)
+      v.reserve_exact(c.op_arg);
+    else
+      v.reserve(c.op_arg);
+    EXPECT_EQ(v.capacity(), c.cap_after) << c.len << " " << c.op_arg;
+    for (usize i = 0; i < c.len; ++i) EXPECT_EQ(v[i], i);
+  }
+}
+
+TEST(VecGrowth, TryReserveOverflowLeavesTheVectorUnchanged) {
+  Vec<u32> v{1, 2, 3};
+  usize cap = v.capacity();
+  const u32* p = v.as_ptr();
+  for (usize extra : {~usize(0), ~usize(0) / 2, ~usize(0) / 4 - 1}) {
+    auto r = v.try_reserve(extra);
+    ASSERT_TRUE(r.is_err()) << extra;
+    EXPECT_TRUE(r.error().is_capacity_overflow());
+    auto e = v.try_reserve_exact(extra);
+    ASSERT_TRUE(e.is_err());
+    EXPECT_EQ(v.capacity(), cap);
+    EXPECT_EQ(v.as_ptr(), p);
+  }
+  EXPECT_EQ(v, (Vec<u32>{1, 2, 3}));
+  TryReserveError co = TryReserveError::capacity_overflow();
+  EXPECT_EQ(co.display_reason(), Str(" because the computed capacity exceeded the collection's maximum"));
+  EXPECT_EQ(TryReserveError::alloc_error(Layout{8, 8}).display_reason(),
+            Str(" because the memory allocator returned a error"));
+}
+
+TEST(VecGrowth, TryReserveReportsAllocatorFailureWithTheLayout) {
+  Vec<u64> v;
+  // Within isize::MAX bytes, so it reaches the allocator, which refuses.
+  auto r = v.try_reserve(usize(1) << 58);
+  if (r.is_ok()) GTEST_SKIP() << "the allocator granted 2 EiB";
+  EXPECT_FALSE(r.error().is_capacity_overflow());
+  EXPECT_EQ(r.error().layout, (Layout{usize(1) << 61, 8}));
+  EXPECT_EQ(v.capacity(), 0u);
+}
+
+TEST(VecShrink, ShrinkRules) {
+  Vec<u8> v = Vec<u8>::with_capacity(16);
+  v.push(1);
+  v.push(2);
+  v.shrink_to(8);
+  EXPECT_EQ(v.capacity(), 8u);
+  v.shrink_to(0);  // never below len
+  EXPECT_EQ(v.capacity(), 2u);
+  v.clear();
+  v.shrink_to_fit();  // empty: the block is released
+  EXPECT_EQ(v.capacity(), 0u);
+  EXPECT_EQ(reinterpret_cast<usize>(v.as_ptr()), 1u);  // the dangling pointer
+  v.shrink_to_fit();  // nothing owned: nothing to do
+  EXPECT_EQ(v.capacity(), 0u);
+}
+
+TEST(VecShrink, IntoBoxedSliceKeepsExactlyTheElements) {
+  Tracked::reset();
+  {
+    Vec<Tracked> v = Vec<Tracked>::with_capacity(10);
+    for (int i = 0; i < 3; ++i) v.emplace(i);
+    Box<Tracked[]> b = v.into_boxed_slice();
+    ASSERT_EQ(b.len(), 3u);
+    EXPECT_EQ(b[2].value, 2);
+    EXPECT_EQ(Tracked::live, 3);
+  }
+  EXPECT_EQ(Tracked::live, 0);
+}
+
+TEST(VecOps, InsertRemoveSplitKeepOrderAndLives) {
+  Tracked::reset();
+  {
+    Vec<Tracked> v;
+    for (int i = 0; i < 5; ++i) v.emplace(i);
+    v.insert(5, Tracked(50));  // at len: appends
+    v.insert(0, Tracked(-1));
+    EXPECT_EQ(v.remove(3).value, 2);
+    EXPECT_EQ(v.swap_remove(0).value, -1);  // the last one moves in
+    Vec<Tracked> tail = v.split_off(3);
+    std::vector<int> head_vals, tail_vals;
+    for (auto& t : v) head_vals.push_back(t.value);
+    for (auto& t : tail) tail_vals.push_back(t.value);
+    EXPECT_EQ(head_vals, (std::vector<int>{50, 0, 1}));
+    EXPECT_EQ(tail_vals, (std::vector<int>{3, 4}));
+    v.retain([](const Tracked& t) { return t.value != 0; });
+    EXPECT_EQ(v.len(), 2u);
+    EXPECT_EQ(Tracked::live, 4);
+    EXPECT_EQ(v.pop().unwrap().value, 1);
+  }
+  EXPECT_EQ(Tracked::live, 0);
+}
+
+using VecDeathTest = ::testing::Test;
+
+TEST(VecDeathTest, IndexChecksPanicWithTheirMessages) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto three = [] { return Vec<int>{1, 2, 3}; };
+  EXPECT_DEATH(three().insert(5, 0), "insertion index \\(is 5\\) should be <= len \\(is 3\\)");
+  EXPECT_DEATH((void)three().remove(3), "removal index \\(is 3\\) should be < len \\(is 3\\)");
+  EXPECT_DEATH((void)three().swap_remove(7), "swap_remove index \\(is 7\\) should be < len \\(is 3\\)");
+  EXPECT_DEATH((void)three().split_off(4), "`at` split index \\(is 4\\) should be <= len \\(is 3\\)");
+  EXPECT_DEATH((void)three()[3], "index out of bounds: the len is 3 but the index is 3");
+  EXPECT_DEATH(three().shrink_to(100), "Tried to shrink to a larger capacity");
+  EXPECT_DEATH(Vec<u8>().reserve(~usize(0)), "capacity overflow");
+  EXPECT_DEATH((void)Vec<u64>::with_capacity(~usize(0) / 4), "capacity overflow");
+}
+
+TEST(StringBasics, PushEncodesUtf8) {
+  String s = String::from("a");
+  s.push(U'é');
+  s.push(U'€');
+  s.push(U'😀');
+  s.push_str("!");
+  EXPECT_EQ(s.len(), 1u + 2 + 3 + 4 + 1);
+  EXPECT_EQ(s, Str("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80!"));
+  String c = s.clone();
+  EXPECT_EQ(c, s);
+}
+
+}  // namespace

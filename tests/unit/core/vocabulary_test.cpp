@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "support/tracked.hpp"
+#include "support/prelude.hpp"
+
+
+
+namespace {
+
+TEST(OptionResult, ValuesMoveInAndOutWithoutLeaks) {
+  Tracked::reset();
+  {
+    Option<Tracked> o = Some(Tracked(7));
+    EXPECT_TRUE(o.is_some());
+    Option<Tracked> taken = o.take();
+    EXPECT_TRUE(o.is_none());
+    EXPECT_EQ(static_cast<Option<Tracked>&&>(taken).unwrap().value, 7);
+    Result<Tracked, int> r = Ok(Tracked(1));
+    Result<Tracked, int> e = Err(5);
+    EXPECT_EQ((static_cast<Result<Tracked, int>&&>(r).unwrap().value), 1);
+    EXPECT_EQ((static_cast<Result<Tracked, int>&&>(e).unwrap_or(Tracked(9)).value), 9);
+  }
+  EXPECT_EQ(Tracked::live, 0);
+}
+
+Result<int, Str> half(int x) {
+  if (x % 2) return Err(Str("odd"));
+  return Ok(x / 2);
+}
+
+Result<int, Str> quarter(int x) {
+  int h = TARN_TRY(half(x));
+  return half(h);
+}
+
+TEST(OptionResult, TryPassesTheErrorUp) {
+  EXPECT_EQ(quarter(8), (Result<int, Str>(Ok(2))));
+  EXPECT_EQ((static_cast<Result<int, Str>&&>(quarter(6)).unwrap_err()), Str("odd"));
+  EXPECT_EQ((static_cast<Result<int, Str>&&>(quarter(5)).unwrap_err()), Str("odd"));
+}
+
+TEST(Layout, FromSizeAlignRejectsBadParameters) {
+  EXPECT_TRUE(Layout::from_size_align(8, 8).is_ok());
+  EXPECT_TRUE(Layout::from_size_align(0, 1).is_ok());
+  EXPECT_TRUE(Layout::from_size_align(8, 0).is_err());
+  EXPECT_TRUE(Layout::from_size_align(8, 12).is_err());
+  EXPECT_TRUE(Layout::from_size_align(usize(INTPTR_MAX), 16).is_err());
+  EXPECT_TRUE(Layout::array<u64>(~usize(0) / 4).is_err());
+}
+
+TEST(RefCell, BorrowRulesAndTheirPanics) {
+  RefCell<int> c(1);
+  {
+    auto a = c.borrow();
+    auto b = c.borrow();
+    EXPECT_EQ(*a + *b, 2);
+    EXPECT_FALSE(c.try_borrow_mut_ok());
+    EXPECT_DEATH((void)c.borrow_mut(), "already borrowed");
+  }
+  {
+    auto m = c.borrow_mut();
+    *m = 5;
+    EXPECT_FALSE(c.try_borrow_ok());
+    EXPECT_DEATH((void)c.borrow(), "already mutably borrowed");
+  }
+  EXPECT_EQ(*c.borrow(), 5);
+}
+
+TEST(BoxArc, OwnershipEndsExactlyOnce) {
+  Tracked::reset();
+  {
+    Box<Tracked> b = Box<Tracked>::new_(3);
+    Box<Tracked> b2 = static_cast<Box<Tracked>&&>(b);
+    EXPECT_EQ(b2->value, 3);
+    Arc<Tracked> a = Arc<Tracked>::new_(4);
+    Arc<Tracked> a2 = a.clone();
+    EXPECT_EQ(Arc<Tracked>::strong_count(a), 2u);
+    auto w = Arc<Tracked>::downgrade(a);
+    EXPECT_TRUE(w.upgrade().is_some());
+    EXPECT_EQ(Tracked::live, 2);
+  }
+  EXPECT_EQ(Tracked::live, 0);
+  Option<Arc<int>> dead = None;
+  {
+    Arc<int> a = Arc<int>::new_(1);
+    auto w = Arc<int>::downgrade(a);
+    { Arc<int> drop_me = static_cast<Arc<int>&&>(a); }
+    EXPECT_TRUE(w.upgrade().is_none());
+  }
+}
+
+TEST(BoxFnOnce, RunsOnceOrDropsUnrun) {
+  Tracked::reset();
+  int runs = 0;
+  {
+    BoxFnOnce<void()> f([t = Tracked(1), &runs] { runs += t.value; });
+    BoxFnOnce<void()> g([t = Tracked(2)] {});
+    f.call_once();
+    EXPECT_FALSE(static_cast<bool>(f));
+    EXPECT_EQ(Tracked::live, 1);  // g's capture, dropped unrun below
+  }
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(Tracked::live, 0);
+}
+
+}  // namespace
