@@ -55,37 +55,47 @@ u8* aligned_malloc(usize size, usize align) {
   tarn_oom(Layout::from_size_align_unchecked(size, align));
 }
 
-}  // namespace
-
-extern "C" {
-
-u8* __tdl_alloc(usize size, usize align) {
-  if (align <= MIN_ALIGN && align <= size) return static_cast<u8*>(::malloc(size));
+// The system allocator's bodies. Exported names call these directly, so no
+// call inside the library goes through the PLT.
+inline u8* sys_alloc(usize size, usize align) {
+  if (align <= MIN_ALIGN && align <= size) [[likely]]
+    return static_cast<u8*>(::malloc(size));
   return aligned_malloc(size, align);
 }
 
-u8* __tdl_alloc_zeroed(usize size, usize align) {
-  if (align <= MIN_ALIGN && align <= size) return static_cast<u8*>(::calloc(size, 1));
+inline u8* sys_alloc_zeroed(usize size, usize align) {
+  if (align <= MIN_ALIGN && align <= size) [[likely]]
+    return static_cast<u8*>(::calloc(size, 1));
   u8* p = aligned_malloc(size, align);
   if (p) ::memset(p, 0, size);
   return p;
 }
 
-void __tdl_dealloc(u8* ptr, usize, usize) { ::free(ptr); }
-
-u8* __tdl_realloc(u8* ptr, usize old_size, usize align, usize new_size) {
-  if (align <= MIN_ALIGN && align <= new_size) return static_cast<u8*>(::realloc(ptr, new_size));
+inline u8* sys_realloc(u8* ptr, usize old_size, usize align, usize new_size) {
+  if (align <= MIN_ALIGN && align <= new_size) [[likely]]
+    return static_cast<u8*>(::realloc(ptr, new_size));
   return tarn::std::sys_common::alloc::realloc_fallback(
       tarn::std::alloc::System{}, ptr, Layout::from_size_align_unchecked(old_size, align),
       new_size);
 }
 
-u8* __tarn_alloc(usize size, usize align) { return __tdl_alloc(size, align); }
-void __tarn_dealloc(u8* ptr, usize size, usize align) { __tdl_dealloc(ptr, size, align); }
-u8* __tarn_realloc(u8* ptr, usize old_size, usize align, usize new_size) {
-  return __tdl_realloc(ptr, old_size, align, new_size);
+}  // namespace
+
+extern "C" {
+
+u8* __tdl_alloc(usize size, usize align) { return sys_alloc(size, align); }
+u8* __tdl_alloc_zeroed(usize size, usize align) { return sys_alloc_zeroed(size, align); }
+void __tdl_dealloc(u8* ptr, usize, usize) { ::free(ptr); }
+u8* __tdl_realloc(u8* ptr, usize old_size, usize align, usize new_size) {
+  return sys_realloc(ptr, old_size, align, new_size);
 }
-u8* __tarn_alloc_zeroed(usize size, usize align) { return __tdl_alloc_zeroed(size, align); }
+
+u8* __tarn_alloc(usize size, usize align) { return sys_alloc(size, align); }
+void __tarn_dealloc(u8* ptr, usize, usize) { ::free(ptr); }
+u8* __tarn_realloc(u8* ptr, usize old_size, usize align, usize new_size) {
+  return sys_realloc(ptr, old_size, align, new_size);
+}
+u8* __tarn_alloc_zeroed(usize size, usize align) { return sys_alloc_zeroed(size, align); }
 void __tarn_alloc_error_handler(usize size, usize align) { tg_oom(size, align); }
 
 void tarn_oom(Layout layout) {
