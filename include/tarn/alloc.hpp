@@ -6,6 +6,7 @@
 #include "alloc/src/alloc.hpp"
 #include "alloc/src/boxed.hpp"
 #include "alloc/src/collections/mod.hpp"
+#include "alloc/src/fmt.hpp"
 #include "alloc/src/raw_vec.hpp"
 #include "alloc/src/string.hpp"
 #include "alloc/src/sync.hpp"

@@ -3,6 +3,9 @@
 
 #include "core/src/alloc/layout.hpp"
 #include "core/src/cell.hpp"
+#include "core/src/fmt/compile.hpp"
+#include "core/src/fmt/mod.hpp"
+#include "core/src/fmt/num.hpp"
 #include "core/src/option.hpp"
 #include "core/src/panic.hpp"
 #include "core/src/panicking.hpp"
