@@ -3,6 +3,8 @@
 
 #include "core/src/alloc/layout.hpp"
 #include "core/src/cell.hpp"
+#include "core/src/num/bignum.hpp"
+#include "core/src/num/diy_float.hpp"
 #include "core/src/option.hpp"
 #include "core/src/panic.hpp"
 #include "core/src/panicking.hpp"
