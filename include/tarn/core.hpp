@@ -11,3 +11,4 @@
 #include "core/src/slice/mod.hpp"
 #include "core/src/str/mod.hpp"
 #include "core/src/unicode/mod.hpp"
+#include "core/src/char_/case.hpp"
