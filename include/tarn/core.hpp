@@ -12,3 +12,5 @@
 #include "core/src/result.hpp"
 #include "core/src/slice/mod.hpp"
 #include "core/src/str/mod.hpp"
+#include "core/src/unicode/mod.hpp"
+#include "core/src/char_/case.hpp"
