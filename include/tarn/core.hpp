@@ -10,3 +10,4 @@
 #include "core/src/result.hpp"
 #include "core/src/slice/mod.hpp"
 #include "core/src/str/mod.hpp"
+#include "core/src/time.hpp"
