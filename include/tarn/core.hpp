@@ -23,3 +23,4 @@
 #include "core/src/str/lossy.hpp"
 #include "core/src/str/traits.hpp"
 #include "core/src/str/validations.hpp"
+#include "core/src/time.hpp"

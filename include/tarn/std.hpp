@@ -10,3 +10,4 @@
 #include "std/src/sync/once.hpp"
 #include "std/src/sys/unix/args.hpp"
 #include "std/src/sys_common/mod.hpp"
+#include "std/src/time.hpp"
