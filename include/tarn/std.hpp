@@ -4,7 +4,9 @@
 #include "tarn/alloc.hpp"
 
 #include "std/src/alloc.hpp"
+#include "std/src/error.hpp"
 #include "std/src/ffi/c_str.hpp"
+#include "std/src/io/error.hpp"
 #include "std/src/ffi/os_str.hpp"
 #include "std/src/process.hpp"
 #include "std/src/rt.hpp"
