@@ -2,7 +2,9 @@
 // "tracks its caller" takes `const Location& loc = Location::caller()`.
 #pragma once
 
+#if !defined(__clang__)
 #include <source_location>
+#endif
 
 #include "core/src/primitive.hpp"
 #include "core/src/str/mod.hpp"
@@ -17,10 +19,18 @@ struct Location {
   static constexpr Location internal_constructor(Str file, u32 line, u32 col) {
     return Location{file, line, col};
   }
-  // The call site of the function whose default argument this is.
+  // The call site of the function whose default argument this is. Clang 14
+  // cannot build libstdc++'s source_location, so it uses its builtins.
+#if defined(__clang__)
+  static constexpr Location caller(const char* file = __builtin_FILE(), u32 line = __builtin_LINE(),
+                                   u32 col = __builtin_COLUMN()) {
+    return Location{Str::from_c(file), line, col};
+  }
+#else
   static consteval Location caller(::std::source_location s = ::std::source_location::current()) {
     return Location{Str::from_c(s.file_name()), s.line(), s.column()};
   }
+#endif
   constexpr Str file() const { return file_; }
   constexpr u32 line() const { return line_; }
   constexpr u32 column() const { return col_; }
