@@ -9,4 +9,5 @@
 #include "std/src/rt.hpp"
 #include "std/src/sync/once.hpp"
 #include "std/src/sys/unix/args.hpp"
+#include "std/src/sys/unix/memchr.hpp"
 #include "std/src/sys_common/mod.hpp"
