@@ -8,6 +8,7 @@
 #include "alloc/src/boxed.hpp"
 #include "alloc/src/collections/mod.hpp"
 #include "alloc/src/raw_vec.hpp"
+#include "alloc/src/str.hpp"
 #include "alloc/src/string.hpp"
 #include "alloc/src/sync.hpp"
 #include "alloc/src/vec.hpp"

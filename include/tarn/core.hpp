@@ -3,6 +3,8 @@
 
 #include "core/src/alloc/layout.hpp"
 #include "core/src/cell.hpp"
+#include "core/src/num/bignum.hpp"
+#include "core/src/num/diy_float.hpp"
 #include "core/src/option.hpp"
 #include "core/src/panic.hpp"
 #include "core/src/panicking.hpp"
@@ -11,6 +13,8 @@
 #include "core/src/slice/memchr.hpp"
 #include "core/src/slice/mod.hpp"
 #include "core/src/str/mod.hpp"
+#include "core/src/unicode/mod.hpp"
+#include "core/src/char_/case.hpp"
 #include "core/src/char_/convert.hpp"
 #include "core/src/char_/decode.hpp"
 #include "core/src/char_/methods.hpp"
@@ -21,3 +25,4 @@
 #include "core/src/str/pattern.hpp"
 #include "core/src/str/traits.hpp"
 #include "core/src/str/validations.hpp"
+#include "core/src/time.hpp"
