@@ -5,6 +5,8 @@
 #include "core/src/cell.hpp"
 #include "core/src/num/bignum.hpp"
 #include "core/src/num/diy_float.hpp"
+#include "core/src/num/error.hpp"
+#include "core/src/num/mod.hpp"
 #include "core/src/option.hpp"
 #include "core/src/panic.hpp"
 #include "core/src/panicking.hpp"
