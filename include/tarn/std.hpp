@@ -12,6 +12,7 @@
 #include "std/src/rt.hpp"
 #include "std/src/sync/once.hpp"
 #include "std/src/sys/unix/args.hpp"
+#include "std/src/sys/unix/memchr.hpp"
 #include "std/src/sys_common/mod.hpp"
 #include "std/src/time.hpp"
 #include "std/src/sys_common/wtf8.hpp"
