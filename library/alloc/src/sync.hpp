@@ -79,15 +79,14 @@ class Arc {
   }
   void drop() {
     if (!p_) return;
-    if (p_->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
-    ::std::atomic_thread_fence(::std::memory_order_acquire);
+    // acq_rel instead of release plus a fence: ThreadSanitizer cannot see fences.
+    if (p_->strong.fetch_sub(1, ::std::memory_order_acq_rel) != 1) return;
     p_->data.~T();
     release_weak(p_);
     p_ = nullptr;
   }
   static void release_weak(ArcInner<T>* p) {
-    if (p->weak.fetch_sub(1, ::std::memory_order_release) == 1) {
-      ::std::atomic_thread_fence(::std::memory_order_acquire);
+    if (p->weak.fetch_sub(1, ::std::memory_order_acq_rel) == 1) {
       Global::dealloc(reinterpret_cast<u8*>(p), Layout::new_<ArcInner<T>>());
     }
   }
