@@ -18,4 +18,5 @@
 #include "std/src/sys/unix/args.hpp"
 #include "std/src/sys/unix/fd.hpp"
 #include "std/src/sys_common/mod.hpp"
+#include "std/src/time.hpp"
 #include "std/src/sys_common/wtf8.hpp"
