@@ -16,7 +16,7 @@
 #include "alloc/src/vec.hpp"
 #include "std/src/io/error.hpp"
 #include "std/src/sys/unix/io.hpp"
-#include "std/src/sys_common/utf8_check.hpp"
+#include "core/src/str/converts.hpp"
 
 namespace tarn::std::io {
 
@@ -143,7 +143,7 @@ Result<usize> append_to_string(String& text, F&& f) {
   Vec<u8>& v = text.as_mut_vec();
   usize old = v.len();
   Result<usize> ret = f(v);
-  if (sys_common::utf8_check::from_utf8(Bytes(v.as_ptr() + old, v.len() - old)).is_err()) {
+  if (core::str::from_utf8(Bytes(v.as_ptr() + old, v.len() - old)).is_err()) {
     v.truncate(old);
     if (ret.is_err()) return ret;
     return Err(Error::new_(ErrorKind::InvalidData, "stream did not contain valid UTF-8"));
