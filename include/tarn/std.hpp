@@ -5,6 +5,7 @@
 
 #include "std/src/alloc.hpp"
 #include "std/src/ffi/os_str.hpp"
+#include "std/src/panicking.hpp"
 #include "std/src/process.hpp"
 #include "std/src/rt.hpp"
 #include "std/src/sync/once.hpp"
