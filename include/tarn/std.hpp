@@ -12,6 +12,7 @@
 #include "std/src/io/mod.hpp"
 #include "std/src/io/util.hpp"
 #include "std/src/ffi/os_str.hpp"
+#include "std/src/panicking.hpp"
 #include "std/src/process.hpp"
 #include "std/src/rt.hpp"
 #include "std/src/sync/barrier.hpp"
