@@ -232,7 +232,7 @@ Result Formatter::write_formatted_parts(const Formatted& formatted) {
   if (!formatted.sign.is_empty() && out_.write_str(formatted.sign).is_err()) return ERR;
   for (const Part& part : formatted.parts) {
     switch (part.kind) {
-      case Part::Zero: {
+      case Part::Kind::Zero: {
         usize n = part.zeros;
         while (n > 64) {
           if (out_.write_str(Str(ZEROES, 64)).is_err()) return ERR;
@@ -241,7 +241,7 @@ Result Formatter::write_formatted_parts(const Formatted& formatted) {
         if (n > 0 && out_.write_str(Str(ZEROES, n)).is_err()) return ERR;
         break;
       }
-      case Part::Num: {
+      case Part::Kind::Num: {
         char buf[5];
         u16 v = part.num;
         usize len = num_len(v);
@@ -252,7 +252,7 @@ Result Formatter::write_formatted_parts(const Formatted& formatted) {
         if (out_.write_str(Str(buf, len)).is_err()) return ERR;
         break;
       }
-      case Part::Copy:
+      case Part::Kind::Copy:
         if (out_.write_str(Str::from_utf8_unchecked(part.copy)).is_err()) return ERR;
         break;
     }
@@ -290,40 +290,6 @@ Result Formatter::pad_formatted_parts(const Formatted& formatted) {
   fill_ = old_fill;
   align_ = old_align;
   return r;
-}
-
-Option<usize> Part::write(Slice<u8> out) const {
-  usize n = len();
-  if (out.len() < n) return None;
-  switch (kind) {
-    case Zero:
-      if (n) ::memset(out.as_ptr(), '0', n);
-      break;
-    case Num: {
-      u16 v = num;
-      for (usize i = n; i > 0; --i) {
-        out.as_ptr()[i - 1] = static_cast<u8>('0' + v % 10);
-        v = static_cast<u16>(v / 10);
-      }
-      break;
-    }
-    case Copy:
-      if (n) ::memcpy(out.as_ptr(), copy.as_ptr(), n);
-      break;
-  }
-  return Some(n);
-}
-
-Option<usize> Formatted::write(Slice<u8> out) const {
-  if (out.len() < sign.len()) return None;
-  if (sign.len()) ::memcpy(out.as_ptr(), sign.data(), sign.len());
-  usize written = sign.len();
-  for (const Part& p : parts) {
-    Option<usize> n = p.write(out.from(written));
-    if (n.is_none()) return None;
-    written += *n;
-  }
-  return Some(written);
 }
 
 Result Display<Char>::fmt(const Char& c, Formatter& f) {

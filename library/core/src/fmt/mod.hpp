@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "core/src/fmt/parts.hpp"
 #include "core/src/option.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/result.hpp"
@@ -319,47 +320,6 @@ template <Write W>
 Result write_fmt(W& w, const Arguments& a) {
   return detail::sink_write_fmt(w, a);
 }
-
-// ---------------------------------------------------------------------------
-// Float output pieces (produced by the float formatter and the integer
-// exponent form, padded by `Formatter::pad_formatted_parts`).
-
-struct TARN_EXPORT Part {
-  enum Kind : u8 { Zero = 0, Num = 1, Copy = 2 };
-  Kind kind;
-  u16 num;       // Num: the value
-  usize zeros;   // Zero: how many "0"
-  Bytes copy;    // Copy: ASCII bytes
-
-  static constexpr Part zero(usize n) { return Part{Zero, 0, n, Bytes()}; }
-  static constexpr Part number(u16 v) { return Part{Num, v, 0, Bytes()}; }
-  static constexpr Part copied(Bytes b) { return Part{Copy, 0, 0, b}; }
-
-  constexpr usize len() const {
-    switch (kind) {
-      case Zero: return zeros;
-      case Num: return num < 10 ? 1 : num < 100 ? 2 : num < 1000 ? 3 : num < 10000 ? 4 : 5;
-      case Copy: return copy.len();
-    }
-    return 0;
-  }
-  // Renders into `out`; the byte count, or None when `out` is too short
-  // (`out` may then hold partial output).
-  Option<usize> write(Slice<u8> out) const;
-};
-
-// A sign text ("", "-" or "+") and the parts that follow it.
-struct TARN_EXPORT Formatted {
-  Str sign;
-  Slice<const Part> parts;
-
-  constexpr usize len() const {
-    usize n = sign.len();
-    for (const Part& p : parts) n += p.len();
-    return n;
-  }
-  Option<usize> write(Slice<u8> out) const;
-};
 
 // ---------------------------------------------------------------------------
 // The formatter.

@@ -275,8 +275,8 @@ Result exp_generic(U n, bool is_nonnegative, bool upper, Formatter& f) {
     elen = 3;
   }
   Str sign = !is_nonnegative ? Str("-") : f.sign_plus() ? Str("+") : Str("");
-  Part parts[3] = {Part::copied(Bytes(buf + curr, 40 - curr)), Part::zero(added),
-                   Part::copied(Bytes(ebuf, elen))};
+  Part parts[3] = {Part::Copy(Bytes(buf + curr, 40 - curr)), Part::Zero(added),
+                   Part::Copy(Bytes(ebuf, elen))};
   Formatted formatted{sign, Slice<const Part>(parts, 3)};
   return f.pad_formatted_parts(formatted);
 }

@@ -198,21 +198,21 @@ TEST(Engine, ZeroPaddingRestoresFillAndAlignment) {
   EXPECT_EQ(f.fill(), U'*');
   ASSERT_TRUE(f.align().is_some());
   EXPECT_EQ(*f.align(), fmt::Alignment::Left);
-  fmt::Part parts[1] = {fmt::Part::copied(Bytes(reinterpret_cast<const u8*>("1.5"), 3))};
+  fmt::Part parts[1] = {fmt::Part::Copy(Bytes(reinterpret_cast<const u8*>("1.5"), 3))};
   EXPECT_TRUE(f.pad_formatted_parts(fmt::Formatted{"-", Slice<const fmt::Part>(parts, 1)}).is_ok());
   EXPECT_EQ(f.fill(), U'*');
   EXPECT_EQ(r.out, "00001-01.5");
 }
 
 TEST(Engine, FormattedParts) {
-  fmt::Part parts[4] = {fmt::Part::number(7), fmt::Part::zero(70), fmt::Part::number(12345),
-                        fmt::Part::copied(Bytes(reinterpret_cast<const u8*>("e3"), 2))};
+  fmt::Part parts[4] = {fmt::Part::Num(7), fmt::Part::Zero(70), fmt::Part::Num(12345),
+                        fmt::Part::Copy(Bytes(reinterpret_cast<const u8*>("e3"), 2))};
   fmt::Formatted v{"+", Slice<const fmt::Part>(parts, 4)};
   std::string digits = "+7" + std::string(70, '0') + "12345e3";
   EXPECT_EQ(v.len(), digits.size());
   EXPECT_EQ(with([&](fmt::Formatter& f) { return f.pad_formatted_parts(v); }), digits);
   // Unaligned numbers go right; explicit alignment is kept.
-  fmt::Part one[1] = {fmt::Part::number(42)};
+  fmt::Part one[1] = {fmt::Part::Num(42)};
   fmt::Formatted small{"-", Slice<const fmt::Part>(one, 1)};
   EXPECT_EQ(with([&](fmt::Formatter& f) { return f.pad_formatted_parts(small); }, 0, Some(usize{6})), "   -42");
   EXPECT_EQ(with([&](fmt::Formatter& f) { return f.pad_formatted_parts(small); }, 0, Some(usize{6}), None,
