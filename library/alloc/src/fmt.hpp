@@ -25,6 +25,12 @@ template <>
 struct Display<::tarn::alloc::string::String> {
   static Result fmt(const ::tarn::alloc::string::String& s, Formatter& f) { return f.pad(s.as_str()); }
 };
+template <>
+struct Debug<::tarn::alloc::string::String> {
+  static Result fmt(const ::tarn::alloc::string::String& s, Formatter& f) {
+    return Debug<Str>::fmt(s.as_str(), f);
+  }
+};
 
 }  // namespace tarn::core::fmt
 

@@ -43,6 +43,11 @@ namespace tarn::core::fmt {
 class Result;
 class Formatter;
 struct Arguments;
+class DebugStruct;
+class DebugTuple;
+class DebugList;
+class DebugSet;
+class DebugMap;
 
 // Formatting failed; carries no data. Display "an error occurred when
 // formatting an argument", Debug "Error".
@@ -389,6 +394,13 @@ class TARN_EXPORT Formatter {
                                                                       Alignment dflt);
   TARN_EXPORT Result pad_formatted_parts(const Formatted& formatted);
   TARN_EXPORT Result write_formatted_parts(const Formatted& formatted);
+  // Debug builders (core/src/fmt/builders.hpp).
+  DebugStruct debug_struct(Str name);
+  DebugTuple debug_tuple(Str name);
+  DebugList debug_list();
+  DebugSet debug_set();
+  DebugMap debug_map();
+
   // Same options, another sink.
   Formatter wrap_buf(DynWrite out) const {
     Formatter f = *this;
@@ -495,3 +507,8 @@ struct Debug<Alignment> {
 };
 
 }  // namespace tarn::core::fmt
+
+// The value formatters every user of the engine expects to find.
+#include "core/src/char_/escape.hpp"
+#include "core/src/fmt/builders.hpp"
+#include "core/src/fmt/num.hpp"
