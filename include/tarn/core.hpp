@@ -3,6 +3,9 @@
 
 #include "core/src/alloc/layout.hpp"
 #include "core/src/cell.hpp"
+#include "core/src/fmt/compile.hpp"
+#include "core/src/fmt/mod.hpp"
+#include "core/src/fmt/num.hpp"
 #include "core/src/fmt/parts.hpp"
 #include "core/src/num/bignum.hpp"
 #include "core/src/num/diy_float.hpp"
