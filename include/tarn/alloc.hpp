@@ -4,6 +4,7 @@
 #include "tarn/core.hpp"
 
 #include "alloc/src/alloc.hpp"
+#include "alloc/src/borrow.hpp"
 #include "alloc/src/boxed.hpp"
 #include "alloc/src/collections/mod.hpp"
 #include "alloc/src/raw_vec.hpp"

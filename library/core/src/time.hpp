@@ -1,0 +1,258 @@
+// `Duration`: a span of time as whole seconds plus nanoseconds below one
+// second. Pure arithmetic, usable without an operating system.
+#pragma once
+
+#include <limits>
+
+#include "core/src/option.hpp"
+#include "core/src/panic.hpp"
+#include "core/src/primitive.hpp"
+#include "core/src/str/mod.hpp"
+
+namespace tarn::core::time {
+
+inline constexpr u32 NANOS_PER_SEC = 1'000'000'000;
+inline constexpr u32 NANOS_PER_MILLI = 1'000'000;
+inline constexpr u32 NANOS_PER_MICRO = 1'000;
+inline constexpr u64 MILLIS_PER_SEC = 1'000;
+inline constexpr u64 MICROS_PER_SEC = 1'000'000;
+
+// The failure path of every panicking arithmetic form, kept out of line.
+[[noreturn]] TARN_EXPORT TARN_COLD void duration_panic(Str msg, const Location& loc);
+
+class Duration {
+ public:
+  constexpr Duration() = default;
+
+  // Whole seconds carried out of `nanos`; "overflow in Duration::new".
+  static constexpr Duration new_(u64 secs, u32 nanos, const Location& loc = Location::caller()) {
+    u64 extra = nanos / NANOS_PER_SEC;
+    u64 s = 0;
+    if (__builtin_add_overflow(secs, extra, &s)) duration_panic("overflow in Duration::new", loc);
+    return Duration(s, nanos % NANOS_PER_SEC, Raw{});
+  }
+  static constexpr Duration from_secs(u64 secs) { return Duration(secs, 0, Raw{}); }
+  static constexpr Duration from_millis(u64 ms) {
+    return Duration(ms / MILLIS_PER_SEC, static_cast<u32>(ms % MILLIS_PER_SEC) * NANOS_PER_MILLI,
+                    Raw{});
+  }
+  static constexpr Duration from_micros(u64 us) {
+    return Duration(us / MICROS_PER_SEC, static_cast<u32>(us % MICROS_PER_SEC) * NANOS_PER_MICRO,
+                    Raw{});
+  }
+  static constexpr Duration from_nanos(u64 ns) {
+    return Duration(ns / NANOS_PER_SEC, static_cast<u32>(ns % NANOS_PER_SEC), Raw{});
+  }
+  static constexpr Duration zero() { return Duration(); }
+  static constexpr Duration max() { return Duration(~u64(0), NANOS_PER_SEC - 1, Raw{}); }
+
+  // Seconds as a float; panics on negative, NaN or too large inputs.
+  TARN_EXPORT static Duration from_secs_f64(f64 secs, const Location& loc = Location::caller());
+  static Duration from_secs_f32(f32 secs, const Location& loc = Location::caller()) {
+    return from_secs_f64(static_cast<f64>(secs), loc);
+  }
+  TARN_EXPORT static Option<Duration> try_from_secs_f64(f64 secs);
+
+  constexpr bool is_zero() const { return secs_ == 0 && nanos_ == 0; }
+  constexpr u64 as_secs() const { return secs_; }
+  constexpr u32 subsec_millis() const { return nanos_ / NANOS_PER_MILLI; }
+  constexpr u32 subsec_micros() const { return nanos_ / NANOS_PER_MICRO; }
+  constexpr u32 subsec_nanos() const { return nanos_; }
+  constexpr u128 as_millis() const {
+    return u128(secs_) * MILLIS_PER_SEC + nanos_ / NANOS_PER_MILLI;
+  }
+  constexpr u128 as_micros() const {
+    return u128(secs_) * MICROS_PER_SEC + nanos_ / NANOS_PER_MICRO;
+  }
+  constexpr u128 as_nanos() const { return u128(secs_) * NANOS_PER_SEC + nanos_; }
+  constexpr f64 as_secs_f64() const {
+    return static_cast<f64>(secs_) + static_cast<f64>(nanos_) / static_cast<f64>(NANOS_PER_SEC);
+  }
+  constexpr f32 as_secs_f32() const {
+    return static_cast<f32>(secs_) + static_cast<f32>(nanos_) / static_cast<f32>(NANOS_PER_SEC);
+  }
+
+  Option<Duration> checked_add(Duration o) const {
+    u64 s = 0;
+    if (__builtin_add_overflow(secs_, o.secs_, &s)) return None;
+    u32 n = nanos_ + o.nanos_;
+    if (n >= NANOS_PER_SEC) {
+      n -= NANOS_PER_SEC;
+      if (__builtin_add_overflow(s, u64(1), &s)) return None;
+    }
+    return Some(Duration(s, n, Raw{}));
+  }
+  Option<Duration> checked_sub(Duration o) const {
+    u64 s = 0;
+    if (__builtin_sub_overflow(secs_, o.secs_, &s)) return None;
+    u32 n = 0;
+    if (nanos_ >= o.nanos_) {
+      n = nanos_ - o.nanos_;
+    } else {
+      if (__builtin_sub_overflow(s, u64(1), &s)) return None;
+      n = nanos_ + NANOS_PER_SEC - o.nanos_;
+    }
+    return Some(Duration(s, n, Raw{}));
+  }
+  Option<Duration> checked_mul(u32 k) const {
+    u64 total = u64(nanos_) * k;
+    u64 extra = total / NANOS_PER_SEC;
+    u32 n = static_cast<u32>(total % NANOS_PER_SEC);
+    u64 s = 0;
+    if (__builtin_mul_overflow(secs_, u64(k), &s)) return None;
+    if (__builtin_add_overflow(s, extra, &s)) return None;
+    return Some(Duration(s, n, Raw{}));
+  }
+  Option<Duration> checked_div(u32 k) const {
+    if (k == 0) return None;
+    u64 s = secs_ / k;
+    u64 carry = secs_ % k;
+    u64 n = nanos_ / k + carry * NANOS_PER_SEC / k;
+    return Some(Duration(s, static_cast<u32>(n), Raw{}));
+  }
+  Duration saturating_add(Duration o) const {
+    Option<Duration> r = checked_add(o);
+    return r.is_some() ? *r : max();
+  }
+  Duration saturating_sub(Duration o) const {
+    Option<Duration> r = checked_sub(o);
+    return r.is_some() ? *r : zero();
+  }
+  Duration saturating_mul(u32 k) const {
+    Option<Duration> r = checked_mul(k);
+    return r.is_some() ? *r : max();
+  }
+  Duration mul_f64(f64 k, const Location& loc = Location::caller()) const {
+    return from_secs_f64(as_secs_f64() * k, loc);
+  }
+  Duration div_f64(f64 k, const Location& loc = Location::caller()) const {
+    return from_secs_f64(as_secs_f64() / k, loc);
+  }
+
+  // The panicking forms, with the messages every caller sees.
+  Duration add(Duration o, const Location& loc = Location::caller()) const {
+    return expect(checked_add(o), "overflow when adding durations", loc);
+  }
+  Duration sub(Duration o, const Location& loc = Location::caller()) const {
+    return expect(checked_sub(o), "overflow when subtracting durations", loc);
+  }
+  Duration mul(u32 k, const Location& loc = Location::caller()) const {
+    return expect(checked_mul(k), "overflow when multiplying duration by scalar", loc);
+  }
+  Duration div(u32 k, const Location& loc = Location::caller()) const {
+    return expect(checked_div(k), "divide by zero error when dividing duration by scalar", loc);
+  }
+
+  friend Duration operator+(Duration a, Duration b) { return a.add(b); }
+  friend Duration operator-(Duration a, Duration b) { return a.sub(b); }
+  friend Duration operator*(Duration a, u32 k) { return a.mul(k); }
+  friend Duration operator*(u32 k, Duration a) { return a.mul(k); }
+  friend Duration operator/(Duration a, u32 k) { return a.div(k); }
+  Duration& operator+=(Duration o) { return *this = add(o); }
+  Duration& operator-=(Duration o) { return *this = sub(o); }
+  Duration& operator*=(u32 k) { return *this = mul(k); }
+  Duration& operator/=(u32 k) { return *this = div(k); }
+
+  friend constexpr bool operator==(Duration, Duration) = default;
+  friend constexpr auto operator<=>(Duration, Duration) = default;
+
+  // The human-readable form ("1.5s", "999ns", "+2ms"): see `fmt_duration`.
+  template <class Sink>
+  void write_debug(Sink& out, bool plus, Option<usize> precision) const;
+
+ private:
+  struct Raw {};
+  constexpr Duration(u64 s, u32 n, Raw) : secs_(s), nanos_(n) {}
+  static Duration expect(Option<Duration> r, Str msg, const Location& loc) {
+    if (r.is_none()) duration_panic(msg, loc);
+    return *r;
+  }
+
+  u64 secs_ = 0;
+  u32 nanos_ = 0;  // always below NANOS_PER_SEC
+};
+
+namespace detail {
+
+// Decimal digits of `v` (up to 2^64, which rounding can reach) ending at `end`.
+inline char* write_u128(u128 v, char* end) {
+  do {
+    *--end = static_cast<char>('0' + static_cast<unsigned>(v % 10));
+    v /= 10;
+  } while (v != 0);
+  return end;
+}
+
+// Writes `integer.fraction` where `fractional` holds the digits below the
+// point scaled so that its first digit is `fractional / divisor`. Digits past
+// the precision round half up, carrying into the integer part when needed.
+template <class Sink>
+void fmt_decimal(Sink& out, u64 integer, u32 fractional, u32 divisor, Option<usize> precision) {
+  char buf[9] = {'0', '0', '0', '0', '0', '0', '0', '0', '0'};
+  usize pos = 0;
+  usize limit = precision.is_some() ? *precision : 9;
+  while (fractional > 0 && pos < limit && pos < 9) {
+    buf[pos] = static_cast<char>('0' + fractional / divisor);
+    fractional %= divisor;
+    divisor /= 10;
+    ++pos;
+  }
+  u128 whole = integer;
+  if (fractional > 0 && fractional >= divisor * 5) {
+    bool carry = true;
+    usize rev = pos;
+    while (carry && rev > 0) {
+      --rev;
+      if (buf[rev] < '9') {
+        ++buf[rev];
+        carry = false;
+      } else {
+        buf[rev] = '0';
+      }
+    }
+    // u128 keeps u64::MAX + 1 printable instead of wrapping to zero.
+    if (carry) whole += 1;
+  }
+  usize end = precision.is_some() ? (*precision < 9 ? *precision : 9) : pos;
+  char ibuf[40];
+  char* istart = write_u128(whole, ibuf + sizeof ibuf);
+  out.write(Str(istart, static_cast<usize>(ibuf + sizeof ibuf - istart)));
+  if (end == 0) return;
+  out.write(Str("."));
+  out.write(Str(buf, end));
+  usize width = precision.is_some() ? *precision : pos;
+  static constexpr char ZEROS[] = "0000000000000000000000000000000000000000000000000000000000000000";
+  for (usize pad = width > end ? width - end : 0; pad > 0;) {
+    usize n = pad < sizeof ZEROS - 1 ? pad : sizeof ZEROS - 1;
+    out.write(Str(ZEROS, n));
+    pad -= n;
+  }
+}
+
+}  // namespace detail
+
+template <class Sink>
+void Duration::write_debug(Sink& out, bool plus, Option<usize> precision) const {
+  if (plus) out.write(Str("+"));
+  if (secs_ > 0) {
+    detail::fmt_decimal(out, secs_, nanos_, NANOS_PER_SEC / 10, precision);
+    out.write(Str("s"));
+  } else if (nanos_ >= NANOS_PER_MILLI) {
+    detail::fmt_decimal(out, nanos_ / NANOS_PER_MILLI, nanos_ % NANOS_PER_MILLI,
+                        NANOS_PER_MILLI / 10, precision);
+    out.write(Str("ms"));
+  } else if (nanos_ >= NANOS_PER_MICRO) {
+    detail::fmt_decimal(out, nanos_ / NANOS_PER_MICRO, nanos_ % NANOS_PER_MICRO,
+                        NANOS_PER_MICRO / 10, precision);
+    out.write(Str("\xC2\xB5s"));
+  } else {
+    detail::fmt_decimal(out, nanos_, 0, 1, precision);
+    out.write(Str("ns"));
+  }
+}
+
+}  // namespace tarn::core::time
+
+namespace tarn {
+using core::time::Duration;
+}

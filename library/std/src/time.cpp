@@ -1,0 +1,9 @@
+#include "std/src/time.hpp"
+
+#include "core/src/panicking.hpp"
+
+namespace tarn::std::time {
+
+void time_panic(Str msg, const Location& loc) { core::panicking::panic(msg, loc); }
+
+}  // namespace tarn::std::time
