@@ -3,6 +3,7 @@
 
 #include "core/src/alloc/layout.hpp"
 #include "core/src/cell.hpp"
+#include "core/src/fmt/parts.hpp"
 #include "core/src/num/bignum.hpp"
 #include "core/src/num/diy_float.hpp"
 #include "core/src/num/dec2flt/algorithm.hpp"
@@ -11,6 +12,7 @@
 #include "core/src/num/dec2flt/parse.hpp"
 #include "core/src/num/dec2flt/rawfp.hpp"
 #include "core/src/num/dec2flt/table.hpp"
+#include "core/src/num/flt2dec/mod.hpp"
 #include "core/src/num/error.hpp"
 #include "core/src/num/mod.hpp"
 #include "core/src/option.hpp"
