@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (v.capacity() < v.len() + arg) abort();
         break;
       case 6:
+        if (arg > v.capacity()) break;  // a panic by contract
         v.shrink_to(arg);
         if (v.capacity() < v.len()) abort();
         break;

@@ -4,9 +4,11 @@
 #include "tarn/core.hpp"
 
 #include "alloc/src/alloc.hpp"
+#include "alloc/src/borrow.hpp"
 #include "alloc/src/boxed.hpp"
 #include "alloc/src/collections/mod.hpp"
 #include "alloc/src/raw_vec.hpp"
+#include "alloc/src/str.hpp"
 #include "alloc/src/string.hpp"
 #include "alloc/src/sync.hpp"
 #include "alloc/src/vec.hpp"

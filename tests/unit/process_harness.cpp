@@ -132,6 +132,14 @@ Outcome run_path(const std::string& path, const Options& opts) {
     }
     if (w == 0) usleep(2000);
   }
+  // Sanitizer builds warn on stderr about refused huge allocations; that is
+  // the harness's environment, not the program's output.
+  for (size_t at; (at = o.err.find("==")) != std::string::npos;) {
+    size_t eol = o.err.find('\n', at);
+    size_t close = o.err.find("==WARNING: ", at + 2);
+    if ((at != 0 && o.err[at - 1] != '\n') || close == std::string::npos || close > eol) break;
+    o.err.erase(at, eol == std::string::npos ? std::string::npos : eol - at + 1);
+  }
   if (WIFEXITED(status)) {
     o.exited = true;
     o.code = WEXITSTATUS(status);

@@ -2,10 +2,37 @@
 // UTF-8.
 #pragma once
 
+#include "alloc/src/borrow.hpp"
 #include "alloc/src/vec.hpp"
+#include "core/src/char_/decode.hpp"
+#include "core/src/str/lossy.hpp"
 #include "core/src/str/mod.hpp"
+#include "core/src/str/validations.hpp"
 
 namespace tarn::alloc::string {
+
+class String;
+
+// The bytes `String::from_utf8` refused, handed back intact, and why.
+class FromUtf8Error {
+ public:
+  FromUtf8Error(Vec<u8> bytes, core::str::Utf8Error error)
+      : bytes_(static_cast<Vec<u8>&&>(bytes)), error_(error) {}
+  Bytes as_bytes() const { return bytes_.as_slice(); }
+  Vec<u8> into_bytes() { return static_cast<Vec<u8>&&>(bytes_); }
+  const core::str::Utf8Error& utf8_error() const { return error_; }
+  static Str description() { return "invalid utf-8"; }
+
+ private:
+  Vec<u8> bytes_;
+  core::str::Utf8Error error_;
+};
+
+struct FromUtf16Error {
+  Unit _0{};
+  static Str message() { return "invalid utf-16: lone surrogate found"; }
+  static Str description() { return "invalid utf-16"; }
+};
 
 class String {
  public:
@@ -14,6 +41,37 @@ class String {
   static String from(Str s) { return String(Vec<u8>::from_slice(s.as_bytes())); }
   // The bytes must be UTF-8.
   static String from_utf8_unchecked(Vec<u8> bytes) { return String(static_cast<Vec<u8>&&>(bytes)); }
+  // Takes the vector; when it is not UTF-8 the error gives it back.
+  static Result<String, FromUtf8Error> from_utf8(Vec<u8> vec) {
+    auto r = core::str::run_utf8_validation(vec.as_slice());
+    if (r.is_err()) return Err(FromUtf8Error(static_cast<Vec<u8>&&>(vec), r.error()));
+    return Ok(String(static_cast<Vec<u8>&&>(vec)));
+  }
+  // Borrowed when `v` is already UTF-8, else a copy with U+FFFD for each
+  // broken sequence.
+  static borrow::Cow<Str> from_utf8_lossy(Bytes v);
+  static Result<String, FromUtf16Error> from_utf16(Slice<const u16> v) {
+    String out = with_capacity(v.len());
+    auto it = core::char_::decode_utf16(v);
+    for (;;) {
+      auto item = it.next();
+      if (item.is_none()) break;
+      if (item->is_err()) return Err(FromUtf16Error{});
+      out.push(item->value());
+    }
+    return Ok(static_cast<String&&>(out));
+  }
+  // Every unpaired surrogate becomes U+FFFD.
+  static String from_utf16_lossy(Slice<const u16> v) {
+    String out = with_capacity(v.len());
+    auto it = core::char_::decode_utf16(v);
+    for (;;) {
+      auto item = it.next();
+      if (item.is_none()) break;
+      out.push(item->is_ok() ? item->value() : U'\uFFFD');
+    }
+    return out;
+  }
   String(String&&) = default;
   String& operator=(String&&) = default;
   String clone() const { return String(vec_.clone()); }
@@ -75,6 +133,55 @@ class String {
 
 }  // namespace tarn::alloc::string
 
+namespace tarn::alloc::borrow {
+
+// Text that is either borrowed or owned.
+template <>
+class Cow<Str> {
+ public:
+  static Cow Borrowed(Str s) { return Cow(s); }
+  static Cow Owned(string::String s) { return Cow(static_cast<string::String&&>(s)); }
+  Cow(Cow&&) = default;
+  Cow& operator=(Cow&&) = default;
+
+  bool is_borrowed() const { return !owned_; }
+  bool is_owned() const { return owned_; }
+  Str as_str() const { return owned_ ? own_.as_str() : borrowed_; }
+  operator Str() const { return as_str(); }
+  string::String into_owned() {
+    if (owned_) return static_cast<string::String&&>(own_);
+    return string::String::from(borrowed_);
+  }
+
+ private:
+  explicit Cow(Str s) : borrowed_(s), owned_(false) {}
+  explicit Cow(string::String s) : own_(static_cast<string::String&&>(s)), owned_(true) {}
+  Str borrowed_;
+  string::String own_;
+  bool owned_;
+};
+
+}  // namespace tarn::alloc::borrow
+
+namespace tarn::alloc::string {
+
+inline borrow::Cow<Str> String::from_utf8_lossy(Bytes v) {
+  if (core::str::run_utf8_validation(v).is_ok())
+    return borrow::Cow<Str>::Borrowed(Str::from_utf8_unchecked(v));
+  String out = with_capacity(v.len());
+  auto it = core::str::Utf8Lossy::from_bytes(v).chunks();
+  for (;;) {
+    auto chunk = it.next();
+    if (chunk.is_none()) break;
+    out.push_str(chunk->valid);
+    if (!chunk->broken.is_empty()) out.push_str("\xEF\xBF\xBD");
+  }
+  return borrow::Cow<Str>::Owned(static_cast<String&&>(out));
+}
+
+}  // namespace tarn::alloc::string
+
 namespace tarn {
+using alloc::borrow::Cow;
 using alloc::string::String;
 }

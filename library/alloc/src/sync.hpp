@@ -79,14 +79,17 @@ class Arc {
   }
   void drop() {
     if (!p_) return;
-    // acq_rel instead of release plus a fence: ThreadSanitizer cannot see fences.
-    if (p_->strong.fetch_sub(1, ::std::memory_order_acq_rel) != 1) return;
+    if (p_->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
+    // Pairs with the other owners' releases (a load rather than a fence, which
+    // ThreadSanitizer cannot follow).
+    (void)p_->strong.load(::std::memory_order_acquire);
     p_->data.~T();
     release_weak(p_);
     p_ = nullptr;
   }
   static void release_weak(ArcInner<T>* p) {
-    if (p->weak.fetch_sub(1, ::std::memory_order_acq_rel) == 1) {
+    if (p->weak.fetch_sub(1, ::std::memory_order_release) == 1) {
+      (void)p->weak.load(::std::memory_order_acquire);
       Global::dealloc(reinterpret_cast<u8*>(p), Layout::new_<ArcInner<T>>());
     }
   }

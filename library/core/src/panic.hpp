@@ -2,8 +2,11 @@
 // "tracks its caller" takes `const Location& loc = Location::caller()`.
 #pragma once
 
+#if !defined(__clang__)
 #include <source_location>
+#endif
 
+#include "core/src/any.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/str/mod.hpp"
 
@@ -17,14 +20,57 @@ struct Location {
   static constexpr Location internal_constructor(Str file, u32 line, u32 col) {
     return Location{file, line, col};
   }
-  // The call site of the function whose default argument this is.
+  // The call site of the function whose default argument this is. Clang 14
+  // cannot build libstdc++'s source_location, so it uses its builtins.
+#if defined(__clang__)
+  static constexpr Location caller(const char* file = __builtin_FILE(), u32 line = __builtin_LINE(),
+                                   u32 col = __builtin_COLUMN()) {
+    return Location{Str::from_c(file), line, col};
+  }
+#else
   static consteval Location caller(::std::source_location s = ::std::source_location::current()) {
     return Location{Str::from_c(s.file_name()), s.line(), s.column()};
   }
+#endif
   constexpr Str file() const { return file_; }
   constexpr u32 line() const { return line_; }
   constexpr u32 column() const { return col_; }
 };
+
+// How the panic machinery reaches a payload without committing to its form
+// (`&mut dyn BoxMeUp`). `take_box` moves the payload out into a fresh heap
+// value and is called once, when unwinding starts; `get` lends it to the hook.
+struct BoxMeUpVTable {
+  void (*drop_in_place)(void*);
+  usize size;
+  usize align;
+  AnyRaw (*take_box)(void*);
+  AnyRef (*get)(void*);
+};
+
+template <class T>
+inline constexpr BoxMeUpVTable BOX_ME_UP_VTABLE = {
+    [](void* p) { static_cast<T*>(p)->~T(); },
+    sizeof(T),
+    alignof(T),
+    [](void* p) { return static_cast<T*>(p)->take_box(); },
+    [](void* p) { return static_cast<T*>(p)->get(); },
+};
+
+struct BoxMeUp {
+  void* data;
+  const BoxMeUpVTable* vtable;
+
+  template <class T>
+  static BoxMeUp of(T& v) {
+    return BoxMeUp{&v, &BOX_ME_UP_VTABLE<T>};
+  }
+  AnyRaw take_box() { return vtable->take_box(data); }
+  AnyRef get() { return vtable->get(data); }
+};
+
+// The placeholder payload a `PanicInfo` carries while the panic is built.
+struct NoPayload {};
 
 }  // namespace tarn::core::panic
 

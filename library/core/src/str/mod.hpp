@@ -35,6 +35,14 @@ struct Str {
   constexpr const char* begin() const { return ptr_; }
   constexpr const char* end() const { return ptr_ + len_; }
 
+  // True at 0, at the length, and before any byte that does not continue a
+  // sequence.
+  constexpr bool is_char_boundary(usize i) const {
+    if (i == 0 || i == len_) return true;
+    if (i > len_) return false;
+    return (static_cast<u8>(ptr_[i]) & 0xC0) != 0x80;
+  }
+
   friend constexpr bool operator==(Str a, Str b) {
     if (a.len_ != b.len_) return false;
     for (usize i = 0; i < a.len_; ++i)

@@ -1,0 +1,46 @@
+// UTF-8 well-formedness: the byte classification table, the validator behind
+// `from_utf8`, and decoding of text already known to be valid.
+#pragma once
+
+#include "core/src/primitive.hpp"
+#include "core/src/result.hpp"
+#include "core/src/slice/mod.hpp"
+#include "core/src/str/error.hpp"
+
+namespace tarn::core::str {
+
+// Width of the sequence a byte starts; 0 for bytes that cannot start one
+// (continuation bytes, the overlong leads 0xC0 0xC1, and 0xF5 and up).
+TARN_EXPORT extern const u8 UTF8_CHAR_WIDTH[256];
+
+inline usize utf8_char_width(u8 b) { return UTF8_CHAR_WIDTH[b]; }
+constexpr bool utf8_is_cont_byte(u8 b) { return (b & 0xC0) == 0x80; }
+
+// Ok when `v` is well-formed UTF-8, else where and how it is not.
+TARN_EXPORT Result<Unit, Utf8Error> run_utf8_validation(Bytes v);
+
+// Decodes the character starting at `p` (valid UTF-8, `p < end`) and
+// advances `p` past it.
+inline Char next_code_point(const u8*& p) {
+  u32 x = *p++;
+  if (x < 0x80) return static_cast<Char>(x);
+  u32 y = *p++ & 0x3F;
+  if (x < 0xE0) return static_cast<Char>(((x & 0x1F) << 6) | y);
+  u32 z = *p++ & 0x3F;
+  if (x < 0xF0) return static_cast<Char>(((x & 0x0F) << 12) | (y << 6) | z);
+  u32 w = *p++ & 0x3F;
+  return static_cast<Char>(((x & 0x07) << 18) | (y << 12) | (z << 6) | w);
+}
+
+// Decodes the character ending at `p` (valid UTF-8, `p > start`) and moves
+// `p` back to its first byte.
+inline Char next_code_point_reverse(const u8*& p) {
+  const u8* q = p - 1;
+  while (utf8_is_cont_byte(*q)) --q;
+  const u8* r = q;
+  Char c = next_code_point(r);
+  p = q;
+  return c;
+}
+
+}  // namespace tarn::core::str

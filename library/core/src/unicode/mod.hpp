@@ -1,0 +1,15 @@
+// core::unicode: character properties, case tables and the printable test,
+// all generated from the Unicode 13.0.0 character database.
+#pragma once
+
+#include "core/src/unicode/printable.hpp"
+#include "core/src/unicode/unicode_data.hpp"
+
+namespace tarn::core::unicode {
+
+// (major, minor, update) of the data the tables were generated from.
+inline constexpr u8 UNICODE_VERSION[3] = {13, 0, 0};
+
+using printable::is_printable;
+
+}  // namespace tarn::core::unicode

@@ -1,0 +1,110 @@
+// Whole-text case conversion: the final-sigma rule, growth past the initial
+// capacity, and agreement with the per-character mapping on every character.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/prelude.hpp"
+
+namespace {
+
+using tarn::alloc::str::to_lowercase;
+using tarn::alloc::str::to_uppercase;
+
+std::string s(const String& x) { return std::string(x.as_str().data(), x.len()); }
+Str view(const std::string& x) { return Str(x.data(), x.size()); }
+
+std::string utf8(Char c) {
+  tarn::u8 buf[4];
+  usize n = String::encode_utf8(c, buf);
+  return std::string(reinterpret_cast<const char*>(buf), n);
+}
+
+TEST(StrCase, Conversions) {
+  struct Case {
+    const char* in;
+    const char* lower;
+    const char* upper;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"Hello, World!", "hello, world!", "HELLO, WORLD!"},
+      {"@[`{", "@[`{", "@[`{"},  // the neighbours of the ASCII letters
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "abcdefghijklmnopqrstuvwxyz0123456789",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"},
+      {"straße", "straße", "STRASSE"},
+      {"ß", "ß", "SS"},
+      {"İstanbul", "i\u0307stanbul", "İSTANBUL"},
+      {"ÀÉÎõü", "àéîõü", "ÀÉÎÕÜ"},
+      {"\u1F80", "\u1F80", "\u1F08\u0399"},
+      {"\u0390", "\u0390", "\u0399\u0308\u0301"},
+      {"ﬀ", "ﬀ", "FF"},
+      {"\u212A", "k", "\u212A"},  // three bytes become one
+      {"mixed ASCII then Ωμέγα, then ASCII again", "mixed ascii then ωμέγα, then ascii again",
+       "MIXED ASCII THEN ΩΜΈΓΑ, THEN ASCII AGAIN"},
+      {"\U0001E900\U0001E922", "\U0001E922\U0001E922", "\U0001E900\U0001E900"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(s(to_lowercase(Str::from_c(k.in))), k.lower) << k.in;
+    EXPECT_EQ(s(to_uppercase(Str::from_c(k.in))), k.upper) << k.in;
+  }
+}
+
+TEST(StrCase, FinalSigma) {
+  struct Case {
+    const char* in;
+    const char* lower;
+  };
+  const Case cases[] = {
+      {"Σ", "σ"},
+      {"ΣΣ", "σς"},
+      {"AΣ", "aς"},
+      {"AΣB", "aσb"},
+      {"A'Σ", "a'ς"},
+      {"AΣ'B", "aσ'b"},
+      {"AΣ'", "aς'"},
+      {"1Σ", "1σ"},
+      {"'Σ", "'σ"},
+      {"ΑΣ ΟΔΟΣ", "ας οδος"},
+      {"ΟΔΟΣ.", "οδος."},
+      {"A\u0301Σ", "a\u0301ς"},   // a combining mark is case-ignorable
+      {"AΣ\u0301", "aς\u0301"},
+      {"AΣ\u0301B", "aσ\u0301b"},
+      {"AΣ1", "aς"  "1"},          // a digit after is neither: still final
+  };
+  for (const Case& k : cases) EXPECT_EQ(s(to_lowercase(Str::from_c(k.in))), k.lower) << k.in;
+}
+
+TEST(StrCase, CapacityStartsAtInputLengthAndGrowsWhenNeeded) {
+  String same = to_lowercase("ABC\u00C0");
+  EXPECT_EQ(same.capacity(), 5u);
+  String grown = to_uppercase("ßßßß");  // 8 bytes in, 8 out
+  EXPECT_EQ(s(grown), "SSSSSSSS");
+  String longer = to_lowercase("İİ");  // 4 bytes in, 6 out
+  EXPECT_EQ(s(longer), "i\u0307i\u0307");
+  EXPECT_GE(longer.capacity(), 6u);
+}
+
+// Every character on its own, and inside ASCII words (so both the word-wise
+// ASCII path and the table path see it), must match the character mapping.
+TEST(StrCase, AgreesWithTheCharacterMappingEverywhere) {
+  size_t mismatches = 0;
+  for (uint32_t c = 0; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    Char ch = static_cast<Char>(c);
+    if (c == 0x3A3) continue;  // context-dependent, covered above
+    std::string lower, upper;
+    auto lo = tarn::core::char_::to_lowercase(ch);
+    for (Option<Char> x = lo.next(); x.is_some(); x = lo.next()) lower += utf8(x.unwrap());
+    auto up = tarn::core::char_::to_uppercase(ch);
+    for (Option<Char> x = up.next(); x.is_some(); x = up.next()) upper += utf8(x.unwrap());
+    std::string in = "abcdEFGH" + utf8(ch) + "IJKLmnop";
+    if (s(to_lowercase(view(in))) != "abcdefgh" + lower + "ijklmnop" ||
+        s(to_uppercase(view(in))) != "ABCDEFGH" + upper + "IJKLMNOP") {
+      if (++mismatches <= 5) ADD_FAILURE() << "U+" << std::hex << c;
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
+}  // namespace

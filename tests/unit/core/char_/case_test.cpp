@@ -1,0 +1,143 @@
+// Per-character case mapping: the tables against the generated case pairs on
+// every code point, and the iterator protocol of CaseMappingIter.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/prelude.hpp"
+
+namespace {
+
+namespace ud = tarn::core::unicode::unicode_data;
+using tarn::core::char_::CaseMappingIter;
+using Mapped = std::array<uint32_t, 3>;
+
+// "<key> <result>..." in hexadecimal per line, '#' comments.
+std::map<uint32_t, Mapped> load_pairs(const char* file) {
+  std::ifstream in(std::string(TARN_UNICODE_DATA "/") + file);
+  EXPECT_TRUE(in.good()) << "cannot open " << file;
+  std::map<uint32_t, Mapped> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string item;
+    words >> item;
+    uint32_t key = std::stoul(item, nullptr, 16);
+    Mapped m{0, 0, 0};
+    for (size_t k = 0; k < 3 && words >> item; ++k) m[k] = std::stoul(item, nullptr, 16);
+    out[key] = m;
+  }
+  return out;
+}
+
+Mapped as_array(ud::ThreeChars t) {
+  return {static_cast<uint32_t>(t.chars[0]), static_cast<uint32_t>(t.chars[1]),
+          static_cast<uint32_t>(t.chars[2])};
+}
+
+std::vector<uint32_t> drain(CaseMappingIter it) {
+  std::vector<uint32_t> out;
+  for (Option<Char> c = it.next(); c.is_some(); c = it.next()) out.push_back(c.unwrap());
+  return out;
+}
+
+TEST(CaseTables, EveryCodePointMapsAsTheDatabaseSays) {
+  struct Table {
+    const char* file;
+    ud::ThreeChars (*map)(Char);
+  };
+  for (const Table& t : {Table{"to_lower.txt", ud::conversions::to_lower},
+                         Table{"to_upper.txt", ud::conversions::to_upper}}) {
+    auto pairs = load_pairs(t.file);
+    ASSERT_GT(pairs.size(), 1000u) << t.file;
+    size_t mismatches = 0;
+    for (uint32_t c = 0; c < 0x110000; ++c) {
+      auto it = pairs.find(c);
+      Mapped want = it == pairs.end() ? Mapped{c, 0, 0} : it->second;
+      if (as_array(t.map(static_cast<Char>(c))) != want && ++mismatches <= 5)
+        ADD_FAILURE() << t.file << " wrong at U+" << std::hex << c;
+    }
+    EXPECT_EQ(mismatches, 0u) << t.file;
+  }
+}
+
+TEST(CaseTables, NamedMappings) {
+  struct Case {
+    bool lower;
+    uint32_t c;
+    std::vector<uint32_t> expected;
+  };
+  const Case cases[] = {
+      {true, 'A', {'a'}},
+      {true, 'a', {'a'}},
+      {true, 0x130, {0x69, 0x307}},
+      {true, 0x3A3, {0x3C3}},  // the table holds no final sigma
+      {true, 0x212A, {'k'}},
+      {true, 0x1E921, {0x1E943}},
+      {true, 0x1E922, {0x1E922}},
+      {false, 0xDF, {'S', 'S'}},
+      {false, 0x1F80, {0x1F08, 0x399}},
+      {false, 0x390, {0x399, 0x308, 0x301}},
+      {false, 0xFB00, {'F', 'F'}},
+      {false, 0x1E943, {0x1E921}},
+      {false, 0x130, {0x130}},
+      {false, 0x10FFFF, {0x10FFFF}},
+      {false, 0, {0}},
+  };
+  for (const Case& k : cases) {
+    Char c = static_cast<Char>(k.c);
+    CaseMappingIter it = k.lower ? tarn::core::char_::to_lowercase(c).inner()
+                                 : tarn::core::char_::to_uppercase(c).inner();
+    EXPECT_EQ(drain(it), k.expected) << (k.lower ? "lower" : "upper") << " U+" << std::hex << k.c;
+  }
+}
+
+TEST(CaseMappingIter, NewPicksTheVariantFromTheUsedSlots) {
+  struct Case {
+    ud::ThreeChars in;
+    CaseMappingIter::Tag tag;
+    std::vector<uint32_t> yields;
+  };
+  const Case cases[] = {
+      {{{'a', 'b', 'c'}}, CaseMappingIter::Three, {'a', 'b', 'c'}},
+      {{{'a', 'b', 0}}, CaseMappingIter::Two, {'a', 'b'}},
+      {{{'a', 0, 0}}, CaseMappingIter::One, {'a'}},
+      {{{0, 0, 0}}, CaseMappingIter::One, {0}},
+      // Only the third slot decides Three, even after an empty second one.
+      {{{'a', 0, 'c'}}, CaseMappingIter::Three, {'a', 0, 'c'}},
+  };
+  for (const Case& k : cases) {
+    CaseMappingIter it = CaseMappingIter::new_(k.in);
+    EXPECT_EQ(it.tag(), k.tag);
+    EXPECT_EQ(drain(it), k.yields);
+  }
+}
+
+TEST(CaseMappingIter, SizeHintIsExactAtEveryStep) {
+  CaseMappingIter it = CaseMappingIter::new_({{0x399, 0x308, 0x301}});
+  for (usize left = 3;; --left) {
+    auto hint = it.size_hint();
+    EXPECT_EQ(hint.lower, left);
+    EXPECT_EQ(hint.upper, Option<usize>(Some(left)));
+    EXPECT_EQ(it.tag(), static_cast<CaseMappingIter::Tag>(3 - left));
+    Option<Char> c = it.next();
+    EXPECT_EQ(c.is_some(), left > 0);
+    if (left == 0) break;
+  }
+  EXPECT_TRUE(it.next().is_none());  // stays exhausted
+  EXPECT_EQ(it.size_hint().lower, 0u);
+}
+
+TEST(CaseMappingIter, NewOfNulHasExactlyOneItem) {
+  CaseMappingIter it = CaseMappingIter::new_({{0, 0, 0}});
+  EXPECT_EQ(it.size_hint().lower, 1u);
+  EXPECT_EQ(it.size_hint().upper, Option<usize>(Some(usize{1})));
+}
+
+}  // namespace

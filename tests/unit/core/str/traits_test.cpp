@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/prelude.hpp"
+
+namespace {
+
+namespace str = tarn::core::str;
+
+const Str kHello("h\xC3\xA9llo");  // 'é' takes bytes 1..3
+
+TEST(StrSlicing, GivesSubTextOnBoundaries) {
+  EXPECT_EQ(str::slice(kHello, 0, 1), Str("h"));
+  EXPECT_EQ(str::slice(kHello, 1, 3), Str("\xC3\xA9"));
+  EXPECT_EQ(str::slice(kHello, 6, 6), Str(""));
+  EXPECT_EQ(str::slice_from(kHello, 3), Str("llo"));
+  EXPECT_EQ(str::slice_inclusive(kHello, 0, 2), Str("h\xC3\xA9"));
+  EXPECT_TRUE(str::get(kHello, 0, 2).is_none());
+  EXPECT_TRUE(str::get(kHello, 3, 1).is_none());
+  EXPECT_TRUE(str::get(kHello, 0, 7).is_none());
+  EXPECT_EQ(*str::get(kHello, 3, 6), Str("llo"));
+}
+
+TEST(StrSlicingDeath, NamesTheFault) {
+  EXPECT_DEATH(str::slice(kHello, 0, 2),
+               "byte index 2 is not a char boundary; it is inside '\xC3\xA9' \\(bytes 1\\.\\.3\\) "
+               "of `h\xC3\xA9llo`'");
+  EXPECT_DEATH(str::slice(kHello, 2, 3), "byte index 2 is not a char boundary");
+  EXPECT_DEATH(str::slice(kHello, 0, 10), "byte index 10 is out of bounds of `h\xC3\xA9llo`'");
+  EXPECT_DEATH(str::slice(kHello, 7, 3), "byte index 7 is out of bounds of");
+  EXPECT_DEATH(str::slice(kHello, 3, 1), "begin <= end \\(3 <= 1\\) when slicing `h\xC3\xA9llo`'");
+  EXPECT_DEATH(str::slice_inclusive(kHello, 0, static_cast<usize>(-1)),
+               "attempted to index str up to maximum usize");
+}
+
+TEST(StrSlicingDeath, QuotesAtMost256BytesCutToABoundary) {
+  // 255 ASCII bytes then 'é' straddles byte 256: the quote stops at 255.
+  static std::string text = std::string(255, 'a') + "\xC3\xA9" + std::string(43, 'b');
+  Str s(text.data(), text.size());
+  std::string quoted = std::string(255, 'a');
+  EXPECT_DEATH(str::slice(s, 0, 400), "out of bounds of `" + quoted + "`\\[\\.\\.\\.\\]'");
+  static std::string plain(300, 'c');
+  Str p(plain.data(), plain.size());
+  EXPECT_DEATH(str::slice(p, 5, 2), "when slicing `" + std::string(256, 'c') + "`\\[\\.\\.\\.\\]'");
+}
+
+TEST(ParseBool, AcceptsOnlyTheTwoWords) {
+  EXPECT_EQ(str::parse_bool("true").value(), true);
+  EXPECT_EQ(str::parse_bool("false").value(), false);
+  for (Str s : {Str(""), Str("True"), Str("1"), Str("true "), Str("fals")})
+    EXPECT_TRUE(str::parse_bool(s).is_err());
+  EXPECT_EQ(str::ParseBoolError::message(), Str("provided string was not `true` or `false`"));
+  EXPECT_EQ(str::ParseBoolError::description(), Str("failed to parse bool"));
+}
+
+}  // namespace

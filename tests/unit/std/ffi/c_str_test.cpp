@@ -1,0 +1,165 @@
+// C strings: construction rules, the errors that return the caller's bytes,
+// indexing and comparison.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/prelude.hpp"
+
+using tarn::std::ffi::CStr;
+using tarn::std::ffi::CString;
+using Kind = tarn::std::ffi::FromBytesWithNulErrorKind;
+
+namespace {
+
+Vec<u8> vec_of(std::vector<u8> b) { return Vec<u8>::from_slice(Bytes(b.data(), b.size())); }
+std::vector<u8> bytes_of(Bytes b) { return std::vector<u8>(b.begin(), b.end()); }
+
+TEST(CString, NewAppendsOneNulAndRejectsInteriorNul) {
+  struct Case {
+    std::vector<u8> in;
+    bool ok;
+    usize pos;
+  } cases[] = {
+      {{}, true, 0},
+      {{'a', 'b'}, true, 0},
+      {{'a', 0, 'b'}, false, 1},
+      {{0}, false, 0},
+      {{'x', 'y', 0}, false, 2},
+  };
+  for (const Case& c : cases) {
+    auto r = CString::new_(vec_of(c.in));
+    ASSERT_EQ(r.is_ok(), c.ok);
+    if (c.ok) {
+      std::vector<u8> want = c.in;
+      want.push_back(0);
+      EXPECT_EQ(bytes_of(r.value().as_bytes_with_nul()), want);
+      EXPECT_EQ(r.value().len_with_nul(), c.in.size() + 1);
+    } else {
+      EXPECT_EQ(r.error().nul_position(), c.pos);
+      EXPECT_EQ(bytes_of(r.error().into_vec().as_slice()), c.in);
+    }
+  }
+}
+
+TEST(CString, NewFromEveryByteSource) {
+  EXPECT_STREQ(CString::new_("lit").unwrap().as_ptr(), "lit");
+  EXPECT_STREQ(CString::new_(Str("str")).unwrap().as_ptr(), "str");
+  EXPECT_STREQ(CString::new_(String::from("own")).unwrap().as_ptr(), "own");
+  const u8 raw[] = {'b', 'y'};
+  EXPECT_STREQ(CString::new_(Bytes(raw, 2)).unwrap().as_ptr(), "by");
+  CString dflt;
+  EXPECT_EQ(dflt.len_with_nul(), 1u);
+  EXPECT_STREQ(dflt.as_ptr(), "");
+}
+
+TEST(CString, FromVecWithNul) {
+  struct Case {
+    std::vector<u8> in;
+    bool ok;
+    Kind kind;
+  } cases[] = {
+      {{0}, true, {}},
+      {{'a', 0}, true, {}},
+      {{'a', 'b'}, false, Kind::not_nul_terminated()},
+      {{}, false, Kind::not_nul_terminated()},
+      {{'a', 0, 'b', 0}, false, Kind::interior_nul(1)},
+  };
+  for (const Case& c : cases) {
+    auto r = CString::from_vec_with_nul(vec_of(c.in));
+    ASSERT_EQ(r.is_ok(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(bytes_of(r.value().as_bytes_with_nul()), c.in);
+    } else {
+      EXPECT_TRUE(r.error().error_kind == c.kind);
+      EXPECT_EQ(bytes_of(r.error().into_bytes().as_slice()), c.in);
+    }
+  }
+}
+
+TEST(CStr, FromBytesWithNul) {
+  struct Case {
+    std::vector<u8> in;
+    bool ok;
+    Kind kind;
+    const char* description;
+  } cases[] = {
+      {{0}, true, {}, ""},
+      {{'h', 'i', 0}, true, {}, ""},
+      {{'a', 'b'}, false, Kind::not_nul_terminated(), "data provided is not nul terminated"},
+      {{}, false, Kind::not_nul_terminated(), "data provided is not nul terminated"},
+      {{'a', 0, 'b', 0}, false, Kind::interior_nul(1),
+       "data provided contains an interior nul byte"},
+      {{0, 0}, false, Kind::interior_nul(0), "data provided contains an interior nul byte"},
+  };
+  for (const Case& c : cases) {
+    auto r = CStr::from_bytes_with_nul(Bytes(c.in.data(), c.in.size()));
+    ASSERT_EQ(r.is_ok(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(r.value().to_bytes().len(), c.in.size() - 1);
+      EXPECT_EQ(r.value().to_bytes_with_nul().ptr, c.in.data());
+    } else {
+      EXPECT_TRUE(r.error().kind == c.kind);
+      EXPECT_EQ(std::string(r.error().description().data(), r.error().description().len()),
+                c.description);
+    }
+  }
+}
+
+TEST(CString, IntoStringKeepsTheCStringOnBadUtf8) {
+  auto ok = CString::new_("héllo").unwrap().into_string();
+  ASSERT_TRUE(ok.is_ok());
+  EXPECT_TRUE(ok.value() == Str("héllo"));
+
+  auto bad = CString::new_(vec_of({'a', 0x80, 'b'})).unwrap().into_string();
+  ASSERT_TRUE(bad.is_err());
+  EXPECT_EQ(bad.error().utf8_error().valid_up_to(), 1u);
+  CString back = bad.error().into_cstring();
+  EXPECT_EQ(bytes_of(back.as_bytes_with_nul()), (std::vector<u8>{'a', 0x80, 'b', 0}));
+}
+
+TEST(CString, RawRoundTripAndByteViews) {
+  char* raw = CString::new_("round").unwrap().into_raw();
+  EXPECT_STREQ(raw, "round");
+  CString back = CString::from_raw(raw);
+  EXPECT_EQ(back.len_with_nul(), 6u);
+  Vec<u8> no_nul = back.clone().into_bytes();
+  EXPECT_EQ(no_nul.len(), 5u);
+  Vec<u8> with_nul = back.into_bytes_with_nul();
+  EXPECT_EQ(with_nul.len(), 6u);
+  EXPECT_EQ(with_nul[5], 0);
+}
+
+TEST(CStr, IndexFrom) {
+  CString s = CString::new_("ab").unwrap();
+  CStr tail = s.as_c_str().index_from(1);
+  EXPECT_STREQ(tail.as_ptr(), "b");
+  CStr empty = s.as_c_str().index_from(2);
+  EXPECT_EQ(empty.to_bytes().len(), 0u);
+  EXPECT_DEATH(s.as_c_str().index_from(3), "index out of bounds: the len is 3 but the index is 3");
+}
+
+TEST(CStr, ComparisonIgnoresTheNul) {
+  CString a = CString::new_("ab").unwrap(), b = CString::new_("abc").unwrap(),
+          c = CString::new_("ab").unwrap();
+  EXPECT_TRUE(a.as_c_str() == c.as_c_str());
+  EXPECT_FALSE(a.as_c_str() == b.as_c_str());
+  EXPECT_TRUE(a.as_c_str() < b.as_c_str());
+  EXPECT_TRUE(CString::new_("b").unwrap().as_c_str() > b.as_c_str());
+  EXPECT_TRUE(CStr() == CString().as_c_str());
+  EXPECT_STREQ(CStr::from_ptr("zz").to_owned().as_ptr(), "zz");
+}
+
+TEST(CStr, LossyAndStrictText) {
+  CString bad = CString::new_(vec_of({'o', 0xFF, 'k'})).unwrap();
+  EXPECT_TRUE(bad.as_c_str().to_str().is_err());
+  auto lossy = bad.as_c_str().to_string_lossy();
+  EXPECT_FALSE(lossy.is_borrowed());
+  EXPECT_TRUE(lossy == Str("o\xEF\xBF\xBDk"));
+  CString good = CString::new_("ok").unwrap();
+  EXPECT_TRUE(good.as_c_str().to_string_lossy().is_borrowed());
+}
+
+}  // namespace
