@@ -7,6 +7,8 @@
 
 #include "alloc/src/alloc.hpp"
 #include "core/src/alloc/layout.hpp"
+#include "core/src/any.hpp"
+#include "core/src/option.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/slice/mod.hpp"
 
@@ -191,9 +193,86 @@ class FnRef<R(A...)> {
   const FnVTable<R(A...)>* vt_;
 };
 
+// An owned value of any type (`Box<dyn Any + Send>`), the form panic
+// payloads take. Empty types own no storage.
+class BoxAny {
+ public:
+  template <class T>
+  static BoxAny new_(T v) {
+    using D = ::std::decay_t<T>;
+    void* p;
+    if constexpr (::std::is_empty_v<D>) {
+      alignas(D) static unsigned char none;
+      p = &none;
+    } else {
+      Layout l = Layout::new_<D>();
+      p = Global::alloc(l);
+      if (!p) alloc::handle_alloc_error(l);
+    }
+    ::new (p) D(static_cast<D&&>(v));
+    return BoxAny(core::any::AnyRaw{p, &core::any::ANY_VTABLE<D>});
+  }
+  // Takes ownership of a value made by `into_raw` (or by the unwinder).
+  static BoxAny from_raw(core::any::AnyRaw raw) { return BoxAny(raw); }
+
+  BoxAny(BoxAny&& o) noexcept : raw_(o.raw_) { o.raw_.vtable = nullptr; }
+  BoxAny& operator=(BoxAny&& o) noexcept {
+    if (this != &o) {
+      drop();
+      raw_ = o.raw_;
+      o.raw_.vtable = nullptr;
+    }
+    return *this;
+  }
+  BoxAny(const BoxAny&) = delete;
+  BoxAny& operator=(const BoxAny&) = delete;
+  // A payload's destructor may itself panic.
+  ~BoxAny() noexcept(false) { drop(); }
+
+  core::any::AnyRaw into_raw() {
+    core::any::AnyRaw r = raw_;
+    raw_.vtable = nullptr;
+    return r;
+  }
+  core::any::AnyRef as_any() const { return core::any::AnyRef{raw_.data, raw_.vtable}; }
+  TypeId type_id() const { return as_any().type_id(); }
+  template <class T>
+  bool is() const {
+    return as_any().is<T>();
+  }
+  template <class T>
+  T* downcast_ref() const {
+    return is<T>() ? static_cast<T*>(raw_.data) : nullptr;
+  }
+  // The value itself, if it is a `T`; the box is released.
+  template <class T>
+  Option<T> downcast() && {
+    if (!is<T>()) return None;
+    core::any::AnyRaw r = into_raw();
+    T* p = static_cast<T*>(r.data);
+    Option<T> out = Some(static_cast<T&&>(*p));
+    p->~T();
+    alloc::box_free(r.data, Layout::from_size_align_unchecked(r.vtable->size, r.vtable->align));
+    return out;
+  }
+
+ private:
+  explicit BoxAny(core::any::AnyRaw raw) : raw_(raw) {}
+  void drop() {
+    if (raw_.vtable) {
+      core::any::AnyRaw r = raw_;
+      raw_.vtable = nullptr;
+      r.vtable->drop_in_place(r.data);
+      alloc::box_free(r.data, Layout::from_size_align_unchecked(r.vtable->size, r.vtable->align));
+    }
+  }
+  core::any::AnyRaw raw_;
+};
+
 }  // namespace tarn::alloc::boxed
 
 namespace tarn {
+using alloc::boxed::BoxAny;
 using alloc::boxed::Box;
 using alloc::boxed::BoxFnOnce;
 using alloc::boxed::FnRef;

@@ -6,6 +6,7 @@
 #include <source_location>
 #endif
 
+#include "core/src/any.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/str/mod.hpp"
 
@@ -35,6 +36,41 @@ struct Location {
   constexpr u32 line() const { return line_; }
   constexpr u32 column() const { return col_; }
 };
+
+// How the panic machinery reaches a payload without committing to its form
+// (`&mut dyn BoxMeUp`). `take_box` moves the payload out into a fresh heap
+// value and is called once, when unwinding starts; `get` lends it to the hook.
+struct BoxMeUpVTable {
+  void (*drop_in_place)(void*);
+  usize size;
+  usize align;
+  AnyRaw (*take_box)(void*);
+  AnyRef (*get)(void*);
+};
+
+template <class T>
+inline constexpr BoxMeUpVTable BOX_ME_UP_VTABLE = {
+    [](void* p) { static_cast<T*>(p)->~T(); },
+    sizeof(T),
+    alignof(T),
+    [](void* p) { return static_cast<T*>(p)->take_box(); },
+    [](void* p) { return static_cast<T*>(p)->get(); },
+};
+
+struct BoxMeUp {
+  void* data;
+  const BoxMeUpVTable* vtable;
+
+  template <class T>
+  static BoxMeUp of(T& v) {
+    return BoxMeUp{&v, &BOX_ME_UP_VTABLE<T>};
+  }
+  AnyRaw take_box() { return vtable->take_box(data); }
+  AnyRef get() { return vtable->get(data); }
+};
+
+// The placeholder payload a `PanicInfo` carries while the panic is built.
+struct NoPayload {};
 
 }  // namespace tarn::core::panic
 

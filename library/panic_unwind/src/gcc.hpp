@@ -1,0 +1,49 @@
+// The unwinding back end over the system's two-phase unwinder: the exception
+// object a panic travels in, raising and catching it, and the personality
+// routine that the unwind tables of this language's frames name.
+#pragma once
+
+#include <cstddef>
+#include <unwind.h>
+
+#include "core/src/any.hpp"
+#include "core/src/primitive.hpp"
+#include "core/src/result.hpp"
+#include "panic_unwind/src/dwarf/eh.hpp"
+
+namespace tarn::panic_unwind::real_imp {
+
+// "VEK\0TARN" read as a big-endian number: vendor, NUL, language.
+inline constexpr u64 TARN_EXCEPTION_CLASS = 0x56454B005441524Eull;
+
+// The unwinder's header first (it only ever sees offset 0), then the payload.
+// Six private words as the platform reserves, though libgcc uses two.
+struct PanicException {
+  u64 exception_class;
+  _Unwind_Exception_Cleanup_Fn exception_cleanup;
+  u64 private_[6];
+  AnyRaw payload;
+};
+static_assert(sizeof(PanicException) == 80 && alignof(PanicException) == 8);
+static_assert(offsetof(PanicException, exception_cleanup) == 8);
+static_assert(offsetof(PanicException, payload) == 64);
+
+// Raises `payload`; returns the unwinder's reason code only when unwinding
+// could not start. The payload is then owned by the failed exception.
+u32 panic(AnyRaw payload);
+// Turns a caught exception back into its payload (foreign ones are refused).
+AnyRaw cleanup(void* exception);
+void exception_cleanup(_Unwind_Reason_Code reason, _Unwind_Exception* exception);
+
+Result<dwarf::eh::PadAction, Unit> find_eh_action(_Unwind_Context* context);
+
+// What the personality routine answers for a frame's action in a phase.
+struct Answer {
+  _Unwind_Reason_Code code;
+  bool install;  // land at `pad` with the exception in register 0
+  usize pad;
+  friend constexpr bool operator==(Answer, Answer) = default;
+};
+TARN_EXPORT Answer answer(int actions, const Result<dwarf::eh::PadAction, Unit>& action);
+
+}  // namespace tarn::panic_unwind::real_imp
