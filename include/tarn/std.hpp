@@ -11,6 +11,7 @@
 #include "std/src/io/error.hpp"
 #include "std/src/io/impls.hpp"
 #include "std/src/io/mod.hpp"
+#include "std/src/io/stdio.hpp"
 #include "std/src/io/util.hpp"
 #include "std/src/ffi/os_str.hpp"
 #include "std/src/panicking.hpp"
