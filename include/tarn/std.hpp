@@ -8,6 +8,7 @@
 #include "std/src/ffi/c_str.hpp"
 #include "std/src/io/error.hpp"
 #include "std/src/ffi/os_str.hpp"
+#include "std/src/panic.hpp"
 #include "std/src/panicking.hpp"
 #include "std/src/process.hpp"
 #include "std/src/rt.hpp"
