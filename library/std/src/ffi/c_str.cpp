@@ -40,7 +40,7 @@ Vec<u8> CString::into_bytes_with_nul() {
 
 Result<String, IntoStringError> CString::into_string() {
   Vec<u8> bytes = into_bytes();
-  auto r = sys_common::utf8_check::from_utf8(bytes.as_slice());
+  auto r = core::str::from_utf8(bytes.as_slice());
   if (r.is_err())
     return Err(IntoStringError(from_vec_unchecked(static_cast<Vec<u8>&&>(bytes)), r.error()));
   return Ok(String::from_utf8_unchecked(static_cast<Vec<u8>&&>(bytes)));

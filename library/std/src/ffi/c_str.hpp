@@ -11,11 +11,12 @@
 #include "core/src/option.hpp"
 #include "core/src/result.hpp"
 #include "std/src/ffi/os_str.hpp"
-#include "std/src/sys_common/utf8_check.hpp"
+#include "core/src/str/converts.hpp"
+#include "core/src/str/error.hpp"
 
 namespace tarn::std::ffi::c_str {
 
-using sys_common::utf8_check::Utf8Error;
+using core::str::Utf8Error;
 
 // The first NUL was at `position` in `bytes`.
 class NulError {
@@ -87,8 +88,8 @@ class CStr {
   const char* as_ptr() const { return reinterpret_cast<const char*>(ptr_); }
   Bytes to_bytes() const { return Bytes(ptr_, len_ - 1); }
   Bytes to_bytes_with_nul() const { return Bytes(ptr_, len_); }
-  Result<Str, Utf8Error> to_str() const { return sys_common::utf8_check::from_utf8(to_bytes()); }
-  CowStr to_string_lossy() const { return os_str::utf8_lossy(to_bytes()); }
+  Result<Str, Utf8Error> to_str() const { return core::str::from_utf8(to_bytes()); }
+  Cow<Str> to_string_lossy() const { return os_str::utf8_lossy(to_bytes()); }
   inline class CString to_owned() const;
   inline void clone_into(class CString& target) const;
 

@@ -11,36 +11,12 @@
 #include "core/src/option.hpp"
 #include "core/src/result.hpp"
 #include "std/src/sys_common/os_str_bytes.hpp"
-#include "std/src/sys_common/utf8_check.hpp"
+#include "core/src/str/converts.hpp"
 
 namespace tarn::std::ffi::os_str {
 
-// Text that is borrowed when the source was valid and owned when it had to be
-// repaired (the result of a lossy conversion).
-class CowStr {
- public:
-  static CowStr borrowed(Str s) { return CowStr(s); }
-  static CowStr owned(String s) {
-    CowStr c{Str()};
-    c.owned_ = Some(static_cast<String&&>(s));
-    return c;
-  }
-  bool is_borrowed() const { return owned_.is_none(); }
-  Str as_str() const { return owned_.is_some() ? owned_->as_str() : borrowed_; }
-  String into_owned() && {
-    if (owned_.is_some()) return static_cast<Option<String>&&>(owned_).unwrap();
-    return String::from(borrowed_);
-  }
-  friend bool operator==(const CowStr& a, Str b) { return a.as_str() == b; }
-
- private:
-  explicit CowStr(Str s) : borrowed_(s) {}
-  Str borrowed_;
-  Option<String> owned_;
-};
-
 // The lossy conversion: each invalid sequence becomes U+FFFD.
-TARN_EXPORT CowStr utf8_lossy(Bytes b);
+inline Cow<Str> utf8_lossy(Bytes b) { return String::from_utf8_lossy(b); }
 
 class OsString;
 
@@ -54,11 +30,11 @@ class OsStr {
   bool is_empty() const { return len() == 0; }
 
   Option<Str> to_str() const {
-    auto r = sys_common::utf8_check::from_utf8(as_bytes());
+    auto r = core::str::from_utf8(as_bytes());
     if (r.is_err()) return None;
     return Some(r.value());
   }
-  CowStr to_string_lossy() const { return utf8_lossy(as_bytes()); }
+  Cow<Str> to_string_lossy() const { return utf8_lossy(as_bytes()); }
   inline OsString to_os_string() const;
   bool is_ascii() const {
     for (u8 b : as_bytes())
@@ -127,7 +103,7 @@ class OsString {
   void shrink_to_fit() { inner_.inner.shrink_to_fit(); }
   // Valid UTF-8 becomes a String; otherwise the bytes come back unchanged.
   Result<String, OsString> into_string() {
-    if (sys_common::utf8_check::from_utf8(as_bytes()).is_err())
+    if (core::str::from_utf8(as_bytes()).is_err())
       return Err(static_cast<OsString&&>(*this));
     return Ok(String::from_utf8_unchecked(into_vec()));
   }
@@ -173,7 +149,6 @@ inline void OsStr::clone_into(OsString& target) const {
 }  // namespace tarn::std::ffi::os_str
 
 namespace tarn::std::ffi {
-using os_str::CowStr;
 using os_str::OsStr;
 using os_str::OsString;
 }  // namespace tarn::std::ffi

@@ -1,14 +1,17 @@
-// `StaticMutex`: a mutex for statics, usable before any initialisation runs
-// and never destroyed.
+// The common mutexes: `StaticMutex` for process-wide statics (usable from
+// load time, never destroyed) and `MovableMutex`, which boxes its pthread
+// mutex so the owner may move.
 #pragma once
 
+#include "alloc/src/alloc.hpp"
+#include "core/src/alloc/layout.hpp"
 #include "std/src/sys/unix/mutex.hpp"
 
 namespace tarn::std::sys_common::mutex {
 
 class StaticMutex {
  public:
-  class Guard {
+  class [[nodiscard]] Guard {
    public:
     explicit Guard(StaticMutex& m) : m_(&m) {}
     Guard(const Guard&) = delete;
@@ -19,7 +22,8 @@ class StaticMutex {
   };
 
   constexpr StaticMutex() = default;
-  // The guard unlocks when dropped.
+  StaticMutex(const StaticMutex&) = delete;
+  // Not reentrant: the holder must not lock it again.
   [[nodiscard]] Guard lock() {
     inner_.lock();
     return Guard(*this);
@@ -28,9 +32,40 @@ class StaticMutex {
  private:
   sys::unix_::mutex::Mutex inner_;
 };
+using StaticMutexGuard = StaticMutex::Guard;
+
+class MovableMutex {
+ public:
+  MovableMutex() {
+    Layout l = Layout::new_<sys::unix_::mutex::Mutex>();
+    void* p = Global::alloc(l);
+    if (!p) ::tarn::alloc::alloc::handle_alloc_error(l);
+    m_ = ::new (p) sys::unix_::mutex::Mutex();
+    m_->init();
+  }
+  MovableMutex(MovableMutex&& o) noexcept : m_(o.m_) { o.m_ = nullptr; }
+  MovableMutex(const MovableMutex&) = delete;
+  MovableMutex& operator=(const MovableMutex&) = delete;
+  ~MovableMutex() {
+    if (m_) {
+      m_->destroy();
+      Global::dealloc(reinterpret_cast<u8*>(m_), Layout::new_<sys::unix_::mutex::Mutex>());
+    }
+  }
+  sys::unix_::mutex::Mutex& raw() const { return *m_; }
+  void raw_lock() const { m_->lock(); }
+  bool try_lock() const { return m_->try_lock(); }
+  // The caller must hold it.
+  void raw_unlock() const { m_->unlock(); }
+
+ private:
+  sys::unix_::mutex::Mutex* m_;
+};
 
 }  // namespace tarn::std::sys_common::mutex
 
 namespace tarn::std::sys_common {
+using mutex::MovableMutex;
 using mutex::StaticMutex;
-}
+using mutex::StaticMutexGuard;
+}  // namespace tarn::std::sys_common

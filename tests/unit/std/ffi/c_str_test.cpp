@@ -115,7 +115,7 @@ TEST(CString, IntoStringKeepsTheCStringOnBadUtf8) {
 
   auto bad = CString::new_(vec_of({'a', 0x80, 'b'})).unwrap().into_string();
   ASSERT_TRUE(bad.is_err());
-  EXPECT_EQ(bad.error().utf8_error().valid_up_to, 1u);
+  EXPECT_EQ(bad.error().utf8_error().valid_up_to(), 1u);
   CString back = bad.error().into_cstring();
   EXPECT_EQ(bytes_of(back.as_bytes_with_nul()), (std::vector<u8>{'a', 0x80, 'b', 0}));
 }

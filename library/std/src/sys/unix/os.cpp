@@ -5,7 +5,7 @@
 
 #include "core/src/panicking.hpp"
 #include "std/src/sys/unix/cvt.hpp"
-#include "std/src/sys_common/utf8_check.hpp"
+#include "core/src/str/converts.hpp"
 
 extern "C" int __xpg_strerror_r(int errnum, char* buf, ::std::size_t buflen);
 
@@ -19,7 +19,7 @@ String error_string(i32 code) {
   // text in the buffer.
   if (__xpg_strerror_r(code, buf, sizeof buf) < 0) core::panicking::panic("strerror_r failure");
   usize n = ::strnlen(buf, sizeof buf);
-  auto r = sys_common::utf8_check::from_utf8(Bytes(reinterpret_cast<const u8*>(buf), n));
+  auto r = core::str::from_utf8(Bytes(reinterpret_cast<const u8*>(buf), n));
   Str s = static_cast<decltype(r)&&>(r).unwrap();
   return String::from(s);
 }

@@ -1,0 +1,36 @@
+// `Barrier`: `n` threads wait until all have arrived; one of each
+// generation is told it is the leader. Reusable.
+#pragma once
+
+#include "std/src/sync/condvar.hpp"
+#include "std/src/sync/mutex.hpp"
+
+namespace tarn::std::sync {
+
+class BarrierWaitResult {
+ public:
+  explicit BarrierWaitResult(bool leader) : leader_(leader) {}
+  bool is_leader() const { return leader_; }
+
+ private:
+  bool leader_;
+};
+
+class TARN_EXPORT Barrier {
+ public:
+  // `new(0)` behaves as `new(1)`: every wait leads.
+  explicit Barrier(usize n) : num_threads_(n) {}
+  Barrier(const Barrier&) = delete;
+  BarrierWaitResult wait();
+
+ private:
+  struct BarrierState {
+    usize count = 0;
+    usize generation_id = 0;
+  };
+  Mutex<BarrierState> lock_;
+  Condvar cvar_;
+  usize num_threads_;
+};
+
+}  // namespace tarn::std::sync

@@ -1,0 +1,90 @@
+// `Condvar`: wait for a condition under a `Mutex`, on the monotonic clock.
+// One condition variable serves exactly one mutex for its whole life.
+#pragma once
+
+#include "core/src/time.hpp"
+#include "std/src/sync/mutex.hpp"
+#include "std/src/sys_common/condvar.hpp"
+#include "std/src/time.hpp"
+
+namespace tarn::std::sync {
+
+class WaitTimeoutResult {
+ public:
+  explicit WaitTimeoutResult(bool timed_out) : timed_out_(timed_out) {}
+  bool timed_out() const { return timed_out_; }
+
+ private:
+  bool timed_out_;
+};
+
+template <class T>
+struct GuardAndTimeout {
+  MutexGuard<T> guard;
+  WaitTimeoutResult result;
+};
+
+class Condvar {
+ public:
+  Condvar() = default;
+  Condvar(const Condvar&) = delete;
+
+  // Spurious wake-ups happen: callers re-check their condition.
+  template <class T>
+  LockResult<MutexGuard<T>> wait(MutexGuard<T> guard) {
+    inner_.wait(guard.guard_lock());
+    return rewrap(static_cast<MutexGuard<T>&&>(guard));
+  }
+  // Waits until `cond(value)` is false.
+  template <class T, class F>
+  LockResult<MutexGuard<T>> wait_while(MutexGuard<T> guard, F&& cond) {
+    while (cond(*guard)) {
+      LockResult<MutexGuard<T>> r = wait(static_cast<MutexGuard<T>&&>(guard));
+      if (r.is_err()) return r;
+      guard = static_cast<LockResult<MutexGuard<T>>&&>(r).value();
+    }
+    return Ok(static_cast<MutexGuard<T>&&>(guard));
+  }
+  template <class T>
+  LockResult<GuardAndTimeout<T>> wait_timeout(MutexGuard<T> guard, core::time::Duration dur) {
+    bool woken = inner_.wait_timeout(guard.guard_lock(), dur);
+    bool poisoned = guard.guard_poison().get();
+    GuardAndTimeout<T> out{static_cast<MutexGuard<T>&&>(guard), WaitTimeoutResult(!woken)};
+    if (poisoned) return Err(PoisonError<GuardAndTimeout<T>>(static_cast<GuardAndTimeout<T>&&>(out)));
+    return Ok(static_cast<GuardAndTimeout<T>&&>(out));
+  }
+  // Waits while `cond(value)` holds, at most `dur` in total.
+  template <class T, class F>
+  LockResult<GuardAndTimeout<T>> wait_timeout_while(MutexGuard<T> guard, core::time::Duration dur,
+                                                    F&& cond) {
+    time::Instant start = time::Instant::now();
+    for (;;) {
+      if (!cond(*guard)) return finish(static_cast<MutexGuard<T>&&>(guard), false);
+      core::time::Duration spent = time::Instant::now().saturating_duration_since(start);
+      Option<core::time::Duration> left = dur.checked_sub(spent);
+      if (left.is_none()) return finish(static_cast<MutexGuard<T>&&>(guard), true);
+      LockResult<GuardAndTimeout<T>> r = wait_timeout(static_cast<MutexGuard<T>&&>(guard), *left);
+      if (r.is_err()) return r;
+      guard = static_cast<LockResult<GuardAndTimeout<T>>&&>(r).value().guard;
+    }
+  }
+  void notify_one() { inner_.notify_one(); }
+  void notify_all() { inner_.notify_all(); }
+
+ private:
+  template <class T>
+  static LockResult<MutexGuard<T>> rewrap(MutexGuard<T> guard) {
+    if (guard.guard_poison().get()) return Err(PoisonError<MutexGuard<T>>(static_cast<MutexGuard<T>&&>(guard)));
+    return Ok(static_cast<MutexGuard<T>&&>(guard));
+  }
+  template <class T>
+  static LockResult<GuardAndTimeout<T>> finish(MutexGuard<T> guard, bool timed_out) {
+    bool poisoned = guard.guard_poison().get();
+    GuardAndTimeout<T> out{static_cast<MutexGuard<T>&&>(guard), WaitTimeoutResult(timed_out)};
+    if (poisoned) return Err(PoisonError<GuardAndTimeout<T>>(static_cast<GuardAndTimeout<T>&&>(out)));
+    return Ok(static_cast<GuardAndTimeout<T>&&>(out));
+  }
+  sys_common::condvar::Condvar inner_;
+};
+
+}  // namespace tarn::std::sync

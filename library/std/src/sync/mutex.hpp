@@ -1,0 +1,95 @@
+// `Mutex<T>`: a value reachable only through the lock's guard, poisoned when
+// a holder panics.
+#pragma once
+
+#include "std/src/sys_common/mutex.hpp"
+#include "std/src/sys_common/poison.hpp"
+
+namespace tarn::std::sync {
+
+using sys_common::poison::LockResult;
+using sys_common::poison::PoisonError;
+using sys_common::poison::TryLockError;
+using sys_common::poison::TryLockResult;
+
+template <class T>
+class Mutex;
+
+template <class T>
+class [[nodiscard]] MutexGuard {
+ public:
+  MutexGuard(MutexGuard&& o) noexcept : lock_(o.lock_), poison_(o.poison_) { o.lock_ = nullptr; }
+  MutexGuard(const MutexGuard&) = delete;
+  MutexGuard& operator=(const MutexGuard&) = delete;
+  MutexGuard& operator=(MutexGuard&& o) noexcept {
+    if (this != &o) {
+      release();
+      lock_ = o.lock_;
+      poison_ = o.poison_;
+      o.lock_ = nullptr;
+    }
+    return *this;
+  }
+  ~MutexGuard() { release(); }
+  T& operator*() const { return lock_->data_; }
+  T* operator->() const { return &lock_->data_; }
+
+  // For `Condvar`: the guard's lock and poison flag.
+  const sys_common::MovableMutex& guard_lock() const { return lock_->inner_; }
+  const sys_common::poison::Flag& guard_poison() const { return lock_->poison_; }
+
+ private:
+  friend class Mutex<T>;
+  MutexGuard(Mutex<T>* l, sys_common::poison::Guard p) : lock_(l), poison_(p) {}
+  void release() {
+    if (lock_) {
+      lock_->poison_.done(poison_);
+      lock_->inner_.raw_unlock();
+      lock_ = nullptr;
+    }
+  }
+  Mutex<T>* lock_;
+  sys_common::poison::Guard poison_;
+};
+
+template <class T>
+class Mutex {
+ public:
+  template <class... A>
+  explicit Mutex(A&&... a) : data_(static_cast<A&&>(a)...) {}
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+
+  // Blocks; the lock is held in both outcomes. `Err` when poisoned.
+  LockResult<MutexGuard<T>> lock() {
+    inner_.raw_lock();
+    return guard();
+  }
+  // `WouldBlock` when another holder has it; `Poisoned` as `lock`.
+  TryLockResult<MutexGuard<T>> try_lock() {
+    if (!inner_.try_lock()) return Err(TryLockError<MutexGuard<T>>::would_block());
+    LockResult<MutexGuard<T>> r = guard();
+    if (r.is_ok()) return Ok(static_cast<LockResult<MutexGuard<T>>&&>(r).value());
+    return Err(TryLockError<MutexGuard<T>>(static_cast<LockResult<MutexGuard<T>>&&>(r).error()));
+  }
+  bool is_poisoned() const { return poison_.get(); }
+  void clear_poison() { poison_.set(false); }
+  // Exclusive access through `&mut`: no locking needed.
+  LockResult<T*> get_mut() {
+    if (poison_.get()) return Err(PoisonError<T*>(&data_));
+    return Ok(&data_);
+  }
+
+ private:
+  friend class MutexGuard<T>;
+  LockResult<MutexGuard<T>> guard() {
+    LockResult<sys_common::poison::Guard> b = poison_.borrow();
+    if (b.is_ok()) return Ok(MutexGuard<T>(this, b.value()));
+    return Err(PoisonError<MutexGuard<T>>(MutexGuard<T>(this, b.error().get_ref())));
+  }
+  sys_common::MovableMutex inner_;
+  sys_common::poison::Flag poison_;
+  T data_;
+};
+
+}  // namespace tarn::std::sync

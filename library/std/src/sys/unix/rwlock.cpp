@@ -1,0 +1,9 @@
+#include "std/src/sys/unix/rwlock.hpp"
+
+#include "core/src/panicking.hpp"
+
+namespace tarn::std::sys::unix_::rwlock {
+
+void rwlock_panic(Str msg) { core::panicking::panic(msg); }
+
+}  // namespace tarn::std::sys::unix_::rwlock

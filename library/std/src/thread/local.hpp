@@ -1,0 +1,142 @@
+// Thread-local values: `LocalKey<T>` statics whose value lives in the
+// thread's native TLS segment, is created on first access and destroyed at
+// thread exit. Access after destruction is an `AccessError`, never a touch
+// of freed memory. Declare one with TARN_THREAD_LOCAL(T, NAME, init-expr).
+#pragma once
+
+#include <new>
+#include <type_traits>
+
+#include "core/src/panic.hpp"
+#include "core/src/result.hpp"
+#include "core/src/str/mod.hpp"
+#include "std/src/sys/unix/thread_local_dtor.hpp"
+
+namespace tarn::std::thread::local {
+
+struct AccessError {
+  static Str display_text() { return "already destroyed"; }
+  friend constexpr bool operator==(AccessError, AccessError) { return true; }
+};
+
+[[noreturn]] TARN_EXPORT TARN_COLD void access_failed(const Location& loc);
+
+namespace fast {
+
+enum class DtorState : u8 { Unregistered = 0, Registered = 1, RunningOrHasRun = 2 };
+
+// Constant-initialised and trivially destructible, so the compiler adds no
+// TLS wrapper or destructor of its own: this type does both itself.
+template <class T>
+class Key {
+ public:
+  constexpr Key() = default;
+
+  template <class Init>
+  T* get(Init&& init) {
+    if (some_) [[likely]]
+      return ptr();
+    return try_initialize(static_cast<Init&&>(init));
+  }
+
+ private:
+  static constexpr bool NEEDS_DROP = !::std::is_trivially_destructible_v<T>;
+
+  T* ptr() { return ::std::launder(reinterpret_cast<T*>(storage_)); }
+
+  template <class Init>
+  TARN_NOINLINE T* try_initialize(Init&& init) {
+    if constexpr (NEEDS_DROP) {
+      switch (dtor_state_) {
+        case DtorState::Unregistered:
+          sys::unix_::thread_local_dtor::register_dtor(this, &destroy_value);
+          dtor_state_ = DtorState::Registered;
+          break;
+        case DtorState::Registered:
+          break;
+        case DtorState::RunningOrHasRun:
+          return nullptr;
+      }
+    }
+    T fresh = init();
+    if (some_) {
+      // The initialiser reached this key itself: the new value replaces the
+      // one it made, which is destroyed once the new one is in place.
+      T old(static_cast<T&&>(*ptr()));
+      ptr()->~T();
+      ::new (storage_) T(static_cast<T&&>(fresh));
+      (void)old;
+      return ptr();
+    }
+    ::new (storage_) T(static_cast<T&&>(fresh));
+    some_ = true;
+    return ptr();
+  }
+
+  // Called by the C library at thread exit, which must not be unwound into.
+  static void destroy_value(void* p) noexcept {
+    Key* k = static_cast<Key*>(p);
+    k->dtor_state_ = DtorState::RunningOrHasRun;
+    if (k->some_) {
+      k->some_ = false;
+      k->ptr()->~T();
+    }
+  }
+
+  alignas(T) unsigned char storage_[sizeof(T)] = {};
+  bool some_ = false;
+  DtorState dtor_state_ = DtorState::Unregistered;
+};
+
+}  // namespace fast
+
+template <class T>
+class LocalKey {
+ public:
+  using GetIt = T* (*)();
+  explicit constexpr LocalKey(GetIt getit) : getit_(getit) {}
+
+  // `Err(AccessError)` once this thread's value is being or has been
+  // destroyed.
+  template <class F>
+  auto try_with(F&& f) const -> Result<decltype(f(::std::declval<T&>())), AccessError> {
+    using R = decltype(f(::std::declval<T&>()));
+    T* p = getit_();
+    if (p == nullptr) return Err(AccessError{});
+    if constexpr (::std::is_void_v<R>) {
+      f(*p);
+      return Ok();
+    } else {
+      return Ok(f(*p));
+    }
+  }
+  // Panics "cannot access a Thread Local Storage value during or after
+  // destruction".
+  template <class F>
+  decltype(auto) with(F&& f, const Location& loc = Location::caller()) const {
+    T* p = getit_();
+    if (p == nullptr) [[unlikely]]
+      access_failed(loc);
+    return f(*p);
+  }
+  // The value's address on this thread, or null once destroyed.
+  T* get() const { return getit_(); }
+
+ private:
+  GetIt getit_;
+};
+
+}  // namespace tarn::std::thread::local
+
+namespace tarn::std::thread {
+using local::AccessError;
+using local::LocalKey;
+}  // namespace tarn::std::thread
+
+// Declares `NAME`, a LocalKey<T> whose value starts as `init-expr` on each
+// thread's first access.
+#define TARN_THREAD_LOCAL(T, NAME, ...)                                             \
+  constinit ::tarn::std::thread::LocalKey<T> NAME{+[]() -> T* {                      \
+    static constinit thread_local ::tarn::std::thread::local::fast::Key<T> key_;    \
+    return key_.get([]() -> T { return __VA_ARGS__; });                             \
+  }}

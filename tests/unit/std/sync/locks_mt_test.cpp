@@ -1,0 +1,102 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/prelude.hpp"
+#include "support/sanitizer.hpp"
+
+using tarn::std::sync::Barrier;
+using tarn::std::sync::Condvar;
+using tarn::std::sync::Mutex;
+using tarn::std::sync::MutexGuard;
+using tarn::std::sync::RwLock;
+
+namespace {
+
+TEST(MutexStress, EightThreadsIncrement) {
+  const usize per_thread = support::rounds(1'000'000);
+  Mutex<usize> m(0);
+  std::vector<std::thread> ts;
+  for (int t = 0; t < 8; ++t)
+    ts.emplace_back([&] {
+      for (usize i = 0; i < per_thread; ++i) *m.lock().unwrap() += 1;
+    });
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(*m.lock().unwrap(), 8 * per_thread);
+}
+
+TEST(CondvarStress, PingPong) {
+  const usize rounds = support::rounds(100'000);
+  // Even values are the first thread's turn, odd ones the second's.
+  Mutex<usize> m(0);
+  Condvar cv;
+  auto player = [&](usize parity) {
+    for (usize i = 0; i < rounds; ++i) {
+      MutexGuard<usize> g =
+          cv.wait_while(m.lock().unwrap(), [&](usize& v) { return v % 2 != parity; }).unwrap();
+      *g += 1;
+      cv.notify_one();
+    }
+  };
+  std::thread a(player, 0), b(player, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(*m.lock().unwrap(), 2 * rounds);
+}
+
+TEST(BarrierStress, OneLeaderPerGeneration) {
+  const usize generations = support::rounds(1'000);
+  constexpr usize n = 6;
+  Barrier barrier(n);
+  std::atomic<usize> leaders{0};
+  // Each generation's arrivals are counted before it is released.
+  std::atomic<usize> arrived{0};
+  std::atomic<bool> mismatch{false};
+  std::vector<std::thread> ts;
+  for (usize t = 0; t < n; ++t)
+    ts.emplace_back([&] {
+      for (usize g = 0; g < generations; ++g) {
+        arrived.fetch_add(1);
+        if (barrier.wait().is_leader()) {
+          leaders.fetch_add(1);
+          if (arrived.load() < (g + 1) * n) mismatch = true;
+        }
+        barrier.wait();
+      }
+    });
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(leaders.load(), generations);
+  EXPECT_FALSE(mismatch.load());
+}
+
+TEST(RwLockStress, WritersSeeNoTornState) {
+  const usize rounds = support::rounds(20'000);
+  struct Pair {
+    usize a = 0, b = 0;
+  };
+  RwLock<Pair> l;
+  std::atomic<bool> torn{false};
+  std::vector<std::thread> ts;
+  for (int t = 0; t < 2; ++t)
+    ts.emplace_back([&] {
+      for (usize i = 0; i < rounds; ++i) {
+        auto w = l.write().unwrap();
+        w->a += 1;
+        w->b += 1;
+      }
+    });
+  for (int t = 0; t < 2; ++t)
+    ts.emplace_back([&] {
+      for (usize i = 0; i < rounds; ++i) {
+        auto r = l.read().unwrap();
+        if (r->a != r->b) torn = true;
+      }
+    });
+  for (auto& t : ts) t.join();
+  EXPECT_FALSE(torn.load());
+  EXPECT_EQ(l.read().unwrap()->a, 2 * rounds);
+}
+
+}  // namespace
