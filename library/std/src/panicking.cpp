@@ -1,13 +1,13 @@
 #include "std/src/panicking.hpp"
 
 #include <cstdlib>
-#include <pthread.h>
 #include <unistd.h>
 
 #include "alloc/src/string.hpp"
 #include "core/src/panicking.hpp"
 #include "panic_unwind/src/lib.hpp"
 #include "std/src/process.hpp"
+#include "std/src/sys_common/rwlock.hpp"
 #include "std/src/sys_common/util.hpp"
 
 extern "C" tarn::i32 __tarn_try(void (*f)(void*), void* data, void (*catch_fn)(void*, void*));
@@ -26,20 +26,7 @@ TARN_FAST_TLS usize LOCAL_PANIC_COUNT = 0;
 // panic is not started at all.
 TARN_FAST_TLS usize ACTIVE_CATCHERS = 0;
 
-// The hook's lock. A stand-in over the POSIX read-write lock until the
-// common-layer lock is available here.
-class HookLock {
- public:
-  void read() { ::pthread_rwlock_rdlock(&lock_); }
-  void read_unlock() { ::pthread_rwlock_unlock(&lock_); }
-  void write() { ::pthread_rwlock_wrlock(&lock_); }
-  void write_unlock() { ::pthread_rwlock_unlock(&lock_); }
-
- private:
-  pthread_rwlock_t lock_ = PTHREAD_RWLOCK_INITIALIZER;
-};
-
-HookLock HOOK_LOCK;
+sys_common::RWLock HOOK_LOCK;
 
 // Never destroyed: a thread may panic while the process exits.
 union HookSlot {
