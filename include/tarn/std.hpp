@@ -14,6 +14,7 @@
 #include "std/src/io/stdio.hpp"
 #include "std/src/io/util.hpp"
 #include "std/src/ffi/os_str.hpp"
+#include "std/src/panic.hpp"
 #include "std/src/panicking.hpp"
 #include "std/src/process.hpp"
 #include "std/src/rt.hpp"
