@@ -1,6 +1,6 @@
 #include "core/src/char_/escape.hpp"
 
-#include "core/src/fmt/builders.hpp"
+#include "core/src/fmt/mod.hpp"
 #include "core/src/str/validations.hpp"
 #include "core/src/unicode/mod.hpp"
 

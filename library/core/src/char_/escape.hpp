@@ -4,7 +4,7 @@
 // per character.
 #pragma once
 
-#include "core/src/fmt/mod.hpp"
+#include "core/src/fmt/engine.hpp"
 #include "core/src/option.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/str/mod.hpp"
