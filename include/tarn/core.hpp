@@ -4,6 +4,7 @@
 #include "core/src/alloc/layout.hpp"
 #include "core/src/cell.hpp"
 #include "core/src/fmt/compile.hpp"
+#include "core/src/fmt/float.hpp"
 #include "core/src/fmt/mod.hpp"
 #include "core/src/fmt/num.hpp"
 #include "core/src/fmt/parts.hpp"
