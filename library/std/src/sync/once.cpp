@@ -9,12 +9,14 @@ namespace tarn::std::sync::once {
 
 namespace {
 
-// A waiting thread's node. Aligned so its address leaves the state bits free.
-struct alignas(4) Waiter {
+// A waiting thread's node. Its alignment leaves the state bits of its
+// address free.
+struct Waiter {
   Option<std::thread::Thread> thread;
   ::std::atomic<bool> signaled{false};
   Waiter* next = nullptr;
 };
+static_assert(alignof(Waiter) >= 4);
 
 // The running thread's guard: publishes the outcome and wakes every waiter,
 // also when the initialiser unwinds.

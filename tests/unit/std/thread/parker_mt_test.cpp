@@ -14,6 +14,10 @@ using P = tarn::std::sys_common::thread_parker::Parker;
 
 namespace {
 
+// An earlier test may leave this thread's token set; consume it so that the
+// next park really sleeps.
+void drain_token() { thread::park_timeout(Duration::from_secs(0)); }
+
 // Waits until `t`'s parker is asleep, so an unpark must wake it.
 void until_parked(const Thread& t) {
   while (t.parker().state() != P::PARKED) std::this_thread::yield();
@@ -46,6 +50,7 @@ TEST(ParkerStress, PingPong) {
 }
 
 TEST(Parker, HugeTimeoutWaitsForTheUnpark) {
+  drain_token();
   Thread me = thread::current();
   std::atomic<bool> sent{false};
   std::thread waker([&] {
@@ -62,6 +67,7 @@ TEST(Parker, HugeTimeoutWaitsForTheUnpark) {
 
 TEST(Parker, ParkWaitsForItsUnpark) {
   const usize rounds = support::rounds(2'000);
+  drain_token();
   for (usize i = 0; i < rounds; ++i) {
     Thread me = thread::current();
     std::atomic<bool> sent{false};
