@@ -97,6 +97,93 @@ inline bool check_printable(u16 x, const u8 (&groups)[G][2], const u8 (&lows)[L]
   return printable;
 }
 
+// Per 256-block entry points into one plane's printable tables: where the
+// block's singletons start, and the run (index, start, printable flag) that
+// covers the block's first code point, so the walk resumes there instead of
+// at U+0000. Blocks that are wholly printable (most of CJK) or wholly not
+// (private use) answer at once. Derived from the tables at compile time, so
+// the answers are the tables' own.
+enum : u8 { BLOCK_MIXED = 0, BLOCK_PRINTABLE = 1, BLOCK_UNPRINTABLE = 2 };
+
+struct PrintableBlock {
+  u16 run_index;
+  u16 run_start;
+  u16 lows_start;
+  u8 lows_count;
+  u8 kind : 2;
+  u8 run_printable : 1;
+};
+
+struct PrintableBlocks {
+  PrintableBlock block[256];
+};
+
+template <usize G, usize L, usize R>
+consteval PrintableBlocks make_printable_blocks(const u8 (&groups)[G][2], const u8 (&)[L],
+                                                const u8 (&runs)[R]) {
+  PrintableBlocks out{};
+  u8 seen[256] = {};  // bit 0: has printable, bit 1: has unprintable
+  usize lows = 0;
+  for (usize g = 0; g < G; ++g) {
+    PrintableBlock& b = out.block[groups[g][0]];
+    if (b.lows_count == 0) b.lows_start = static_cast<u16>(lows);
+    b.lows_count = static_cast<u8>(b.lows_count + groups[g][1]);
+    if (groups[g][1] != 0) seen[groups[g][0]] |= 2;
+    lows += groups[g][1];
+  }
+  u32 pos = 0;
+  bool printable = true;
+  usize i = 0;
+  u32 next_block = 0;
+  auto cover = [&](u32 end, usize index) {  // the run [pos, end) starting at `index`
+    while (next_block < 256 && (next_block << 8) < end) {
+      out.block[next_block].run_index = static_cast<u16>(index);
+      out.block[next_block].run_start = static_cast<u16>(pos);
+      out.block[next_block].run_printable = printable;
+      ++next_block;
+    }
+    if (pos < end)
+      for (u32 b = pos >> 8; b <= (end - 1) >> 8; ++b) seen[b] |= printable ? 1 : 2;
+  };
+  while (i < R) {
+    const usize index = i;
+    u32 len = runs[i++];
+    if (len & 0x80) len = ((len & 0x7F) << 8) | runs[i++];
+    cover(pos + len, index);
+    pos += len;
+    printable = !printable;
+  }
+  cover(0x10000, R);
+  for (usize b = 0; b < 256; ++b)
+    out.block[b].kind = seen[b] == 1 ? BLOCK_PRINTABLE : seen[b] == 2 ? BLOCK_UNPRINTABLE : BLOCK_MIXED;
+  return out;
+}
+
+// check_printable, entered at the block of x.
+template <usize G, usize L, usize R>
+inline bool check_printable_fast(u16 x, const PrintableBlocks& blocks, const u8 (&)[G][2],
+                                 const u8 (&lows)[L], const u8 (&runs)[R]) {
+  const PrintableBlock& b = blocks.block[x >> 8];
+  if (b.kind != BLOCK_MIXED) return b.kind == BLOCK_PRINTABLE;
+  const u8 lower = static_cast<u8>(x);
+  for (usize i = b.lows_start, end = b.lows_start + b.lows_count; i < end; ++i)
+    if (lows[i] == lower) return false;
+  i32 rest = static_cast<i32>(x) - b.run_start;
+  bool printable = b.run_printable;
+  for (usize i = b.run_index; i < R;) {
+    u8 byte = runs[i++];
+    i32 len = byte;
+    if (byte & 0x80) {
+      if (i == R) core::panicking::panic("called `Option::unwrap()` on a `None` value");
+      len = ((byte & 0x7F) << 8) | runs[i++];
+    }
+    rest -= len;
+    if (rest < 0) break;
+    printable = !printable;
+  }
+  return printable;
+}
+
 // Speeds up the case tables without changing a result. Characters below
 // U+0800 (the two-byte scripts, where most cased text lives) read their
 // mapping directly: a one-character result is stored as is, a longer one as

@@ -108,7 +108,11 @@ static constexpr u8 OFFSETS[1391] = {
     0, 0, 34, 0, 11, 222, 2, 0, 14, 0, 0, 0, 0, 0, 0,
 };
 
-bool lookup(Char c) { return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS); }
+bool lookup(Char c) {
+  // Nothing below the first member; spares ASCII the search for most properties.
+  if (static_cast<u32>(c) < 0x41) return false;
+  return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS);
+}
 
 }  // namespace alphabetic
 
@@ -176,7 +180,11 @@ static constexpr u8 OFFSETS[821] = {
     30, 96, 128, 240, 0,
 };
 
-bool lookup(Char c) { return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS); }
+bool lookup(Char c) {
+  // Nothing below the first member; spares ASCII the search for most properties.
+  if (static_cast<u32>(c) < 0x27) return false;
+  return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS);
+}
 
 }  // namespace case_ignorable
 
@@ -208,7 +216,11 @@ static constexpr u8 OFFSETS[283] = {
     1, 8, 0, 68, 0, 26, 6, 26, 6, 26, 0,
 };
 
-bool lookup(Char c) { return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS); }
+bool lookup(Char c) {
+  // Nothing below the first member; spares ASCII the search for most properties.
+  if (static_cast<u32>(c) < 0x41) return false;
+  return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS);
+}
 
 }  // namespace cased
 
@@ -277,7 +289,11 @@ static constexpr u8 OFFSETS[689] = {
     0,
 };
 
-bool lookup(Char c) { return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS); }
+bool lookup(Char c) {
+  // Nothing below the first member; spares ASCII the search for most properties.
+  if (static_cast<u32>(c) < 0x300) return false;
+  return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS);
+}
 
 }  // namespace grapheme_extend
 
@@ -392,7 +408,11 @@ static constexpr u8 OFFSETS[267] = {
     1, 4, 76, 45, 1, 15, 0, 13, 0, 10, 0,
 };
 
-bool lookup(Char c) { return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS); }
+bool lookup(Char c) {
+  // Nothing below the first member; spares ASCII the search for most properties.
+  if (static_cast<u32>(c) < 0x30) return false;
+  return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS);
+}
 
 }  // namespace n
 
@@ -487,7 +507,11 @@ static constexpr u8 OFFSETS[21] = {
     47, 1, 0, 1, 0,
 };
 
-bool lookup(Char c) { return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS); }
+bool lookup(Char c) {
+  // Nothing below the first member; spares ASCII the search for most properties.
+  if (static_cast<u32>(c) < 0x9) return false;
+  return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS);
+}
 
 }  // namespace white_space
 

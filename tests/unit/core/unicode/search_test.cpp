@@ -72,6 +72,26 @@ TEST(CheckPrintable, SingletonsThenRuns) {
     EXPECT_EQ(search::check_printable(k.x, kGroups, kLows, kPrintRuns), k.printable) << k.x;
 }
 
+// The block entry points must give the walk's own answer everywhere: on the
+// small table above and on one whose runs straddle block edges and end early.
+constexpr uint8_t kGroups2[][2] = {{0x01, 1}, {0x7F, 2}, {0xFF, 1}};
+constexpr uint8_t kLows2[] = {0x00, 0x10, 0xFF, 0xFE};
+constexpr uint8_t kPrintRuns2[] = {0x7F, 0x01, 0x20, 0x82, 0x00, 0x85, 0x10, 0x01};
+
+TEST(CheckPrintable, BlockEntryPointsAgreeWithTheWalk) {
+  constexpr auto blocks = search::make_printable_blocks(kGroups, kLows, kPrintRuns);
+  constexpr auto blocks2 = search::make_printable_blocks(kGroups2, kLows2, kPrintRuns2);
+  for (uint32_t x = 0; x < 0x10000; ++x) {
+    auto v = static_cast<uint16_t>(x);
+    ASSERT_EQ(search::check_printable_fast(v, blocks, kGroups, kLows, kPrintRuns),
+              search::check_printable(v, kGroups, kLows, kPrintRuns))
+        << x;
+    ASSERT_EQ(search::check_printable_fast(v, blocks2, kGroups2, kLows2, kPrintRuns2),
+              search::check_printable(v, kGroups2, kLows2, kPrintRuns2))
+        << x;
+  }
+}
+
 constexpr uint8_t kTruncated[] = {0x10, 0x81};
 
 TEST(CheckPrintable, ATruncatedTwoByteLengthPanics) {
