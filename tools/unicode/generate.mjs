@@ -343,12 +343,13 @@ for (const [name, path, scheme, expected] of props) {
     report.push(`${name}: SHORT_OFFSET_RUNS ${t.shortOffsetRuns.length}, OFFSETS ${t.offsets.length}`);
     lib += cArray('u32', 'SHORT_OFFSET_RUNS', t.shortOffsetRuns, 6, (v) => hex(v, 8));
     lib += cArray('u8', 'OFFSETS', t.offsets, 16);
+    lib += 'static constexpr search::RunBlocks BLOCKS = search::make_run_blocks(SHORT_OFFSET_RUNS, OFFSETS);\n';
     const first = rangesOf(set)[0][0];
     lib += `
 bool lookup(Char c) {
   // Nothing below the first member; spares ASCII the search for most properties.
   if (static_cast<u32>(c) < ${hex(first)}) return false;
-  return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS);
+  return search::skip_search_fast(static_cast<u32>(c), BLOCKS, SHORT_OFFSET_RUNS, OFFSETS);
 }
 `;
   } else if (scheme === 'bitset') {
