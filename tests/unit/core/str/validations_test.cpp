@@ -93,7 +93,7 @@ TEST(Utf8Validation, AgreesWithReferenceOnLongMixedInputsAtEveryAlignment) {
       }
     }
     size_t align = rng() % 16;
-    std::memcpy(storage.data() + align, text.data(), text.size());
+    if (!text.empty()) std::memcpy(storage.data() + align, text.data(), text.size());
     ASSERT_EQ(disagreement(storage.data() + align, text.size()), "")
         << hex(text.data(), text.size());
   }
