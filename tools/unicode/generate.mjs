@@ -417,12 +417,26 @@ for (const [name, rows] of [['TO_LOWER_TABLE', lower], ['TO_UPPER_TABLE', upper]
   lib += `static constexpr Char ${name}[${rows.length}][4] = {\n` +
     rows.map((r) => `    {${r.map((v) => hex(v, 4)).join(', ')}},`).join('\n') + '\n};\n\n';
 }
-lib += `ThreeChars to_lower(Char c) { return search::case_lookup(c, TO_LOWER_TABLE); }
-ThreeChars to_upper(Char c) { return search::case_lookup(c, TO_UPPER_TABLE); }
+lib += `static constexpr auto LOWER_BLOCKS =
+    search::make_block_index<${lower.length}, search::case_blocks(TO_LOWER_TABLE)>(TO_LOWER_TABLE);
+static constexpr auto UPPER_BLOCKS =
+    search::make_block_index<${upper.length}, search::case_blocks(TO_UPPER_TABLE)>(TO_UPPER_TABLE);
+
+ThreeChars to_lower(Char c) {
+  return search::case_lookup(c, TO_LOWER_TABLE, search::LOWER_DIRECT, LOWER_BLOCKS);
+}
+ThreeChars to_upper(Char c) {
+  return search::case_lookup(c, TO_UPPER_TABLE, search::UPPER_DIRECT, UPPER_BLOCKS);
+}
 
 }  // namespace conversions
 
 }  // namespace tarn::core::unicode::unicode_data
+
+namespace tarn::core::unicode::search {
+constinit const DirectCases LOWER_DIRECT = make_direct_cases(unicode_data::conversions::TO_LOWER_TABLE);
+constinit const DirectCases UPPER_DIRECT = make_direct_cases(unicode_data::conversions::TO_UPPER_TABLE);
+}  // namespace tarn::core::unicode::search
 `;
 
 // Printable: every category but Cc Cf Cs Co Cn Zl Zp, and Zs but the space.

@@ -3,14 +3,20 @@
 #include "std/src/panicking.hpp"
 #include "std/src/sys/unix/args.hpp"
 #include "std/src/sys/unix/mod.hpp"
+#include "std/src/sys/unix/stack_overflow.hpp"
+#include "std/src/sys/unix/thread.hpp"
 #include "std/src/sys_common/mod.hpp"
+#include "std/src/sys_common/thread_info.hpp"
+#include "std/src/thread/mod.hpp"
 
 namespace tarn::std::rt {
 
 isize lang_start_internal(FnRef<i32()> main, isize argc, const u8* const* argv) {
   sys::unix_::init();
-  // The main thread's stack guard, overflow handler and "main" record are
-  // set up here once threads exist.
+  Option<sys::unix_::thread::guard::Guard> guard = sys::unix_::thread::guard::init();
+  sys::unix_::stack_overflow::imp::init();
+  sys_common::thread_info::set(static_cast<decltype(guard)&&>(guard),
+                               std::thread::Thread::new_(Some(String::from("main"))));
   sys::unix_::args::init(argc, argv);
   auto ran = panicking::try_([&] { return main(); });
   sys_common::cleanup();

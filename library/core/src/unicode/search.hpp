@@ -97,9 +97,67 @@ inline bool check_printable(u16 x, const u8 (&groups)[G][2], const u8 (&lows)[L]
   return printable;
 }
 
+// Speeds up the case tables without changing a result. Characters below
+// U+0800 (the two-byte scripts, where most cased text lives) read their
+// mapping directly: a one-character result is stored as is, a longer one as
+// MULTI | row. The others binary-search only the rows of their 256-block.
+// Both are derived from the table at compile time, so they cannot disagree
+// with it.
+inline constexpr u32 DIRECT_LIMIT = 0x800;
+
+struct DirectCases {
+  static constexpr u32 MULTI = 0x80000000;
+  u32 entry[DIRECT_LIMIT];
+};
+
+template <usize BLOCKS>
+struct BlockIndex {
+  u16 start[BLOCKS + 1];  // rows of block b: [start[b], start[b + 1])
+};
+
 template <usize N>
-inline unicode_data::ThreeChars case_lookup(Char c, const Char (&table)[N][4]) {
-  usize lo = 0, hi = N;
+constexpr usize case_blocks(const Char (&table)[N][4]) {
+  return (static_cast<u32>(table[N - 1][0]) >> 8) + 1;
+}
+
+template <usize N>
+consteval DirectCases make_direct_cases(const Char (&table)[N][4]) {
+  DirectCases d{};
+  for (u32 c = 0; c < DIRECT_LIMIT; ++c) d.entry[c] = c;
+  for (usize row = 0; row < N && table[row][0] < DIRECT_LIMIT; ++row) {
+    const u32 key = static_cast<u32>(table[row][0]);
+    d.entry[key] = table[row][2] != 0 ? DirectCases::MULTI | static_cast<u32>(row)
+                                      : static_cast<u32>(table[row][1]);
+  }
+  return d;
+}
+
+template <usize N, usize BLOCKS>
+consteval BlockIndex<BLOCKS> make_block_index(const Char (&table)[N][4]) {
+  static_assert(N < 0xFFFF);
+  BlockIndex<BLOCKS> ix{};
+  usize row = 0;
+  for (usize b = 0; b <= BLOCKS; ++b) {
+    ix.start[b] = static_cast<u16>(row);
+    while (row < N && (static_cast<u32>(table[row][0]) >> 8) == b) ++row;
+  }
+  return ix;
+}
+
+template <usize N, usize BLOCKS>
+inline unicode_data::ThreeChars case_lookup(Char c, const Char (&table)[N][4], const DirectCases& direct,
+                                            const BlockIndex<BLOCKS>& blocks) {
+  const u32 x = static_cast<u32>(c);
+  if (x < DIRECT_LIMIT) {
+    const u32 e = direct.entry[x];
+    if (!(e & DirectCases::MULTI)) return {{static_cast<Char>(e), 0, 0}};
+    const Char* row = table[e & ~DirectCases::MULTI];
+    return {{row[1], row[2], row[3]}};
+  }
+  const u32 b = x >> 8;
+  if (b >= BLOCKS) return {{c, 0, 0}};
+  usize lo = blocks.start[b], hi = blocks.start[b + 1];
+  const usize end = hi;
   while (lo < hi) {
     usize mid = lo + (hi - lo) / 2;
     if (table[mid][0] < c)
@@ -107,8 +165,12 @@ inline unicode_data::ThreeChars case_lookup(Char c, const Char (&table)[N][4]) {
     else
       hi = mid;
   }
-  if (lo < N && table[lo][0] == c) return {{table[lo][1], table[lo][2], table[lo][3]}};
+  if (lo < end && table[lo][0] == c) return {{table[lo][1], table[lo][2], table[lo][3]}};
   return {{c, 0, 0}};
 }
+
+// For str::to_lowercase/to_uppercase, which map two-byte characters inline.
+extern const DirectCases LOWER_DIRECT;
+extern const DirectCases UPPER_DIRECT;
 
 }  // namespace tarn::core::unicode::search

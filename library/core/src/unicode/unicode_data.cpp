@@ -3377,9 +3377,23 @@ static constexpr Char TO_UPPER_TABLE[1485][4] = {
     {0x1E943, 0x1E921, 0x0000, 0x0000},
 };
 
-ThreeChars to_lower(Char c) { return search::case_lookup(c, TO_LOWER_TABLE); }
-ThreeChars to_upper(Char c) { return search::case_lookup(c, TO_UPPER_TABLE); }
+static constexpr auto LOWER_BLOCKS =
+    search::make_block_index<1393, search::case_blocks(TO_LOWER_TABLE)>(TO_LOWER_TABLE);
+static constexpr auto UPPER_BLOCKS =
+    search::make_block_index<1485, search::case_blocks(TO_UPPER_TABLE)>(TO_UPPER_TABLE);
+
+ThreeChars to_lower(Char c) {
+  return search::case_lookup(c, TO_LOWER_TABLE, search::LOWER_DIRECT, LOWER_BLOCKS);
+}
+ThreeChars to_upper(Char c) {
+  return search::case_lookup(c, TO_UPPER_TABLE, search::UPPER_DIRECT, UPPER_BLOCKS);
+}
 
 }  // namespace conversions
 
 }  // namespace tarn::core::unicode::unicode_data
+
+namespace tarn::core::unicode::search {
+constinit const DirectCases LOWER_DIRECT = make_direct_cases(unicode_data::conversions::TO_LOWER_TABLE);
+constinit const DirectCases UPPER_DIRECT = make_direct_cases(unicode_data::conversions::TO_UPPER_TABLE);
+}  // namespace tarn::core::unicode::search

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "std/src/sys/unix/mod.hpp"
+#include "std/src/thread/mod.hpp"
 
 namespace tarn::std::sys_common::util {
 
@@ -27,6 +28,15 @@ void abort_str(Str msg) {
   dumb_write(msg);
   dumb_write(Str("\n"));
   sys::unix_::abort_internal();
+}
+
+// Plain writes rather than the formatter: this runs in a signal handler.
+void report_overflow() {
+  std::thread::Thread t = std::thread::current();
+  Option<Str> name = t.name();
+  dumb_write(Str("\nthread '"));
+  dumb_write(name.is_some() ? *name : Str("<unknown>"));
+  dumb_write(Str("' has overflowed its stack\n"));
 }
 
 char* write_decimal(u64 v, char* end) {

@@ -14,6 +14,9 @@ inline void dumb_write(Str s) { dumb_write(s.as_bytes()); }
 // "fatal runtime error: {msg}\n" on descriptor 2, then abort.
 [[noreturn]] TARN_EXPORT void abort_str(Str msg);
 
+// "\nthread '{name}' has overflowed its stack\n" for the current thread.
+TARN_EXPORT void report_overflow();
+
 // Decimal digits of `v` written backwards from `end`; returns the start.
 char* write_decimal(u64 v, char* end);
 
