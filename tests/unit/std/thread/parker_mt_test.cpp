@@ -14,9 +14,8 @@ using P = tarn::std::sys_common::thread_parker::Parker;
 
 namespace {
 
-// An earlier test may leave this thread's token set; consume it so that the
-// next park really sleeps.
-void drain_token() { thread::park_timeout(Duration::from_secs(0)); }
+// Drops a notification left over from earlier tests on this thread.
+void drain() { thread::park_timeout(Duration::zero()); }
 
 // Waits until `t`'s parker is asleep, so an unpark must wake it.
 void until_parked(const Thread& t) {
@@ -50,8 +49,8 @@ TEST(ParkerStress, PingPong) {
 }
 
 TEST(Parker, HugeTimeoutWaitsForTheUnpark) {
-  drain_token();
   Thread me = thread::current();
+  drain();
   std::atomic<bool> sent{false};
   std::thread waker([&] {
     until_parked(me);
@@ -67,9 +66,9 @@ TEST(Parker, HugeTimeoutWaitsForTheUnpark) {
 
 TEST(Parker, ParkWaitsForItsUnpark) {
   const usize rounds = support::rounds(2'000);
-  drain_token();
   for (usize i = 0; i < rounds; ++i) {
     Thread me = thread::current();
+    drain();
     std::atomic<bool> sent{false};
     std::thread waker([&] {
       until_parked(me);
