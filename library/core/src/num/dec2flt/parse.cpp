@@ -16,8 +16,20 @@ namespace {
 
 using Kind = ParseResult::Kind;
 
+// Whether all eight bytes of the little-endian word are ASCII digits.
+inline bool all_digits8(u64 v) {
+  return ((v & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull) &&
+         (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull);
+}
+
 usize eat_digits(const u8* p, usize n) {
   usize i = 0;
+  while (n - i >= 8) {
+    u64 v;
+    __builtin_memcpy(&v, p + i, 8);
+    if (!all_digits8(v)) break;
+    i += 8;
+  }
   while (i < n && static_cast<u32>(p[i]) - u32{'0'} < 10u) ++i;
   return i;
 }
