@@ -1,5 +1,8 @@
-// `Once`: runs an initialiser exactly once, however many threads race for it;
-// the others wait until it has finished. A panicking initialiser poisons it.
+// `Once`: runs an initialiser exactly once per process however many threads
+// race for it; the losers sleep until it has finished. The whole state is one
+// word: two state bits, and while running, the address of the newest waiter
+// node, which lives on that waiter's own stack. A panicking initialiser
+// poisons it.
 #pragma once
 
 #include <atomic>
@@ -10,12 +13,35 @@
 
 namespace tarn::std::sync::once {
 
+inline constexpr usize INCOMPLETE = 0;
+inline constexpr usize POISONED = 1;
+inline constexpr usize RUNNING = 2;
+inline constexpr usize COMPLETE = 3;
+inline constexpr usize STATE_MASK = 3;
+
+// What an initialiser receives.
+class OnceState {
+ public:
+  // Whether an earlier run panicked or poisoned it.
+  bool poisoned() const { return poisoned_; }
+  // Ends this run in the poisoned state without a panic.
+  void poison() { set_state_on_drop_to_ = POISONED; }
+  usize set_state_on_drop_to() const { return set_state_on_drop_to_; }
+
+ private:
+  friend class Once;
+  explicit OnceState(bool p) : poisoned_(p) {}
+  bool poisoned_;
+  usize set_state_on_drop_to_ = COMPLETE;
+};
+
 class Once {
  public:
   constexpr Once() = default;
   Once(const Once&) = delete;
+  Once& operator=(const Once&) = delete;
 
-  bool is_completed() const { return state_.load(::std::memory_order_acquire) == COMPLETE; }
+  bool is_completed() const { return state_and_queue_.load(::std::memory_order_acquire) == COMPLETE; }
 
   // Panics "Once instance has previously been poisoned" when an earlier
   // initialiser panicked.
@@ -23,18 +49,33 @@ class Once {
   void call_once(F&& f, const Location& loc = Location::caller()) {
     if (is_completed()) [[likely]]
       return;
-    auto run = [&f]() { f(); };
-    call_inner(FnRef<void()>(run), loc);
+    auto run = [&f](OnceState&) { f(); };
+    call_inner(false, FnRef<void(OnceState&)>(run), loc);
+  }
+  // Runs also after poisoning; `f` sees `OnceState::poisoned()`.
+  template <class F>
+  void call_once_force(F&& f, const Location& loc = Location::caller()) {
+    if (is_completed()) [[likely]]
+      return;
+    auto run = [&f](OnceState& s) { f(s); };
+    call_inner(true, FnRef<void(OnceState&)>(run), loc);
   }
 
+  // The one slow path shared by every caller.
+  TARN_EXPORT void call_inner(bool ignore_poisoning, FnRef<void(OnceState&)> init,
+                              const Location& loc);
+
+  // The raw state word, for tests of its encoding.
+  usize state_word() const { return state_and_queue_.load(::std::memory_order_acquire); }
+
  private:
-  static constexpr usize INCOMPLETE = 0, RUNNING = 1, COMPLETE = 2, POISONED = 3;
-  TARN_EXPORT void call_inner(FnRef<void()> f, const Location& loc);
-  ::std::atomic<usize> state_{INCOMPLETE};
+  ::std::atomic<usize> state_and_queue_{INCOMPLETE};
 };
+
 
 }  // namespace tarn::std::sync::once
 
 namespace tarn::std::sync {
 using once::Once;
-}
+using once::OnceState;
+}  // namespace tarn::std::sync

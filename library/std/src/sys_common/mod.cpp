@@ -2,6 +2,7 @@
 
 #include "std/src/sync/once.hpp"
 #include "std/src/sys/unix/args.hpp"
+#include "std/src/sys/unix/stack_overflow.hpp"
 
 namespace tarn::std::sys_common {
 
@@ -13,6 +14,7 @@ void cleanup() {
   if (CLEANUP.is_completed()) return;
   CLEANUP.call_once([] {
     sys::unix_::args::cleanup();
+    sys::unix_::stack_overflow::imp::cleanup();
     at_exit_imp::cleanup();
   });
 }

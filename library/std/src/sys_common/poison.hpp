@@ -6,13 +6,12 @@
 
 #include "core/src/result.hpp"
 #include "core/src/str/mod.hpp"
+#include "std/src/panicking.hpp"
 
 namespace tarn::std::sys_common::poison {
 
-// Whether this thread is unwinding from a panic. Until unwinding exists a
-// panic ends the process before any guard is released, so no thread that
-// still runs code is panicking; the panic machinery fills this in.
-inline bool thread_panicking() { return false; }
+// Whether this thread is unwinding: one relaxed load while no thread is.
+inline bool thread_panicking() { return panicking::panicking(); }
 
 template <class G>
 class PoisonError {

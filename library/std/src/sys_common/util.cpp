@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "core/src/fmt/compile.hpp"
 #include "std/src/sys/unix/mod.hpp"
+#include "std/src/thread/mod.hpp"
 
 namespace tarn::std::sys_common::util {
 
@@ -22,11 +24,39 @@ void dumb_write(Bytes bytes) {
   }
 }
 
+namespace {
+struct Stderr {
+  core::fmt::Result write_str(Str s) {
+    dumb_write(s);
+    return core::fmt::OK;
+  }
+};
+}  // namespace
+
+void dumb_print(const core::fmt::Arguments& args) {
+  Stderr err;
+  (void)core::fmt::write(core::fmt::DynWrite(err), args);
+}
+
+void abort(const core::fmt::Arguments& args) {
+  dumb_print(tarn::format_args("fatal runtime error: {}\n", args));
+  sys::unix_::abort_internal();
+}
+
 void abort_str(Str msg) {
   dumb_write(Str("fatal runtime error: "));
   dumb_write(msg);
   dumb_write(Str("\n"));
   sys::unix_::abort_internal();
+}
+
+// Plain writes rather than the formatter: this runs in a signal handler.
+void report_overflow() {
+  std::thread::Thread t = std::thread::current();
+  Option<Str> name = t.name();
+  dumb_write(Str("\nthread '"));
+  dumb_write(name.is_some() ? *name : Str("<unknown>"));
+  dumb_write(Str("' has overflowed its stack\n"));
 }
 
 char* write_decimal(u64 v, char* end) {

@@ -1,0 +1,54 @@
+// `SyncOnceCell<T>`: a value written once, by whichever thread gets there
+// first, and readable by all afterwards.
+#pragma once
+
+#include <new>
+
+#include "core/src/option.hpp"
+#include "std/src/sync/once.hpp"
+
+namespace tarn::std::lazy {
+
+template <class T>
+class SyncOnceCell {
+ public:
+  constexpr SyncOnceCell() = default;
+  SyncOnceCell(const SyncOnceCell&) = delete;
+  ~SyncOnceCell() {
+    if (once_.is_completed()) ptr()->~T();
+  }
+
+  // The value once initialised.
+  Option<const T&> get() const {
+    if (!once_.is_completed()) return None;
+    return SomeRef(*ptr());
+  }
+  // A panicking `f` leaves the cell empty for the next caller to retry.
+  template <class F>
+  const T& get_or_init(F&& f) {
+    return get_or_init_pin(static_cast<F&&>(f), [](T&) {});
+  }
+  // As `get_or_init`, then `g` runs on the value at its final address before
+  // the cell is published: for values that must not move once set up.
+  template <class F, class G>
+  const T& get_or_init_pin(F&& f, G&& g) {
+    if (once_.is_completed()) [[likely]]
+      return *ptr();
+    once_.call_once_force([&](sync::OnceState&) {
+      ::new (static_cast<void*>(storage_)) T(f());
+      g(*ptr());
+    });
+    return *ptr();
+  }
+
+ private:
+  T* ptr() const { return ::std::launder(reinterpret_cast<T*>(const_cast<unsigned char*>(storage_))); }
+  sync::Once once_;
+  alignas(T) unsigned char storage_[sizeof(T)] = {};
+};
+
+}  // namespace tarn::std::lazy
+
+namespace tarn::std {
+using lazy::SyncOnceCell;
+}

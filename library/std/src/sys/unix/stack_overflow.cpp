@@ -1,0 +1,103 @@
+#include "std/src/sys/unix/stack_overflow.hpp"
+
+#include <csignal>
+#include <sys/mman.h>
+
+#include "core/src/panicking.hpp"
+#include "std/src/sys/unix/thread.hpp"
+#include "std/src/sys_common/thread_info.hpp"
+#include "std/src/sys_common/util.hpp"
+
+namespace tarn::std::sys::unix_::stack_overflow {
+
+namespace {
+
+bool NEED_ALTSTACK = false;  // written only during start-up
+void* MAIN_ALTSTACK = nullptr;
+
+void signal_handler(int signum, siginfo_t* info, void*) {
+  thread::guard::Guard guard = sys_common::thread_info::stack_guard().unwrap_or(thread::guard::Guard{});
+  usize addr = reinterpret_cast<usize>(info->si_addr);
+  if (guard.contains(addr)) {
+    sys_common::util::report_overflow();
+    sys_common::util::abort_str("stack overflow");
+  }
+  // Not ours: with the default action back, the faulting instruction runs
+  // again and ends the process as usual.
+  struct sigaction dfl;
+  __builtin_memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(signum, &dfl, nullptr);
+}
+
+void* get_stack() {
+  usize page = thread::guard::page_size();
+  void* map = ::mmap(nullptr, SIGSTKSZ_BYTES + page, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) core::panicking::panic("failed to allocate an alternative stack");
+  if (::mprotect(map, page, PROT_NONE) != 0)
+    core::panicking::panic("failed to set up alternative stack guard page");
+  void* sp = static_cast<u8*>(map) + page;
+  stack_t st;
+  st.ss_sp = sp;
+  st.ss_flags = 0;
+  st.ss_size = SIGSTKSZ_BYTES;
+  ::sigaltstack(&st, nullptr);
+  return sp;
+}
+
+void release(void* data) {
+  if (data == nullptr) return;
+  stack_t st;
+  st.ss_sp = nullptr;
+  st.ss_flags = SS_DISABLE;
+  st.ss_size = SIGSTKSZ_BYTES;
+  ::sigaltstack(&st, nullptr);
+  usize page = thread::guard::page_size();
+  ::munmap(static_cast<u8*>(data) - page, SIGSTKSZ_BYTES + page);
+}
+
+}  // namespace
+
+Handler Handler::new_() {
+  if (!NEED_ALTSTACK) return null();
+  stack_t cur;
+  __builtin_memset(&cur, 0, sizeof cur);
+  ::sigaltstack(nullptr, &cur);
+  // Someone already gave this thread an alternate stack: keep it.
+  if ((cur.ss_flags & SS_DISABLE) == 0) return null();
+  return Handler(get_stack());
+}
+
+Handler::~Handler() { release(data_); }
+
+namespace imp {
+
+void init() {
+  struct sigaction action;
+  __builtin_memset(&action, 0, sizeof action);
+  for (int sig : {SIGSEGV, SIGBUS}) {
+    ::sigaction(sig, nullptr, &action);
+    // Someone else's handler stays in place.
+    if (action.sa_handler == SIG_DFL) {
+      action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+      action.sa_sigaction = signal_handler;
+      ::sigaction(sig, &action, nullptr);
+      NEED_ALTSTACK = true;
+    }
+  }
+  // Owned by MAIN_ALTSTACK until cleanup.
+  MAIN_ALTSTACK = Handler::new_().into_raw();
+}
+
+void cleanup() {
+  void* data = MAIN_ALTSTACK;
+  MAIN_ALTSTACK = nullptr;
+  release(data);
+}
+
+bool need_altstack() { return NEED_ALTSTACK; }
+
+}  // namespace imp
+
+}  // namespace tarn::std::sys::unix_::stack_overflow

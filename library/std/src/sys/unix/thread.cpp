@@ -1,0 +1,150 @@
+#include "std/src/sys/unix/thread.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <sys/prctl.h>
+#include <sched.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "core/src/panicking.hpp"
+#include "std/src/sys/unix/assert.hpp"
+#include "std/src/sys/unix/stack_overflow.hpp"
+#include "std/src/sys/unix/weak.hpp"
+
+namespace tarn::std::sys::unix_::thread {
+
+namespace {
+
+weak::Weak PTHREAD_GET_MINSTACK("__pthread_get_minstack");
+
+void* thread_start(void* arg) {
+  stack_overflow::Handler handler = stack_overflow::Handler::new_();
+  BoxFnOnce<void()> f = static_cast<BoxFnOnce<void()>&&>(*static_cast<BoxFnOnce<void()>*>(arg));
+  Box<BoxFnOnce<void()>>::from_raw(static_cast<BoxFnOnce<void()>*>(arg));  // frees the slot
+  f.call_once();
+  return nullptr;
+}
+
+usize page_size_now() { return static_cast<usize>(::sysconf(_SC_PAGESIZE)); }
+
+}  // namespace
+
+usize Thread::min_stack_size(const pthread_attr_t* attr) {
+  Option<void*> f = PTHREAD_GET_MINSTACK.get();
+  if (f.is_some()) {
+    using Fn = usize (*)(const pthread_attr_t*);
+    return reinterpret_cast<Fn>(*f)(attr);
+  }
+  return 16384;  // PTHREAD_STACK_MIN
+}
+
+Result<Thread, i32> Thread::new_(usize stack, BoxFnOnce<void()> start) {
+  Box<BoxFnOnce<void()>> boxed = Box<BoxFnOnce<void()>>::new_(static_cast<BoxFnOnce<void()>&&>(start));
+  pthread_attr_t attr;
+  __builtin_memset(&attr, 0, sizeof attr);
+  assert_eq_i64(::pthread_attr_init(&attr), 0);
+
+  usize min = min_stack_size(&attr);
+  usize stack_size = stack > min ? stack : min;
+  int r = ::pthread_attr_setstacksize(&attr, stack_size);
+  if (r != 0) {
+    // Some C libraries insist on whole pages.
+    assert_eq_i64(r, EINVAL);
+    usize page = page_size_now();
+    stack_size = (stack_size + page - 1) / page * page;
+    assert_eq_i64(::pthread_attr_setstacksize(&attr, stack_size), 0);
+  }
+
+  pthread_t native;
+  BoxFnOnce<void()>* raw = boxed.into_raw();
+  int created = ::pthread_create(&native, &attr, thread_start, raw);
+  assert_eq_i64(::pthread_attr_destroy(&attr), 0);
+  if (created != 0) {
+    // The thread never ran: the callable is released here.
+    Box<BoxFnOnce<void()>>::from_raw(raw);
+    return Err(created);
+  }
+  return Ok(Thread(native));
+}
+
+Thread::~Thread() {
+  if (live_) (void)::pthread_detach(id_);
+}
+
+void Thread::join() && {
+  live_ = false;
+  int r = ::pthread_join(id_, nullptr);
+  // The OS error's Display form follows once errors format.
+  if (r != 0) core::panicking::panic_one_number("failed to join thread: os error ", usize(r), "",
+                                                Location::caller());
+}
+
+void Thread::set_name(const char* cname) { (void)::prctl(PR_SET_NAME, cname, 0, 0, 0); }
+
+void Thread::sleep(core::time::Duration dur) {
+  u64 secs = dur.as_secs();
+  i64 nsecs = dur.subsec_nanos();
+  while (secs > 0 || nsecs > 0) {
+    timespec ts;
+    u64 chunk = secs < static_cast<u64>(INT64_MAX) ? secs : static_cast<u64>(INT64_MAX);
+    ts.tv_sec = static_cast<time_t>(chunk);
+    ts.tv_nsec = nsecs;
+    secs -= chunk;
+    if (::nanosleep(&ts, &ts) == -1) {
+      assert_eq_i64(errno, EINTR);
+      // Interrupted: sleep the remainder.
+      secs += static_cast<u64>(ts.tv_sec);
+      nsecs = ts.tv_nsec;
+    } else {
+      nsecs = 0;
+    }
+  }
+}
+
+void Thread::yield_now() { (void)::sched_yield(); }
+
+namespace guard {
+
+namespace {
+usize PAGE_SIZE = 0;
+}
+
+usize page_size() { return PAGE_SIZE != 0 ? PAGE_SIZE : page_size_now(); }
+
+Option<Guard> init() {
+  PAGE_SIZE = page_size_now();
+  if (PAGE_SIZE == 0) core::panicking::panic("assertion failed: page_size != 0");
+  pthread_attr_t attr;
+  __builtin_memset(&attr, 0, sizeof attr);
+  if (::pthread_getattr_np(::pthread_self(), &attr) != 0) return None;
+  void* addr = nullptr;
+  usize size = 0;
+  assert_eq_i64(::pthread_attr_getstack(&attr, &addr, &size), 0);
+  assert_eq_i64(::pthread_attr_destroy(&attr), 0);
+  usize stackaddr = reinterpret_cast<usize>(addr);
+  usize rem = stackaddr % PAGE_SIZE;
+  if (rem != 0) stackaddr += PAGE_SIZE - rem;
+  // The kernel's own guard gap lies just below the usable stack.
+  return Some(Guard{stackaddr - PAGE_SIZE, stackaddr});
+}
+
+Option<Guard> current() {
+  pthread_attr_t attr;
+  __builtin_memset(&attr, 0, sizeof attr);
+  if (::pthread_getattr_np(::pthread_self(), &attr) != 0) return None;
+  usize guardsize = 0;
+  assert_eq_i64(::pthread_attr_getguardsize(&attr, &guardsize), 0);
+  if (guardsize == 0) core::panicking::panic("there is no guard page");
+  void* addr = nullptr;
+  usize size = 0;
+  assert_eq_i64(::pthread_attr_getstack(&attr, &addr, &size), 0);
+  usize stackaddr = reinterpret_cast<usize>(addr);
+  assert_eq_i64(::pthread_attr_destroy(&attr), 0);
+  // The C library may put its guard below or inside the reported stack.
+  return Some(Guard{stackaddr - guardsize, stackaddr + guardsize});
+}
+
+}  // namespace guard
+
+}  // namespace tarn::std::sys::unix_::thread

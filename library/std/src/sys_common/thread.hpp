@@ -1,0 +1,11 @@
+// The default stack size of spawned threads.
+#pragma once
+
+#include "core/src/primitive.hpp"
+
+namespace tarn::std::sys_common::thread {
+
+// `TARN_MIN_STACK` when it is a decimal number, else 2 MiB; read once.
+TARN_EXPORT usize min_stack();
+
+}  // namespace tarn::std::sys_common::thread

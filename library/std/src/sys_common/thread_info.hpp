@@ -1,0 +1,21 @@
+// The current-thread record: this thread's `Thread` handle and its stack
+// guard range, kept in a thread-local slot.
+#pragma once
+
+#include "core/src/option.hpp"
+#include "std/src/sys/unix/thread.hpp"
+#include "std/src/thread/mod.hpp"
+
+namespace tarn::std::sys_common::thread_info {
+
+using sys::unix_::thread::guard::Guard;
+
+// A clone of this thread's handle (made on first use for threads the
+// library did not start), or nothing once the thread's data is destroyed.
+TARN_EXPORT Option<std::thread::Thread> current_thread();
+// Records this thread; panics "assertion failed: c.borrow().is_none()" if
+// it already has a record.
+TARN_EXPORT void set(Option<Guard> guard, std::thread::Thread thread);
+TARN_EXPORT Option<Guard> stack_guard();
+
+}  // namespace tarn::std::sys_common::thread_info

@@ -1,0 +1,93 @@
+#include "std/src/thread/mod.hpp"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "core/src/panicking.hpp"
+#include "std/src/sys_common/mutex.hpp"
+#include "std/src/sys_common/thread_info.hpp"
+
+namespace tarn::std::thread {
+
+namespace {
+sys_common::StaticMutex GUARD;
+u64 COUNTER = 1;  // the next id; only touched under GUARD
+}  // namespace
+
+ThreadId ThreadId::new_() {
+  auto g = GUARD.lock();
+  if (COUNTER == ~u64(0))
+    core::panicking::panic("failed to generate unique thread ID: bitspace exhausted");
+  u64 id = COUNTER;
+  COUNTER += 1;
+  return ThreadId(id);
+}
+
+Thread Thread::new_(Option<String> name, const Location& loc) {
+  Option<Vec<u8>> cname;
+  if (name.is_some()) {
+    Vec<u8> bytes = name->into_bytes();
+    for (u8 b : bytes)
+      if (b == 0) core::panicking::panic("thread name may not contain interior null bytes", loc);
+    bytes.push(0);
+    cname = Some(static_cast<Vec<u8>&&>(bytes));
+  }
+  return Thread(Arc<Inner>::new_(static_cast<Option<Vec<u8>>&&>(cname), ThreadId::new_()));
+}
+
+Option<Str> Thread::name() const {
+  if (inner_->name.is_none()) return None;
+  return Some(Str(inner_->name->as_ptr(), inner_->name->len() - 1));
+}
+
+Thread current(const Location& loc) {
+  Option<Thread> t = sys_common::thread_info::current_thread();
+  if (t.is_none())
+    core::panicking::panic(
+        "use of std::thread::current() is not possible after the thread's local data has been "
+        "destroyed",
+        loc);
+  return static_cast<Option<Thread>&&>(t).unwrap();
+}
+
+void park() { current().parker().park(); }
+
+void park_timeout(Duration dur) { current().parker().park_timeout(dur); }
+
+void park_timeout_ms(u32 ms) { park_timeout(Duration::from_millis(ms)); }
+
+void sleep(Duration dur) { sys::unix_::thread::Thread::sleep(dur); }
+
+void sleep_ms(u32 ms) { sleep(Duration::from_millis(ms)); }
+
+void yield_now() { sys::unix_::thread::Thread::yield_now(); }
+
+Result<usize, Error> available_concurrency() {
+  long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  if (n == -1) return Err(Error::last_os_error());
+  if (n == 0)
+    return Err(Error::new_(io::error::ErrorKind::NotFound,
+                           "The number of hardware threads is not known for the target platform"));
+  return Ok(static_cast<usize>(n));
+}
+
+void spawn_failed(const Error& e, const Location& loc) {
+  // The error's Debug view follows once errors format.
+  Option<i32> code = e.raw_os_error();
+  if (code.is_some())
+    core::panicking::panic_one_number("failed to spawn thread: os error ", usize(*code), "", loc);
+  core::panicking::panic("failed to spawn thread", loc);
+}
+
+namespace detail {
+
+void start_thread(const Thread& their_thread) {
+  if (const char* n = their_thread.cname()) sys::unix_::thread::Thread::set_name(n);
+  // The parent's captured output sinks are installed here once the standard
+  // streams support capture.
+  sys_common::thread_info::set(sys::unix_::thread::guard::current(), their_thread.clone());
+}
+
+}  // namespace detail
+
+}  // namespace tarn::std::thread

@@ -1,0 +1,93 @@
+// Stack overflow reports, and faults that are not overflows, as whole
+// processes show them.
+#include <csignal>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "process_harness.hpp"
+
+namespace {
+
+TEST(StackOverflow, RecursionIsReportedWithTheThreadName) {
+  struct Case {
+    const char* mode;
+    const char* name;
+  } cases[] = {{"main", "main"}, {"worker", "worker"}, {"unnamed", "<unknown>"}};
+  for (const Case& c : cases) {
+    harness::Options o;
+    o.args = {c.mode};
+    auto r = harness::run("stack_overflow", o);
+    EXPECT_FALSE(r.exited) << c.mode;
+    EXPECT_EQ(r.signal, SIGABRT) << c.mode;
+    EXPECT_EQ(r.err, std::string("\nthread '") + c.name +
+                         "' has overflowed its stack\nfatal runtime error: stack overflow\n")
+        << c.mode;
+  }
+}
+
+TEST(StackOverflow, OtherFaultsKeepTheDefaultAction) {
+  harness::Options o;
+  o.args = {"null"};
+  auto r = harness::run("stack_overflow", o);
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.signal, SIGSEGV);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(StackOverflow, ThreadAltStackIsReleasedAtThreadEnd) {
+  harness::Options o;
+  o.args = {"altstack"};
+  auto r = harness::run("stack_overflow", o);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.out, "released\n");
+}
+
+TEST(StackOverflow, AHandlerInstalledBeforeStartUpIsKept) {
+  auto r = harness::run("own_segv_handler");
+  EXPECT_TRUE(r.exited) << r.signal;
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.out, "own handler\n");
+}
+
+struct StackReport {
+  size_t got = 0, min = 0;
+};
+
+StackReport stack_with(const std::vector<std::pair<std::string, std::string>>& env,
+                       std::vector<std::string> args = {}) {
+  harness::Options o;
+  o.env = env;
+  if (env.empty()) o.unset_env = {"TARN_MIN_STACK"};
+  o.args = std::move(args);
+  auto r = harness::run("thread_stack", o);
+  EXPECT_TRUE(r.exited && r.code == 0) << r.err;
+  StackReport s;
+  std::istringstream(r.out) >> s.got >> s.min;
+  return s;
+}
+
+TEST(MinStack, EnvironmentSetsTheDefaultSize) {
+  StackReport small = stack_with({{"TARN_MIN_STACK", "65536"}});
+  EXPECT_EQ(small.got, std::max<size_t>(65536, small.min));
+  struct Case {
+    const char* value;
+  } fallbacks[] = {{"abc"}, {""}, {"-5"}, {"99999999999999999999999"}};
+  for (const Case& c : fallbacks) {
+    StackReport s = stack_with({{"TARN_MIN_STACK", c.value}});
+    EXPECT_EQ(s.got, 2u << 20) << c.value;
+  }
+  // Below the C library's minimum the minimum wins.
+  StackReport tiny = stack_with({{"TARN_MIN_STACK", "1"}});
+  EXPECT_EQ(tiny.got, tiny.min);
+}
+
+TEST(MinStack, UnsetMeansTwoMebibytesAndSizesNeedNotBePages) {
+  EXPECT_EQ(stack_with({}).got, 2u << 20);
+  // The C library may round the size either way, but not by more than a page.
+  StackReport odd = stack_with({}, {"200001"});
+  EXPECT_GT(odd.got, 200001u - 4096);
+  EXPECT_LT(odd.got, 200001u + 4096);
+}
+
+}  // namespace
