@@ -92,3 +92,34 @@ ParseResult parse_decimal(Str s) {
 }
 
 }  // namespace tarn::core::num::dec2flt::parse
+
+#include "core/src/fmt/mod.hpp"
+
+namespace tarn::core::num::dec2flt::parse {
+
+fmt::Result Decimal::fmt_debug(fmt::Formatter& f) const {
+  return f.debug_struct("Decimal")
+      .field("integral", integral)
+      .field("fractional", fractional)
+      .field("exp", exp)
+      .finish();
+}
+
+fmt::Result ParseResult::fmt_debug(fmt::Formatter& f) const {
+  switch (kind) {
+    case Kind::Valid: return f.debug_tuple("Valid").field(decimal).finish();
+    case Kind::ShortcutToInf: return f.write_str("ShortcutToInf");
+    case Kind::ShortcutToZero: return f.write_str("ShortcutToZero");
+    default: return f.write_str("Invalid");
+  }
+}
+
+}  // namespace tarn::core::num::dec2flt::parse
+
+namespace tarn::core::fmt {
+
+Result Debug<core::num::dec2flt::parse::Sign>::fmt(const core::num::dec2flt::parse::Sign& s, Formatter& f) {
+  return f.write_str(s == core::num::dec2flt::parse::Sign::Positive ? Str("Positive") : Str("Negative"));
+}
+
+}  // namespace tarn::core::fmt
