@@ -9,13 +9,14 @@ namespace tarn::std::sync::once {
 
 namespace {
 
-// A waiting thread's node. Aligned so its address leaves the state bits free.
-struct alignas(4) Waiter {
+// A waiting thread's node; its pointer alignment leaves the state bits free.
+struct Waiter {
   Option<std::thread::Thread> thread;
   ::std::atomic<bool> signaled{false};
   Waiter* next;
   Waiter(std::thread::Thread t, Waiter* n) : thread(Some(static_cast<std::thread::Thread&&>(t))), next(n) {}
 };
+static_assert(alignof(Waiter) >= 4);
 
 // The running thread's guard: publishes the outcome and wakes every waiter,
 // also when the initialiser unwinds.
