@@ -7,6 +7,7 @@
 #include "alloc/src/borrow.hpp"
 #include "alloc/src/boxed.hpp"
 #include "alloc/src/collections/mod.hpp"
+#include "alloc/src/fmt.hpp"
 #include "alloc/src/raw_vec.hpp"
 #include "alloc/src/str.hpp"
 #include "alloc/src/string.hpp"

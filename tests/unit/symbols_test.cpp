@@ -49,6 +49,9 @@ TEST(Symbols, AllocationEntryPointsAreExported) {
         "__tarn_alloc_error_handler", "tarn_oom", "__tdl_oom", "__tdl_alloc", "__tdl_dealloc",
         "__tdl_realloc", "__tdl_alloc_zeroed"})
     EXPECT_TRUE(syms.count(name)) << name;
+  for (const char* name : {"__tarn_start_panic", "__tarn_panic_cleanup", "tarn_eh_personality",
+                           "__tarn_drop_panic", "__tarn_foreign_exception", "tarn_panic", "__tarn_try"})
+    EXPECT_TRUE(syms.count(name)) << name;
   // Hidden by default: internal helpers stay out of the table.
   EXPECT_FALSE(syms.count("_ZN4tarn3std9sys_common7at_exit_imp7cleanupEv"));
 }

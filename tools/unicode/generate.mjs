@@ -343,8 +343,14 @@ for (const [name, path, scheme, expected] of props) {
     report.push(`${name}: SHORT_OFFSET_RUNS ${t.shortOffsetRuns.length}, OFFSETS ${t.offsets.length}`);
     lib += cArray('u32', 'SHORT_OFFSET_RUNS', t.shortOffsetRuns, 6, (v) => hex(v, 8));
     lib += cArray('u8', 'OFFSETS', t.offsets, 16);
+    lib += 'static constexpr search::RunBlocks BLOCKS = search::make_run_blocks(SHORT_OFFSET_RUNS, OFFSETS);\n';
+    const first = rangesOf(set)[0][0];
     lib += `
-bool lookup(Char c) { return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS); }
+bool lookup(Char c) {
+  // Nothing below the first member; spares ASCII the search for most properties.
+  if (static_cast<u32>(c) < ${hex(first)}) return false;
+  return search::skip_search_fast(static_cast<u32>(c), BLOCKS, SHORT_OFFSET_RUNS, OFFSETS);
+}
 `;
   } else if (scheme === 'bitset') {
     const t = encodeBitset(set);
@@ -417,12 +423,26 @@ for (const [name, rows] of [['TO_LOWER_TABLE', lower], ['TO_UPPER_TABLE', upper]
   lib += `static constexpr Char ${name}[${rows.length}][4] = {\n` +
     rows.map((r) => `    {${r.map((v) => hex(v, 4)).join(', ')}},`).join('\n') + '\n};\n\n';
 }
-lib += `ThreeChars to_lower(Char c) { return search::case_lookup(c, TO_LOWER_TABLE); }
-ThreeChars to_upper(Char c) { return search::case_lookup(c, TO_UPPER_TABLE); }
+lib += `static constexpr auto LOWER_BLOCKS =
+    search::make_block_index<${lower.length}, search::case_blocks(TO_LOWER_TABLE)>(TO_LOWER_TABLE);
+static constexpr auto UPPER_BLOCKS =
+    search::make_block_index<${upper.length}, search::case_blocks(TO_UPPER_TABLE)>(TO_UPPER_TABLE);
+
+ThreeChars to_lower(Char c) {
+  return search::case_lookup(c, TO_LOWER_TABLE, search::LOWER_DIRECT, LOWER_BLOCKS);
+}
+ThreeChars to_upper(Char c) {
+  return search::case_lookup(c, TO_UPPER_TABLE, search::UPPER_DIRECT, UPPER_BLOCKS);
+}
 
 }  // namespace conversions
 
 }  // namespace tarn::core::unicode::unicode_data
+
+namespace tarn::core::unicode::search {
+constinit const DirectCases LOWER_DIRECT = make_direct_cases(unicode_data::conversions::TO_LOWER_TABLE);
+constinit const DirectCases UPPER_DIRECT = make_direct_cases(unicode_data::conversions::TO_UPPER_TABLE);
+}  // namespace tarn::core::unicode::search
 `;
 
 // Printable: every category but Cc Cf Cs Co Cn Zl Zp, and Zs but the space.
@@ -466,15 +486,25 @@ for (const p of [0, 1]) {
 }
 const highChecks = high.slice(0, -1)
   .map(([a, b]) => `  if (x >= ${hex(a)} && x < ${hex(b)}) return false;`).join('\n');
-pr += `bool is_printable(Char c) {
+for (let x = 0; x < 0xa1; x++) {
+  if ((x >= 0x20 && x < 0x7f) !== !np[x]) fail('printable ASCII is no longer U+0020..U+007E');
+}
+pr += `static constexpr search::PrintableBlocks PLANE0_BLOCKS =
+    search::make_printable_blocks(PLANE0_SINGLETON_GROUPS, PLANE0_SINGLETON_LOWS, PLANE0_RUNS);
+static constexpr search::PrintableBlocks PLANE1_BLOCKS =
+    search::make_printable_blocks(PLANE1_SINGLETON_GROUPS, PLANE1_SINGLETON_LOWS, PLANE1_RUNS);
+
+bool is_printable(Char c) {
   u32 x = static_cast<u32>(c);
+  // Below U+00A1 only U+0020..U+007E print; most text never leaves it.
+  if (x < 0xA1) return x >= 0x20 && x < 0x7F;
   if (x < 0x10000) {
-    return search::check_printable(static_cast<u16>(x), PLANE0_SINGLETON_GROUPS, PLANE0_SINGLETON_LOWS,
-                                   PLANE0_RUNS);
+    return search::check_printable_fast(static_cast<u16>(x), PLANE0_BLOCKS, PLANE0_SINGLETON_GROUPS,
+                                        PLANE0_SINGLETON_LOWS, PLANE0_RUNS);
   }
   if (x < 0x20000) {
-    return search::check_printable(static_cast<u16>(x), PLANE1_SINGLETON_GROUPS, PLANE1_SINGLETON_LOWS,
-                                   PLANE1_RUNS);
+    return search::check_printable_fast(static_cast<u16>(x), PLANE1_BLOCKS, PLANE1_SINGLETON_GROUPS,
+                                        PLANE1_SINGLETON_LOWS, PLANE1_RUNS);
   }
 ${highChecks}
   return x < ${hex(high[high.length - 1][0])};

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "core/src/unicode/search.hpp"
 #include "core/src/unicode/unicode_data.hpp"
 
 namespace tarn::alloc::str {
@@ -9,6 +10,7 @@ namespace tarn::alloc::str {
 namespace {
 
 namespace ud = core::unicode::unicode_data;
+namespace search = core::unicode::search;
 
 // Decodes the character starting at p[i] of valid UTF-8 (a truncated
 // sequence at the end is decoded from the bytes present, never read past).
@@ -33,23 +35,70 @@ inline usize char_start_before(const u8* p, usize end) {
   return i;
 }
 
-// Appends through a small staging buffer so growth happens only when the
-// mapped form does not fit, as with push_str.
-inline void append(Vec<u8>& v, const u8* bytes, usize k) {
-  if (v.capacity() - v.len() < k) v.reserve(k);
-  ::memcpy(v.as_ptr() + v.len(), bytes, k);
-  v.set_len(v.len() + k);
+inline usize utf8_len(Char c) {
+  u32 v = static_cast<u32>(c);
+  return v < 0x80 ? 1 : v < 0x800 ? 2 : v < 0x10000 ? 3 : 4;
 }
 
-inline void append_mapping(Vec<u8>& v, ud::ThreeChars m) {
-  u8 buf[12];
-  usize k = String::encode_utf8(m.chars[0], buf);
-  if (m.chars[1] != 0) {
-    k += String::encode_utf8(m.chars[1], buf + k);
-    if (m.chars[2] != 0) k += String::encode_utf8(m.chars[2], buf + k);
+inline u8* encode(Char c, u8* out) {
+  u32 v = static_cast<u32>(c);
+  if (v < 0x80) {
+    *out = static_cast<u8>(v);
+    return out + 1;
   }
-  append(v, buf, k);
+  if (v < 0x800) {
+    out[0] = static_cast<u8>(0xC0 | (v >> 6));
+    out[1] = static_cast<u8>(0x80 | (v & 0x3F));
+    return out + 2;
+  }
+  return out + String::encode_utf8(c, out);
 }
+
+// Writes straight into the string's buffer. Growth happens only when the
+// next piece does not fit, exactly as push_str of that piece would, so the
+// capacity stays the input length whenever the result fits in it.
+class Sink {
+ public:
+  explicit Sink(Vec<u8>& v) : v_(v), base_(v.as_ptr()), len_(v.len()), cap_(v.capacity()) {}
+  ~Sink() { v_.set_len(len_); }
+
+  u8* room(usize k) {
+    if (cap_ - len_ < k) {
+      v_.set_len(len_);
+      v_.reserve(k);
+      base_ = v_.as_ptr();
+      cap_ = v_.capacity();
+    }
+    return base_ + len_;
+  }
+  void commit(u8* end) { len_ = static_cast<usize>(end - base_); }
+
+  void put(const u8* bytes, usize k) {
+    u8* p = room(k);
+    ::memcpy(p, bytes, k);
+    len_ += k;
+  }
+  void put_char(Char c) { commit(encode(c, room(utf8_len(c)))); }
+  void put_mapping(ud::ThreeChars m) {
+    usize k = utf8_len(m.chars[0]);
+    if (m.chars[1] != 0) {
+      k += utf8_len(m.chars[1]);
+      if (m.chars[2] != 0) k += utf8_len(m.chars[2]);
+    }
+    u8* p = encode(m.chars[0], room(k));
+    if (m.chars[1] != 0) {
+      p = encode(m.chars[1], p);
+      if (m.chars[2] != 0) p = encode(m.chars[2], p);
+    }
+    commit(p);
+  }
+
+ private:
+  Vec<u8>& v_;
+  u8* base_;
+  usize len_;
+  usize cap_;
+};
 
 constexpr u64 kHigh = 0x8080808080808080ull;
 constexpr u64 kOnes = 0x0101010101010101ull;
@@ -65,13 +114,11 @@ inline u64 ascii_range_mask(u64 w, u8 lo, u8 hi) {
 // ASCII letters map one-to-one inside the ASCII range, so runs of ASCII are
 // converted a word at a time; the rest goes through the case tables.
 template <bool Lower>
-String convert(Str s) {
+void convert_into(Str s, Vec<u8>& out) {
   const u8* p = s.as_ptr();
   const usize n = s.len();
-  String out = String::with_capacity(n);
-  Vec<u8>& v = out.as_mut_vec();
-  usize i = 0;
-  while (i < n) {
+  Sink v(out);
+  for (usize i = 0; i < n;) {
     if (p[i] < 0x80) {
       while (i + 8 <= n) {
         u64 w;
@@ -81,7 +128,7 @@ String convert(Str s) {
           w |= ascii_range_mask(w, 'A', 'Z');
         else
           w &= ~ascii_range_mask(w, 'a', 'z');
-        append(v, reinterpret_cast<const u8*>(&w), 8);
+        v.put(reinterpret_cast<const u8*>(&w), 8);
         i += 8;
       }
       while (i < n && p[i] < 0x80) {
@@ -89,11 +136,29 @@ String convert(Str s) {
         if constexpr (Lower) {
           if (b >= 'A' && b <= 'Z') b |= 0x20;
         } else {
-          if (b >= 'a' && b <= 'z') b &= ~0x20;
+          if (b >= 'a' && b <= 'z') b &= 0xDF;
         }
-        append(v, &b, 1);
+        v.put(&b, 1);
       }
       continue;
+    }
+    // Two-byte characters (Latin-1 to Arabic) are the common case outside
+    // ASCII: decode and map them without the general decoder.
+    if ((p[i] & 0xE0) == 0xC0 && i + 1 < n) {
+      const u32 c2 = (static_cast<u32>(p[i] & 0x1F) << 6) | (p[i + 1] & 0x3F);
+      const u32 e = (Lower ? search::LOWER_DIRECT : search::UPPER_DIRECT).entry[c2];
+      if (!(e & search::DirectCases::MULTI) && !(Lower && c2 == 0x3A3)) {
+        if (e >= 0x80 && e < 0x800) {
+          u8* q = v.room(2);
+          q[0] = static_cast<u8>(0xC0 | (e >> 6));
+          q[1] = static_cast<u8>(0x80 | (e & 0x3F));
+          v.commit(q + 2);
+        } else {
+          v.put_char(static_cast<Char>(e));
+        }
+        i += 2;
+        continue;
+      }
     }
     usize len;
     Char c = decode_at(p, n, i, &len);
@@ -124,16 +189,32 @@ String convert(Str s) {
           final = !after;
         }
         const u8 sigma[2] = {0xCF, static_cast<u8>(final ? 0x82 : 0x83)};
-        append(v, sigma, 2);
+        v.put(sigma, 2);
         i += len;
         continue;
       }
-      append_mapping(v, ud::conversions::to_lower(c));
+    }
+    if (static_cast<u32>(c) < search::DIRECT_LIMIT) {
+      const u32 e = (Lower ? search::LOWER_DIRECT : search::UPPER_DIRECT).entry[static_cast<u32>(c)];
+      if (!(e & search::DirectCases::MULTI)) {
+        v.put_char(static_cast<Char>(e));
+        i += len;
+        continue;
+      }
+    }
+    if constexpr (Lower) {
+      v.put_mapping(ud::conversions::to_lower(c));
     } else {
-      append_mapping(v, ud::conversions::to_upper(c));
+      v.put_mapping(ud::conversions::to_upper(c));
     }
     i += len;
   }
+}
+
+template <bool Lower>
+String convert(Str s) {
+  String out = String::with_capacity(s.len());
+  convert_into<Lower>(s, out.as_mut_vec());
   return out;
 }
 

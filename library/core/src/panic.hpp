@@ -10,6 +10,10 @@
 #include "core/src/primitive.hpp"
 #include "core/src/str/mod.hpp"
 
+namespace tarn::core::fmt {
+struct Arguments;
+}
+
 namespace tarn::core::panic {
 
 struct Location {
@@ -21,14 +25,16 @@ struct Location {
     return Location{file, line, col};
   }
   // The call site of the function whose default argument this is. Clang 14
-  // cannot build libstdc++'s source_location, so it uses its builtins.
+  // cannot build libstdc++'s source_location, so it uses its builtins. Not
+  // consteval: an immediate call is evaluated where the default argument is
+  // written, which would give every panic the location of its declaration.
 #if defined(__clang__)
   static constexpr Location caller(const char* file = __builtin_FILE(), u32 line = __builtin_LINE(),
                                    u32 col = __builtin_COLUMN()) {
     return Location{Str::from_c(file), line, col};
   }
 #else
-  static consteval Location caller(::std::source_location s = ::std::source_location::current()) {
+  static constexpr Location caller(::std::source_location s = ::std::source_location::current()) {
     return Location{Str::from_c(s.file_name()), s.line(), s.column()};
   }
 #endif
@@ -71,6 +77,23 @@ struct BoxMeUp {
 
 // The placeholder payload a `PanicInfo` carries while the panic is built.
 struct NoPayload {};
+inline constexpr NoPayload NO_PAYLOAD{};
+
+// What a panic hook is told: the payload, the message (always present when
+// the library raises the panic) and where the panic happened.
+struct PanicInfo {
+  AnyRef payload_;
+  const fmt::Arguments* message_;
+  const Location* location_;
+
+  static PanicInfo internal_constructor(const fmt::Arguments* message, const Location& location) {
+    return PanicInfo{AnyRef::of(NO_PAYLOAD), message, &location};
+  }
+  void set_payload(AnyRef payload) { payload_ = payload; }
+  AnyRef payload() const { return payload_; }
+  const fmt::Arguments* message() const { return message_; }
+  const Location& location() const { return *location_; }
+};
 
 }  // namespace tarn::core::panic
 

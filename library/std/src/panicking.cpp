@@ -1,8 +1,22 @@
 #include "std/src/panicking.hpp"
 
-#include "panic_unwind/src/lib.hpp"
+#include <cstdlib>
+#include <unistd.h>
 
-extern "C" tarn::i32 __tarn_try(void (*f)(void*), void* data, void (*catch_fn)(void*, void*));
+#include "alloc/src/string.hpp"
+#include "core/src/panicking.hpp"
+#include "panic_unwind/src/lib.hpp"
+#include "std/src/process.hpp"
+#include "std/src/sys_common/rwlock.hpp"
+#include "std/src/sys_common/util.hpp"
+
+// Catchers active on this thread, counted by the catcher itself. With none,
+// a raise could only end in foreign code (which would swallow it) or at the
+// end of the stack, so the panic is not started at all.
+extern "C" {
+__attribute__((visibility("hidden"), tls_model("initial-exec"))) thread_local tarn::usize
+    __tarn_active_catchers = 0;
+}
 
 namespace tarn::std::panicking {
 
@@ -13,11 +27,109 @@ namespace {
 #define TARN_FAST_TLS thread_local __attribute__((tls_model("initial-exec")))
 
 TARN_FAST_TLS usize LOCAL_PANIC_COUNT = 0;
-// Catchers active on this thread. With none, a raise could only end in
-// foreign code or at the end of the stack, so the panic is not started.
-TARN_FAST_TLS usize ACTIVE_CATCHERS = 0;
+
+sys_common::RWLock HOOK_LOCK;
+
+// Never destroyed: a thread may panic while the process exits.
+union HookSlot {
+  Hook hook;
+  constexpr HookSlot() : hook() {}
+  ~HookSlot() {}
+};
+constinit HookSlot HOOK;
+
+::std::atomic<bool> FIRST_PANIC{true};
+
+// The current thread's name. Until threads record their names, the initial
+// thread is "main" and every other thread has none.
+Option<Str> current_thread_name() {
+  if (::gettid() == ::getpid()) return Some(Str("main"));
+  return None;
+}
+
+enum class BacktraceStyle { Short, Full, Off, RuntimeDisabled };
+
+// Whether TARN_BACKTRACE asks for a backtrace; read once per process.
+BacktraceStyle backtrace_env() {
+  static ::std::atomic<u8> cached{0};  // 0 unread, then 1 + style
+  u8 c = cached.load();
+  if (c != 0) return static_cast<BacktraceStyle>(c - 1);
+  const char* v = ::getenv("TARN_BACKTRACE");
+  BacktraceStyle style = BacktraceStyle::Short;
+  if (v == nullptr || Str::from_c(v) == Str("0"))
+    style = BacktraceStyle::RuntimeDisabled;
+  else if (Str::from_c(v) == Str("full"))
+    style = BacktraceStyle::Full;
+  cached.store(static_cast<u8>(static_cast<u8>(style) + 1));
+  return style;
+}
+
+// The thread's panic output. Until standard error and captured output are
+// available here, the report goes to descriptor 2 a line at a time, so that
+// reports of concurrent panics do not interleave within a line.
+class PanicOutput {
+ public:
+  PanicOutput() = default;
+  PanicOutput(const PanicOutput&) = delete;
+  ~PanicOutput() { flush(); }
+  void write_str(Str s) {
+    for (char c : s) {
+      if (len_ == sizeof buf_) flush();
+      buf_[len_++] = c;
+      if (c == '\n') flush();
+    }
+  }
+  void write_u64(u64 v) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* start = sys_common::util::write_decimal(v, end);
+    write_str(Str(start, static_cast<usize>(end - start)));
+  }
+  void flush() {
+    sys_common::util::dumb_write(Str(buf_, len_));
+    len_ = 0;
+  }
+
+ private:
+  char buf_[512];
+  usize len_ = 0;
+};
+
+// Backtraces are printed here once capture and symbolization exist; until
+// then a requested backtrace prints nothing.
+void print_backtrace(PanicOutput&, BacktraceStyle) {}
+
+[[noreturn]] void trap() { __builtin_trap(); }
+
+// Marks the frame above which short backtraces hide the panic machinery.
+template <class F>
+[[noreturn]] TARN_NOINLINE void __tarn_end_short_backtrace(F&& f) {
+  f();
+  __builtin_unreachable();
+}
+
+// The payload of a panic whose message is plain literal text.
+struct StrPanicPayload {
+  Str text;
+  AnyRaw take_box() { return BoxAny::new_(text).into_raw(); }
+  AnyRef get() { return AnyRef::of(text); }
+};
+
+// A payload handed out again by `resume_unwind`.
+struct RewrapBox {
+  BoxAny payload;
+  AnyRaw take_box() {
+    AnyRaw out = payload.into_raw();
+    payload = BoxAny::new_(core::panic::NoPayload{});
+    return out;
+  }
+  AnyRef get() { return payload.as_any(); }
+};
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Counts.
 
 namespace panic_count {
 
@@ -39,14 +151,8 @@ bool is_zero_slow_path() { return LOCAL_PANIC_COUNT == 0; }
 
 }  // namespace panic_count
 
-bool catcher_active() { return ACTIVE_CATCHERS != 0; }
-
-i32 try_raw(void (*f)(void*), void* data, void (*catch_fn)(void*, void*)) {
-  ++ACTIVE_CATCHERS;
-  i32 caught = __tarn_try(f, data, catch_fn);
-  --ACTIVE_CATCHERS;
-  return caught;
-}
+// ---------------------------------------------------------------------------
+// Catching.
 
 AnyRaw cleanup(void* exception) {
   AnyRaw payload = __tarn_panic_cleanup(exception);
@@ -54,4 +160,117 @@ AnyRaw cleanup(void* exception) {
   return payload;
 }
 
+// ---------------------------------------------------------------------------
+// The hook.
+
+void Hook::operator()(const PanicInfo& info) const {
+  if (vt_ == nullptr)
+    default_hook(info);
+  else
+    vt_->call(data_, info);
+}
+
+void set_hook(Hook hook, const Location& loc) {
+  if (panicking()) core::panicking::panic("cannot modify the panic hook from a panicking thread", loc);
+  HOOK_LOCK.write();
+  Hook old = static_cast<Hook&&>(HOOK.hook);
+  HOOK.hook = static_cast<Hook&&>(hook);
+  HOOK_LOCK.write_unlock();
+}
+
+Hook take_hook(const Location& loc) {
+  if (panicking()) core::panicking::panic("cannot modify the panic hook from a panicking thread", loc);
+  HOOK_LOCK.write();
+  Hook taken = static_cast<Hook&&>(HOOK.hook);
+  HOOK_LOCK.write_unlock();
+  if (taken.is_default()) return Hook([](const PanicInfo& info) { default_hook(info); });
+  return taken;
+}
+
+void default_hook(const PanicInfo& info) {
+  // A panic during a panic gets the whole stack.
+  BacktraceStyle style = panic_count::get() >= 2 ? BacktraceStyle::Full : backtrace_env();
+  const Location& loc = info.location();
+  AnyRef payload = info.payload();
+  Str msg = "Box<Any>";
+  if (const Str* s = payload.downcast_ref<Str>())
+    msg = *s;
+  else if (const String* owned = payload.downcast_ref<String>())
+    msg = owned->as_str();
+  Option<Str> name = current_thread_name();
+
+  PanicOutput out;
+  out.write_str("thread '");
+  out.write_str(name.is_some() ? *name : Str("<unnamed>"));
+  out.write_str("' panicked at '");
+  out.write_str(msg);
+  out.write_str("', ");
+  out.write_str(loc.file());
+  out.write_str(":");
+  out.write_u64(loc.line());
+  out.write_str(":");
+  out.write_u64(loc.column());
+  out.write_str("\n");
+  switch (style) {
+    case BacktraceStyle::Short:
+    case BacktraceStyle::Full: print_backtrace(out, style); break;
+    case BacktraceStyle::Off: break;
+    case BacktraceStyle::RuntimeDisabled:
+      if (FIRST_PANIC.exchange(false))
+        out.write_str("note: run with `TARN_BACKTRACE=1` environment variable to display a backtrace\n");
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Raising.
+
+void tarn_panic_with_hook(BoxMeUp payload, const core::fmt::Arguments* message, const Location& location) {
+  usize panics = panic_count::increase();
+  // The hook of a double panic panicked: no hook can be trusted now.
+  if (panics > 2) {
+    sys_common::util::dumb_write(Str("thread panicked while processing panic. aborting.\n"));
+    trap();
+  }
+  PanicInfo info = PanicInfo::internal_constructor(message, location);
+  HOOK_LOCK.read();
+  info.set_payload(payload.get());
+  HOOK.hook(info);
+  HOOK_LOCK.read_unlock();
+  if (panics > 1) {
+    sys_common::util::dumb_write(Str("thread panicked while panicking. aborting.\n"));
+    trap();
+  }
+  tarn_panic(payload);
+}
+
+void tarn_panic_without_hook(BoxAny payload) {
+  panic_count::increase();
+  RewrapBox rewrap{static_cast<BoxAny&&>(payload)};
+  tarn_panic(BoxMeUp::of(rewrap));
+}
+
+namespace detail {
+
+void abort_taken() { process::abort(); }
+
+void begin_panic_impl(BoxMeUp payload, const Location& loc) {
+  __tarn_end_short_backtrace([&] { tarn_panic_with_hook(payload, nullptr, loc); });
+}
+
+}  // namespace detail
+
 }  // namespace tarn::std::panicking
+
+void tarn_panic(tarn::core::panic::BoxMeUp payload) {
+  tarn::u32 code = _URC_END_OF_STACK;
+  if (__tarn_active_catchers != 0) code = __tarn_start_panic(&payload);
+  char text[64] = "failed to initiate panic, error ";
+  tarn::usize prefix = tarn::Str::from_c(text).len();
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* start = tarn::std::sys_common::util::write_decimal(code, end);
+  tarn::usize n = static_cast<tarn::usize>(end - start);
+  __builtin_memcpy(text + prefix, start, n);
+  tarn::std::sys_common::util::abort_str(tarn::Str(text, prefix + n));
+}

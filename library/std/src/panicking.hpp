@@ -8,10 +8,14 @@
 
 #include "alloc/src/boxed.hpp"
 #include "core/src/any.hpp"
+#include "core/src/panic.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/result.hpp"
 
 namespace tarn::std::panicking {
+
+using core::panic::BoxMeUp;
+using core::panic::PanicInfo;
 
 namespace panic_count {
 
@@ -36,9 +40,17 @@ inline bool is_zero() {
 // Whether this thread is unwinding from a panic (or running its hook).
 inline bool panicking() { return !panic_count::is_zero(); }
 
-// The catcher's non-template core: calls f(data); returns 0 when it returns,
-// or 1 after `catch_fn(data, exception)` when a panic unwound out of it.
-TARN_EXPORT i32 try_raw(void (*f)(void*), void* data, void (*catch_fn)(void*, void*));
+}  // namespace tarn::std::panicking
+
+extern "C" {
+// The catcher (an assembly frame under this language's personality): calls
+// f(data); returns 0 when it returns, or 1 after `catch_fn(data, exception)`
+// when a panic unwound out of it.
+TARN_EXPORT tarn::i32 __tarn_try(void (*f)(void*), void* data, void (*catch_fn)(void*, void*));
+}
+
+namespace tarn::std::panicking {
+
 // At the catch pad: the caught panic's payload; this thread's panic is over.
 TARN_EXPORT AnyRaw cleanup(void* exception);
 
@@ -69,7 +81,7 @@ Result<detail::TryValue<F>, BoxAny> try_(F&& f) {
     }
   };
   auto do_catch = [](void* p, void* exception) { static_cast<Data*>(p)->payload = cleanup(exception); };
-  if (try_raw(do_call, &data, do_catch) == 0) {
+  if (__tarn_try(do_call, &data, do_catch) == 0) {
     R* r = ::std::launder(reinterpret_cast<R*>(data.r));
     Result<R, BoxAny> out = Ok(static_cast<R&&>(*r));
     r->~R();
@@ -78,4 +90,114 @@ Result<detail::TryValue<F>, BoxAny> try_(F&& f) {
   return Err(BoxAny::from_raw(data.payload));
 }
 
+// ---------------------------------------------------------------------------
+// The hook.
+
+// An owned, shareable panic hook (`Box<dyn Fn(&PanicInfo) + Sync + Send>`);
+// an empty one stands for the default hook. The callable may be run by
+// several panicking threads at once.
+class Hook {
+ public:
+  using VTable = ::tarn::alloc::boxed::FnVTable<void(const PanicInfo&)>;
+  constexpr Hook() = default;
+  template <class F>
+    requires(!::std::is_same_v<::std::decay_t<F>, Hook> &&
+             ::std::is_invocable_v<const ::std::decay_t<F>&, const PanicInfo&>)
+  Hook(F&& f) {
+    using D = ::std::decay_t<F>;
+    vt_ = &::tarn::alloc::boxed::FN_VTABLE<const D, void, const PanicInfo&>;
+    if constexpr (::std::is_empty_v<D>) {
+      alignas(D) static unsigned char none;
+      data_ = &none;
+    } else {
+      Layout l = Layout::new_<D>();
+      data_ = Global::alloc(l);
+      if (!data_) ::tarn::handle_alloc_error(l);
+    }
+    ::new (data_) D(static_cast<F&&>(f));
+  }
+  Hook(Hook&& o) noexcept : data_(o.data_), vt_(o.vt_) { o.vt_ = nullptr; }
+  Hook& operator=(Hook&& o) noexcept {
+    if (this != &o) {
+      drop();
+      data_ = o.data_;
+      vt_ = o.vt_;
+      o.vt_ = nullptr;
+    }
+    return *this;
+  }
+  ~Hook() noexcept(false) { drop(); }
+
+  bool is_default() const { return vt_ == nullptr; }
+  // Runs the callable; the default hook when empty.
+  TARN_EXPORT void operator()(const PanicInfo& info) const;
+
+ private:
+  void drop() {
+    if (vt_) {
+      const VTable* vt = vt_;
+      vt_ = nullptr;
+      vt->drop_in_place(data_);
+      ::tarn::alloc::alloc::box_free(data_, Layout::from_size_align_unchecked(vt->size, vt->align));
+    }
+  }
+  void* data_ = nullptr;
+  const VTable* vt_ = nullptr;
+};
+
+// Replaces the hook; the previous custom hook is dropped after the lock is
+// released. Panics when called from a panicking thread.
+TARN_EXPORT void set_hook(Hook hook, const Location& loc = Location::caller());
+// Takes the hook out, leaving the default; a default hook comes back as a
+// callable that runs `default_hook`. Panics when called from a panicking thread.
+TARN_EXPORT Hook take_hook(const Location& loc = Location::caller());
+// The report line on the thread's panic output, then the backtrace or note.
+TARN_EXPORT void default_hook(const PanicInfo& info);
+
+// ---------------------------------------------------------------------------
+// From a panic entry point to the unwinder.
+
+// Counts the panic, runs the hook and starts unwinding. `message` may be null.
+[[noreturn]] TARN_EXPORT void tarn_panic_with_hook(BoxMeUp payload, const core::fmt::Arguments* message,
+                                                   const Location& location);
+// Raises `payload` again: no hook, no report.
+[[noreturn]] TARN_EXPORT void tarn_panic_without_hook(BoxAny payload);
+// A panic with `args` as message.
+[[noreturn]] TARN_EXPORT void begin_panic_fmt(const core::fmt::Arguments& args,
+                                              const Location& loc = Location::caller());
+
+namespace detail {
+[[noreturn]] TARN_EXPORT void abort_taken();
+// A payload of any type, handed out once.
+template <class A>
+struct BeginPanicPayload {
+  Option<A> inner;
+  AnyRaw take_box() {
+    if (inner.is_none()) abort_taken();
+    return BoxAny::new_(static_cast<Option<A>&&>(inner).unwrap()).into_raw();
+  }
+  AnyRef get() {
+    if (inner.is_none()) abort_taken();
+    return AnyRef::of(*inner);
+  }
+};
+[[noreturn]] TARN_EXPORT void begin_panic_impl(BoxMeUp payload, const Location& loc);
+}  // namespace detail
+
+// A panic whose payload is `msg` itself, with no formatted message. A text
+// payload must be static text.
+template <class M>
+[[noreturn]] TARN_NOINLINE void begin_panic(M msg, const Location& loc = Location::caller()) {
+  detail::BeginPanicPayload<M> payload{Some(static_cast<M&&>(msg))};
+  detail::begin_panic_impl(BoxMeUp::of(payload), loc);
+}
+
 }  // namespace tarn::std::panicking
+
+extern "C" {
+// The panic implementation behind `core::panicking::panic_fmt`.
+[[noreturn]] TARN_EXPORT void tarn_begin_unwind(const tarn::core::panic::PanicInfo* info);
+// Starts unwinding, or ends the process when that fails. A fixed place for a
+// debugger to stop before a panic unwinds.
+[[noreturn]] TARN_EXPORT void tarn_panic(tarn::core::panic::BoxMeUp payload);
+}

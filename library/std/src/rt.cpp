@@ -1,5 +1,6 @@
 #include "std/src/rt.hpp"
 
+#include "std/src/panicking.hpp"
 #include "std/src/sys/unix/args.hpp"
 #include "std/src/sys/unix/mod.hpp"
 #include "std/src/sys/unix/stack_overflow.hpp"
@@ -17,11 +18,11 @@ isize lang_start_internal(FnRef<i32()> main, isize argc, const u8* const* argv) 
   sys_common::thread_info::set(static_cast<decltype(guard)&&>(guard),
                                std::thread::Thread::new_(Some(String::from("main"))));
   sys::unix_::args::init(argc, argv);
-  // `main` runs under the panic catcher once unwinding exists; until then a
-  // panic aborts and this is a direct call.
-  i32 code = main();
+  auto ran = panicking::try_([&] { return main(); });
   sys_common::cleanup();
-  return code;
+  // A panic was reported by the hook already; its payload, still in `ran`,
+  // is released on return, after the cleanup.
+  return ran.is_ok() ? ran.value() : 101;
 }
 
 }  // namespace tarn::std::rt

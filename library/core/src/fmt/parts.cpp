@@ -1,5 +1,7 @@
 #include "core/src/fmt/parts.hpp"
 
+#include <string.h>
+
 namespace tarn::core::fmt::parts {
 
 usize Part::len() const {
@@ -19,7 +21,7 @@ Option<usize> Part::write(Slice<u8> out) const {
   if (out.len() < n) return None;
   switch (kind) {
     case Kind::Zero:
-      for (usize i = 0; i < n; ++i) out.get_unchecked(i) = '0';
+      memset(out.as_ptr(), '0', n);
       break;
     case Kind::Num: {
       u16 v = num;
@@ -30,7 +32,7 @@ Option<usize> Part::write(Slice<u8> out) const {
       break;
     }
     case Kind::Copy:
-      for (usize i = 0; i < n; ++i) out.get_unchecked(i) = copy.get_unchecked(i);
+      if (n > 0) memcpy(out.as_ptr(), copy.as_ptr(), n);
       break;
   }
   return Some(n);

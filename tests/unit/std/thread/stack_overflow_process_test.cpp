@@ -9,23 +9,7 @@
 
 namespace {
 
-// AddressSanitizer installs its own SIGSEGV handler before the runtime starts,
-// which the runtime then rightly leaves alone.
-#if defined(__SANITIZE_ADDRESS__)
-#define TARN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARN_ASAN 1
-#endif
-#endif
-#ifdef TARN_ASAN
-#define SKIP_IF_SANITIZER_OWNS_SEGV() GTEST_SKIP() << "the sanitizer handles SIGSEGV"
-#else
-#define SKIP_IF_SANITIZER_OWNS_SEGV() (void)0
-#endif
-
 TEST(StackOverflow, RecursionIsReportedWithTheThreadName) {
-  SKIP_IF_SANITIZER_OWNS_SEGV();
   struct Case {
     const char* mode;
     const char* name;
@@ -43,7 +27,6 @@ TEST(StackOverflow, RecursionIsReportedWithTheThreadName) {
 }
 
 TEST(StackOverflow, OtherFaultsKeepTheDefaultAction) {
-  SKIP_IF_SANITIZER_OWNS_SEGV();
   harness::Options o;
   o.args = {"null"};
   auto r = harness::run("stack_overflow", o);
@@ -61,7 +44,6 @@ TEST(StackOverflow, ThreadAltStackIsReleasedAtThreadEnd) {
 }
 
 TEST(StackOverflow, AHandlerInstalledBeforeStartUpIsKept) {
-  SKIP_IF_SANITIZER_OWNS_SEGV();
   auto r = harness::run("own_segv_handler");
   EXPECT_TRUE(r.exited) << r.signal;
   EXPECT_EQ(r.code, 3);

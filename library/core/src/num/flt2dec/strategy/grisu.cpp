@@ -7,30 +7,31 @@ namespace tarn::core::num::flt2dec::strategy::grisu {
 
 using panicking::panic;
 
-CachedPower cached_power(i16 gamma) {
-  const i32 offset = CACHED_POW10_FIRST_E;
-  const i32 range = i32(sizeof CACHED_POW10 / sizeof CACHED_POW10[0]) - 1;
-  const i32 domain = i32(CACHED_POW10_LAST_E) - i32(CACHED_POW10_FIRST_E);
-  i32 idx = ((i32(gamma) - offset) * range) / domain;
-  if (idx < 0 || idx > range) [[unlikely]]
-    panicking::panic_bounds_check(usize(isize(idx)), usize(range + 1));
-  const CachedPow& row = CACHED_POW10[idx];
-  return {row.k, Fp{row.f, row.e}};
-}
-
-Pow10 max_pow10_no_more_than(u32 x) {
-  const u32 X1 = 10, X2 = 100, X3 = 1000, X4 = 10000, X5 = 100000, X6 = 1000000, X7 = 10000000,
-            X8 = 100000000, X9 = 1000000000;
-  if (x < X4) {
-    if (x < X2) return x < X1 ? Pow10{0, 1} : Pow10{1, X1};
-    return x < X3 ? Pow10{2, X2} : Pow10{3, X3};
-  }
-  if (x < X6) return x < X5 ? Pow10{4, X4} : Pow10{5, X5};
-  if (x < X8) return x < X7 ? Pow10{6, X6} : Pow10{7, X7};
-  return x < X9 ? Pow10{8, X8} : Pow10{9, X9};
+void panic_cached_power_index(i32 idx) {
+  panicking::panic_bounds_check(usize(isize(idx)), sizeof CACHED_POW10 / sizeof CACHED_POW10[0]);
 }
 
 namespace {
+
+// x / 10^k and its remainder without a hardware divide: with M = ceil(2^64 / 10^k)
+// the high half of x * M is exact for every 32-bit x, since the rounding error
+// x * (M - 2^64 / 10^k) < 2^32 stays below 2^64 / 10^k.
+struct QuotRem {
+  u32 q, r;
+};
+const u32 POW10_U32[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                           1000000000};
+
+// ceil(2^64 / 10^k); no 10^k with k > 0 divides 2^64.
+constexpr u64 recip(u32 d) { return u64(((u128(1) << 64) / d) + 1); }
+const u64 RECIP_POW10[10] = {0,           recip(10),       recip(100),       recip(1000),
+                             recip(10000), recip(100000),  recip(1000000),   recip(10000000),
+                             recip(100000000), recip(1000000000)};
+inline QuotRem div_pow10(u32 x, unsigned k) {
+  if (k == 0) return {x, 0};
+  u32 q = u32((u128(x) * RECIP_POW10[k]) >> 64);
+  return {q, x - q * POW10_U32[k]};
+}
 
 // Moves the last digit down while that brings the value closer to v, then
 // checks that the choice is unambiguous and safely inside the interval.
@@ -114,19 +115,19 @@ Option<DigitsExp> format_shortest_opt(const Decoded& d, Slice<u8> buf) {
   u64 delta1frac = delta1 & frac_mask;
 
   usize i = 0;
-  u32 ten_kappa = top.ten_k;
+  unsigned kappa = top.k;
   u32 remainder = plus1int;
   for (;;) {
-    u32 q = remainder / ten_kappa;
-    u32 r = remainder % ten_kappa;
-    buf[i] = u8('0' + q);
+    QuotRem qr = div_pow10(remainder, kappa);
+    buf[i] = u8('0' + qr.q);
     ++i;
-    u64 plus1rem = (u64(r) << e) + plus1frac;
+    u64 plus1rem = (u64(qr.r) << e) + plus1frac;
     if (plus1rem < delta1)
-      return round_and_weed(buf.to(i), exp, plus1rem, delta1, plus1 - v.f, u64(ten_kappa) << e, 1);
+      return round_and_weed(buf.to(i), exp, plus1rem, delta1, plus1 - v.f,
+                            u64(POW10_U32[kappa]) << e, 1);
     if (i > top.k) break;
-    ten_kappa /= 10;
-    remainder = r;
+    --kappa;
+    remainder = qr.r;
   }
 
   u64 rem = plus1frac;
@@ -171,20 +172,19 @@ Option<DigitsExp> format_exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
   usize len = usize(i32(exp) - i32(limit)) < buf.len() ? usize(i32(exp) - i32(limit)) : buf.len();
 
   usize i = 0;
-  u32 ten_kappa = top.ten_k;
+  unsigned kappa = top.k;
   u32 remainder = vint;
   for (;;) {
-    u32 q = remainder / ten_kappa;
-    u32 r = remainder % ten_kappa;
-    buf[i] = u8('0' + q);
+    QuotRem qr = div_pow10(remainder, kappa);
+    buf[i] = u8('0' + qr.q);
     ++i;
     if (i == len) {
-      u64 vrem = (u64(r) << e) + vfrac;
-      return possibly_round(buf, len, exp, limit, vrem, u64(ten_kappa) << e, err << e);
+      u64 vrem = (u64(qr.r) << e) + vfrac;
+      return possibly_round(buf, len, exp, limit, vrem, u64(POW10_U32[kappa]) << e, err << e);
     }
     if (i > top.k) break;
-    ten_kappa /= 10;
-    remainder = r;
+    --kappa;
+    remainder = qr.r;
   }
 
   // Fraction digits, while the accumulated error still leaves a digit certain.

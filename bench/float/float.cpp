@@ -1,0 +1,179 @@
+// Float output: shortest round-trip digits and fixed precision 6, Tarn beside
+// double-conversion, std::to_chars, {fmt} and glibc snprintf on the same inputs.
+// Names are <Impl>_<Op>: bench/run divides Tarn_<Op> by every other <Impl>_<Op>.
+#include <benchmark/benchmark.h>
+#include <double-conversion/double-conversion.h>
+#include <fmt/format.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "core/src/num/flt2dec/strategy/grisu.hpp"
+#include "tarn/core.hpp"
+
+namespace {
+
+namespace flt2dec = tarn::core::num::flt2dec;
+
+constexpr size_t kValues = 4096;
+
+// Any finite non-zero bit pattern: exponents across the whole range.
+const std::vector<double>& random_bits() {
+  static const std::vector<double> v = [] {
+    std::mt19937_64 rng(1);
+    std::vector<double> out;
+    while (out.size() < kValues) {
+      double d = std::bit_cast<double>(rng());
+      if (std::isfinite(d) && d != 0) out.push_back(d);
+    }
+    return out;
+  }();
+  return v;
+}
+
+// Everyday magnitudes (1e-3 to 1e7), as a program would print them with a precision.
+const std::vector<double>& everyday() {
+  static const std::vector<double> v = [] {
+    std::mt19937_64 rng(2);
+    std::uniform_real_distribution<double> mant(1.0, 10.0);
+    std::vector<double> out;
+    for (size_t i = 0; i < kValues; ++i) out.push_back(mant(rng) * std::pow(10.0, int(rng() % 11) - 3));
+    return out;
+  }();
+  return v;
+}
+
+// A fixed buffer as a formatting sink, like the peers' output buffers.
+struct BufSink {
+  char* out;
+  size_t cap;
+  size_t len = 0;
+  tarn::core::fmt::Result write_str(tarn::Str s) {
+    if (s.len() > cap - len) return tarn::core::fmt::ERR;
+    std::memcpy(out + len, s.data(), s.len());
+    len += s.len();
+    return tarn::core::fmt::OK;
+  }
+};
+
+// Display of f64 through the formatting engine, as `{}` and `{:.6}` print it.
+size_t tarn_shortest(double v, char* out, size_t cap) {
+  BufSink sink{out, cap};
+  (void)tarn::write(sink, "{}", v);
+  return sink.len;
+}
+
+size_t tarn_fixed6(double v, char* out, size_t cap) {
+  BufSink sink{out, cap};
+  (void)tarn::write(sink, "{:.6}", v);
+  return sink.len;
+}
+
+template <class F>
+void run(benchmark::State& st, const std::vector<double>& in, F f) {
+  char buf[512];
+  size_t bytes = 0;
+  for (auto _ : st) {
+    for (double v : in) {
+      bytes += f(v, buf, sizeof buf);
+      benchmark::DoNotOptimize(buf);
+    }
+  }
+  st.SetItemsProcessed(int64_t(st.iterations() * in.size()));
+  benchmark::DoNotOptimize(bytes);
+}
+
+void Tarn_ShortestF64(benchmark::State& st) {
+  // How often the fast path gives up on these inputs (reported, not timed).
+  size_t fallbacks = 0;
+  for (double v : random_bits()) {
+    tarn::u8 d[17];
+    if (flt2dec::strategy::grisu::format_shortest_opt(flt2dec::decode(v).full.finite, d).is_none())
+      ++fallbacks;
+  }
+  st.counters["dragon_fallbacks"] = double(fallbacks);
+  st.counters["inputs"] = double(random_bits().size());
+  run(st, random_bits(), tarn_shortest);
+}
+void DoubleConversion_ShortestF64(benchmark::State& st) {
+  const auto& conv = double_conversion::DoubleToStringConverter::EcmaScriptConverter();
+  run(st, random_bits(), [&](double v, char* out, size_t cap) {
+    double_conversion::StringBuilder sb(out, int(cap));
+    conv.ToShortest(v, &sb);
+    return size_t(sb.position());
+  });
+}
+void ToChars_ShortestF64(benchmark::State& st) {
+  run(st, random_bits(), [](double v, char* out, size_t cap) {
+    return size_t(std::to_chars(out, out + cap, v).ptr - out);
+  });
+}
+void Fmt_ShortestF64(benchmark::State& st) {
+  run(st, random_bits(), [](double v, char* out, size_t cap) {
+    return fmt::format_to_n(out, cap, "{}", v).size;
+  });
+}
+
+// The same on everyday magnitudes, where every peer prints plain decimals too.
+void Tarn_ShortestEverydayF64(benchmark::State& st) { run(st, everyday(), tarn_shortest); }
+void DoubleConversion_ShortestEverydayF64(benchmark::State& st) {
+  const auto& conv = double_conversion::DoubleToStringConverter::EcmaScriptConverter();
+  run(st, everyday(), [&](double v, char* out, size_t cap) {
+    double_conversion::StringBuilder sb(out, int(cap));
+    conv.ToShortest(v, &sb);
+    return size_t(sb.position());
+  });
+}
+void ToChars_ShortestEverydayF64(benchmark::State& st) {
+  run(st, everyday(), [](double v, char* out, size_t cap) {
+    return size_t(std::to_chars(out, out + cap, v).ptr - out);
+  });
+}
+void Fmt_ShortestEverydayF64(benchmark::State& st) {
+  run(st, everyday(), [](double v, char* out, size_t cap) {
+    return fmt::format_to_n(out, cap, "{}", v).size;
+  });
+}
+
+void Tarn_Fixed6F64(benchmark::State& st) {
+  size_t fallbacks = 0;
+  for (double v : everyday()) {
+    tarn::u8 d[64];
+    flt2dec::Decoded dec = flt2dec::decode(v).full.finite;
+    if (flt2dec::strategy::grisu::format_exact_opt(dec, d, -6).is_none()) ++fallbacks;
+  }
+  st.counters["dragon_fallbacks"] = double(fallbacks);
+  st.counters["inputs"] = double(everyday().size());
+  run(st, everyday(), tarn_fixed6);
+}
+void Printf_Fixed6F64(benchmark::State& st) {
+  run(st, everyday(), [](double v, char* out, size_t cap) {
+    return size_t(std::snprintf(out, cap, "%.6f", v));
+  });
+}
+void Fmt_Fixed6F64(benchmark::State& st) {
+  run(st, everyday(), [](double v, char* out, size_t cap) {
+    return fmt::format_to_n(out, cap, "{:.6f}", v).size;
+  });
+}
+
+BENCHMARK(Tarn_ShortestF64);
+BENCHMARK(DoubleConversion_ShortestF64);
+BENCHMARK(ToChars_ShortestF64);
+BENCHMARK(Fmt_ShortestF64);
+BENCHMARK(Tarn_ShortestEverydayF64);
+BENCHMARK(DoubleConversion_ShortestEverydayF64);
+BENCHMARK(ToChars_ShortestEverydayF64);
+BENCHMARK(Fmt_ShortestEverydayF64);
+BENCHMARK(Tarn_Fixed6F64);
+BENCHMARK(Printf_Fixed6F64);
+BENCHMARK(Fmt_Fixed6F64);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,11 @@
+#include "alloc/src/fmt.hpp"
+
+namespace tarn::alloc::fmt {
+
+string::String format(const Arguments& args) {
+  string::String s = string::String::with_capacity(args.estimated_capacity());
+  core::fmt::write_fmt(s, args).expect("a formatting trait implementation returned an error");
+  return s;
+}
+
+}  // namespace tarn::alloc::fmt

@@ -1,0 +1,114 @@
+// Formatting into a heap `String`: `format` of a request, `to_string` of any
+// Display value, `String` as a sink, and the template form `tarn::format`.
+#pragma once
+
+#include "alloc/src/alloc.hpp"
+#include "alloc/src/boxed.hpp"
+#include "alloc/src/collections/mod.hpp"
+#include "alloc/src/string.hpp"
+#include "alloc/src/vec.hpp"
+#include "core/src/fmt/compile.hpp"
+#include "core/src/fmt/mod.hpp"
+
+namespace tarn::core::fmt {
+
+// `String` is a sink whose writes always succeed.
+template <>
+struct WriteImpl<::tarn::alloc::string::String> {
+  static Result write_str(::tarn::alloc::string::String& s, Str t) {
+    s.push_str(t);
+    return OK;
+  }
+  static Result write_char(::tarn::alloc::string::String& s, Char c) {
+    s.push(c);
+    return OK;
+  }
+};
+
+template <>
+struct Display<::tarn::alloc::string::String> {
+  static Result fmt(const ::tarn::alloc::string::String& s, Formatter& f) { return f.pad(s.as_str()); }
+};
+template <>
+struct Debug<::tarn::alloc::string::String> {
+  static Result fmt(const ::tarn::alloc::string::String& s, Formatter& f) {
+    return Debug<Str>::fmt(s.as_str(), f);
+  }
+};
+
+// A box shows its contents.
+template <class T>
+  requires Implements<Display, T>
+struct Display<::tarn::alloc::boxed::Box<T>> {
+  static Result fmt(const ::tarn::alloc::boxed::Box<T>& b, Formatter& f) { return call<Display>(*b, f); }
+};
+template <class T>
+  requires Implements<Debug, T>
+struct Debug<::tarn::alloc::boxed::Box<T>> {
+  static Result fmt(const ::tarn::alloc::boxed::Box<T>& b, Formatter& f) { return call<Debug>(*b, f); }
+};
+
+template <class T>
+  requires Implements<Debug, T>
+struct Debug<::tarn::alloc::vec::Vec<T>> {
+  static Result fmt(const ::tarn::alloc::vec::Vec<T>& v, Formatter& f) {
+    return f.debug_list().entries(v).finish();
+  }
+};
+
+template <>
+struct Debug<::tarn::alloc::alloc::Global> {
+  static Result fmt(const ::tarn::alloc::alloc::Global&, Formatter& f) { return f.write_str("Global"); }
+};
+
+template <>
+struct Display<::tarn::alloc::collections::TryReserveError> {
+  static Result fmt(const ::tarn::alloc::collections::TryReserveError& e, Formatter& f) {
+    if (f.write_str(::tarn::alloc::collections::TryReserveError::DISPLAY_PREFIX).is_err()) return ERR;
+    return f.write_str(e.display_reason());
+  }
+};
+template <>
+struct Debug<::tarn::alloc::collections::TryReserveError> {
+  static Result fmt(const ::tarn::alloc::collections::TryReserveError& e, Formatter& f) {
+    if (e.is_capacity_overflow()) return f.write_str("CapacityOverflow");
+    return f.debug_struct("AllocError").field("layout", e.layout).field("non_exhaustive", Unit{}).finish();
+  }
+};
+
+}  // namespace tarn::core::fmt
+
+namespace tarn::alloc::fmt {
+
+using core::fmt::Arguments;
+
+// Runs a request into a new `String`, sized once up front.
+TARN_EXPORT string::String format(const Arguments& args);
+
+// The Display form of `v` with default options.
+template <class T>
+  requires core::fmt::Implements<core::fmt::Display, T>
+string::String to_string(const T& v) {
+  string::String s;
+  core::fmt::ArgumentV1 arg{&v, &core::fmt::thunk<core::fmt::Display, T>};
+  static constexpr Str piece[1] = {Str("")};
+  Arguments a = Arguments::new_v1(piece, 1, &arg, 1);
+  core::fmt::write_fmt(s, a).expect("a Display implementation returned an error unexpectedly");
+  return s;
+}
+
+}  // namespace tarn::alloc::fmt
+
+namespace tarn {
+
+// The template form: `tarn::format("x = {:>8.3}", v)`.
+template <class... A>
+[[gnu::always_inline]] inline String format(
+    core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
+  core::fmt::compile::Request<A...> r(tmpl, args...);
+  return alloc::fmt::format(r.arguments);
+}
+
+using alloc::fmt::to_string;
+
+}  // namespace tarn

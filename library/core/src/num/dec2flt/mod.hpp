@@ -1,0 +1,285 @@
+// Decimal text to `f32`/`f64`, correctly rounded (to nearest, ties to even)
+// for every input. Three tiers, cheapest first: an exact fast path for short
+// significands and small exponents, a 64-bit approximation that settles all
+// but the inputs near a rounding boundary, and an exact big-integer
+// comparison with the halfway point for those. Inputs too long for the exact
+// step keep their first 800 significant digits plus a sticky bit, which can
+// never change the outcome (no halfway point has more than 767 digits).
+#pragma once
+
+#include <compare>
+
+#include "core/src/num/bignum.hpp"
+#include "core/src/num/dec2flt/algorithm.hpp"
+#include "core/src/num/dec2flt/num.hpp"
+#include "core/src/num/dec2flt/parse.hpp"
+#include "core/src/num/dec2flt/rawfp.hpp"
+#include "core/src/num/diy_float.hpp"
+#include "core/src/num/error.hpp"
+#include "core/src/result.hpp"
+
+namespace tarn::core::num::dec2flt {
+
+using parse::Decimal;
+using parse::ParseResult;
+using parse::Sign;
+using rawfp::RawFloat;
+
+namespace detail {
+
+// The significant digits: the concatenation of `a` and `b`, first digit not
+// zero, last digit not zero. The value is digits * 10^e.
+struct Digits {
+  Bytes a;
+  Bytes b;
+  i64 e;
+  usize n() const { return a.len_ + b.len_; }
+};
+
+inline Digits trim(const Decimal& d) {
+  Bytes a = d.integral, b = d.fractional;
+  while (a.len_ && a.ptr[0] == '0') a = a.from(1);
+  while (b.len_ && b.ptr[b.len_ - 1] == '0') b = b.to(b.len_ - 1);
+  i64 e = d.exp - static_cast<i64>(b.len_);
+  if (a.len_ == 0)
+    while (b.len_ && b.ptr[0] == '0') b = b.from(1);
+  if (b.len_ == 0)
+    while (a.len_ && a.ptr[a.len_ - 1] == '0') {
+      a = a.to(a.len_ - 1);
+      ++e;
+    }
+  return Digits{a, b, e};
+}
+
+// The first `count` digits (count <= 19) as an integer.
+inline u64 leading_u64(const Digits& d, usize count) {
+  u64 w = 0;
+  usize na = d.a.len_ < count ? d.a.len_ : count;
+  for (usize i = 0; i < na; ++i) w = w * 10 + (d.a.ptr[i] - '0');
+  for (usize i = 0; i < count - na; ++i) w = w * 10 + (d.b.ptr[i] - '0');
+  return w;
+}
+
+inline bool any_nonzero(Bytes s) {
+  for (u8 c : s)
+    if (c != '0') return true;
+  return false;
+}
+
+// A finite non-negative candidate sig * 2^k in the format's integer form.
+struct Candidate {
+  u64 sig;
+  int k;
+};
+
+template <class F>
+Candidate next_up(Candidate c) {
+  using R = RawFloat<F>;
+  if (c.sig + 1 > R::MAX_SIG) return Candidate{R::MIN_SIG, c.k + 1};
+  return Candidate{c.sig + 1, c.k};
+}
+
+template <class F>
+Candidate next_down(Candidate c) {
+  using R = RawFloat<F>;
+  if (c.sig == R::MIN_SIG && c.k > R::MIN_EXP_INT) return Candidate{R::MAX_SIG, c.k - 1};
+  return Candidate{c.sig - 1, c.k};
+}
+
+// digits * 10^e against (2 * sig + 1) * 2^(k - 1), the point halfway to the
+// next float up.
+template <class B>
+::std::strong_ordering compare_with_halfway(const B& digits, i64 e, bool sticky, Candidate c) {
+  B x = digits;
+  B y = B::from_u64(2 * c.sig + 1);
+  algorithm::make_ratio_n(x, y, e, static_cast<i64>(c.k) - 1);
+  auto ord = x <=> y;
+  if (ord == ::std::strong_ordering::equal && sticky) return ::std::strong_ordering::greater;
+  return ord;
+}
+
+// Corrects a candidate within a few units of the answer by exact
+// comparisons with its neighbouring halfway points.
+template <class F, class B>
+F refine(const B& digits, i64 e, bool sticky, Candidate c) {
+  using R = RawFloat<F>;
+  bool moved_up = false;
+  for (;;) {
+    auto ord = compare_with_halfway(digits, e, sticky, c);
+    if (ord == ::std::strong_ordering::greater ||
+        (ord == ::std::strong_ordering::equal && (c.sig & 1))) {
+      if (c.sig == R::MAX_SIG && c.k == R::MAX_EXP_INT) return R::infinity();
+      c = next_up<F>(c);
+      moved_up = true;
+      continue;
+    }
+    break;
+  }
+  if (!moved_up) {
+    while (c.sig != 0) {
+      Candidate p = next_down<F>(c);
+      auto ord = compare_with_halfway(digits, e, sticky, p);
+      if (ord == ::std::strong_ordering::less ||
+          (ord == ::std::strong_ordering::equal && !(p.sig & 1))) {
+        c = p;
+        continue;
+      }
+      break;
+    }
+  }
+  return R::encode(c.sig, c.k);
+}
+
+template <class F>
+F exact_slow_path(const Digits& d, Candidate c) {
+  Decimal whole{d.a, d.b, 0};
+  if (algorithm::bound_intermediate_digits(whole, d.e) <= 375) {
+    auto big = num::digits_to_big_n<bignum::Big32x40>(d.a, d.b);
+    return refine<F>(big, d.e, false, c);
+  }
+  // Out of reach of 1280 bits: a wider integer, and the digits past the
+  // first 800 folded into a sticky bit.
+  using Wide = bignum::Big<u32, 128>;
+  constexpr usize KEEP = 800;
+  Bytes a = d.a, b = d.b;
+  i64 e = d.e;
+  bool sticky = false;
+  if (d.n() > KEEP) {
+    e += static_cast<i64>(d.n() - KEEP);
+    if (a.len_ >= KEEP) {
+      sticky = any_nonzero(a.from(KEEP)) || any_nonzero(b);
+      a = a.to(KEEP);
+      b = Bytes();
+    } else {
+      sticky = any_nonzero(b.from(KEEP - a.len_));
+      b = b.to(KEEP - a.len_);
+    }
+  }
+  auto big = num::digits_to_big_n<Wide>(a, b);
+  return refine<F>(big, e, sticky, c);
+}
+
+template <class F>
+F convert(const Decimal& dec) {
+  using R = RawFloat<F>;
+  Digits d = trim(dec);
+  const usize n = d.n();
+  if (n == 0) return R::zero();
+  const i64 ne = static_cast<i64>(n) + d.e;
+  if (ne >= R::INF_CUTOFF) return R::infinity();
+  if (ne <= R::ZERO_CUTOFF) return R::zero();
+
+  const usize used = n < 19 ? n : 19;
+  const u64 w = leading_u64(d, used);
+  const bool exact = used == n;
+
+  // Both operands exact, one rounding: the IEEE operation is the answer.
+  constexpr i64 MAX_POW = static_cast<i64>(R::CEIL_LOG5_OF_MAX_SIG) - 1;
+  if (exact && w <= R::MAX_SIG + 1) {
+    if (d.e >= 0 && d.e <= MAX_POW)
+      return F(static_cast<F>(w) * R::short_fast_pow10(static_cast<usize>(d.e)));
+    if (d.e < 0 && -d.e <= MAX_POW)
+      return F(static_cast<F>(w) / R::short_fast_pow10(static_cast<usize>(-d.e)));
+    if (d.e > MAX_POW && d.e <= MAX_POW + R::SIG_BITS / 3) {
+      // Move surplus powers into the integer while it stays exact.
+      u64 v = w;
+      i64 e = d.e;
+      while (e > MAX_POW && v <= R::MAX_SIG / 10) {
+        v *= 10;
+        --e;
+      }
+      if (e == MAX_POW)
+        return F(static_cast<F>(v) * R::short_fast_pow10(static_cast<usize>(MAX_POW)));
+    }
+  }
+
+  // The 64-bit approximation.
+  using diy_float::Fp;
+  i64 e1 = d.e + static_cast<i64>(n - used);
+  Fp z = Fp{w, 0}.normalize();
+  u64 slop;
+  if (e1 >= table::MIN_E && e1 <= -table::MIN_E) {
+    z = z.mul(algorithm::power_of_ten(static_cast<i16>(e1)));
+    slop = exact ? 3 : 48;
+  } else {
+    i64 first = e1 < 0 ? table::MIN_E : -table::MIN_E;
+    z = z.mul(algorithm::power_of_ten(static_cast<i16>(first))).normalize();
+    z = z.mul(algorithm::power_of_ten(static_cast<i16>(e1 - first)));
+    slop = 48;
+  }
+  if (!(z.f >> 63)) {
+    z = z.normalize();
+    slop *= 2;
+  }
+
+  // Round z.f * 2^z.e to the format, keeping the dropped bits to judge.
+  int k = z.e + 64 - R::SIG_BITS;
+  if (k < R::MIN_EXP_INT) k = R::MIN_EXP_INT;
+  const int shift = k - z.e;
+  // Less than a quarter of the smallest subnormal: zero, never close.
+  if (shift >= 66) return R::zero();
+  const u128 full = z.f;
+  const u128 rest = full & ((u128{1} << shift) - 1);
+  const u128 half = u128{1} << (shift - 1);
+  u64 q = static_cast<u64>(full >> shift);
+  const bool up = rest > half;
+  if ((up ? rest - half : half - rest) <= slop) {
+    // Too close to the halfway point to trust the approximation.
+    Candidate c{q + (up ? 1 : 0), k};
+    if (c.sig > R::MAX_SIG) c = Candidate{R::MIN_SIG, k + 1};
+    if (c.k > R::MAX_EXP_INT) c = Candidate{R::MAX_SIG, R::MAX_EXP_INT};
+    return exact_slow_path<F>(d, c);
+  }
+  if (up) ++q;
+  if (q > R::MAX_SIG) {
+    q >>= 1;
+    ++k;
+  }
+  if (k > R::MAX_EXP_INT) return R::infinity();
+  return R::encode(q, k);
+}
+
+inline bool eq_ignore_ascii_case(Str s, Str lower) {
+  if (s.len() != lower.len()) return false;
+  for (usize i = 0; i < s.len(); ++i)
+    if ((static_cast<u8>(s.data()[i]) | 0x20) != static_cast<u8>(lower.data()[i])) return false;
+  return true;
+}
+
+}  // namespace detail
+
+// Text to the nearest `F` (`f32` or `f64`): an optional sign, then digits
+// with an optional point and exponent, or "inf", "infinity", "nan" in any
+// case.
+template <class F>
+Result<F, ParseFloatError> from_str(Str s) {
+  using R = RawFloat<F>;
+  if (s.is_empty()) return Err(pfe_empty());
+  parse::SignAndRest sr = parse::extract_sign(s);
+  F v;
+  if (detail::eq_ignore_ascii_case(sr.rest, "inf") || detail::eq_ignore_ascii_case(sr.rest, "infinity")) {
+    v = R::infinity();
+  } else if (detail::eq_ignore_ascii_case(sr.rest, "nan")) {
+    v = R::nan();
+  } else {
+    ParseResult pr = parse::parse_decimal(sr.rest);
+    switch (pr.kind) {
+      case ParseResult::Kind::Valid:
+        v = detail::convert<F>(pr.decimal);
+        break;
+      case ParseResult::Kind::ShortcutToInf:
+        // A zero significand stays zero whatever the exponent.
+        v = detail::trim(pr.decimal).n() == 0 ? R::zero() : R::infinity();
+        break;
+      case ParseResult::Kind::ShortcutToZero:
+        v = R::zero();
+        break;
+      default:
+        return Err(pfe_invalid());
+    }
+  }
+  if (sr.sign == Sign::Negative) v = R::negate(v);
+  return Ok(v);
+}
+
+}  // namespace tarn::core::num::dec2flt

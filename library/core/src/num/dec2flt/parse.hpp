@@ -1,0 +1,41 @@
+// The decimal float literal grammar: sign, digits, point, exponent. Digit
+// runs stay views into the input.
+#pragma once
+
+#include "core/src/panic.hpp"
+#include "core/src/primitive.hpp"
+#include "core/src/slice/mod.hpp"
+#include "core/src/str/mod.hpp"
+
+namespace tarn::core::num::dec2flt::parse {
+
+enum class Sign : u8 { Positive = 0, Negative = 1 };
+
+struct Decimal {
+  Bytes integral;
+  Bytes fractional;
+  i64 exp;
+  static constexpr Decimal new_(Bytes integral, Bytes fractional, i64 exp) {
+    return Decimal{integral, fractional, exp};
+  }
+  friend bool operator==(const Decimal&, const Decimal&) = default;
+};
+
+struct ParseResult {
+  enum class Kind : u64 { Valid = 0, ShortcutToInf = 1, ShortcutToZero = 2, Invalid = 3 };
+  Kind kind;
+  // Always the digits seen; the exponent only for `Valid`. The shortcuts
+  // keep the digits so a caller can tell that an all-zero mantissa is zero.
+  Decimal decimal;
+};
+
+struct SignAndRest {
+  Sign sign;
+  Str rest;
+};
+
+// `s` must not be empty.
+TARN_EXPORT SignAndRest extract_sign(Str s, const Location& loc = Location::caller());
+TARN_EXPORT ParseResult parse_decimal(Str s);
+
+}  // namespace tarn::core::num::dec2flt::parse

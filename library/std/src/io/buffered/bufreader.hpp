@@ -1,0 +1,144 @@
+// `BufReader`: reads the inner reader in large blocks and serves small reads
+// from memory. Reads at least as large as the buffer bypass it when it is
+// empty, so large transfers are not copied twice.
+#pragma once
+
+#include <cstring>
+
+#include "alloc/src/boxed.hpp"
+#include "std/src/io/mod.hpp"
+
+namespace tarn::std::io {
+
+template <class R>
+class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
+ public:
+  explicit BufReader(R inner) : BufReader(DEFAULT_BUF_SIZE, static_cast<R&&>(inner)) {}
+  BufReader(usize capacity, R inner) : inner_(static_cast<R&&>(inner)), pos_(0), cap_(0) {
+    Vec<u8> v = inner_.initializer().should_initialize() ? Vec<u8>::zeroed(capacity)
+                                                        : Vec<u8>::with_capacity(capacity);
+    v.set_len(capacity);
+    buf_ = v.into_boxed_slice();
+  }
+  static BufReader with_capacity(usize capacity, R inner) {
+    return BufReader(capacity, static_cast<R&&>(inner));
+  }
+  BufReader(BufReader&&) = default;
+  BufReader& operator=(BufReader&&) = default;
+
+  const R& get_ref() const { return inner_; }
+  R& get_mut() { return inner_; }
+  // The buffered bytes are lost.
+  R into_inner() { return static_cast<R&&>(inner_); }
+  Bytes buffer() const { return Bytes(buf_.begin() + pos_, cap_ - pos_); }
+  usize capacity() const { return buf_.len(); }
+
+  Initializer initializer() const { return inner_.initializer(); }
+
+  Result<Bytes> fill_buf() {
+    if (pos_ >= cap_) {
+      cap_ = TARN_TRY(inner_.read(buf_.as_slice()));
+      pos_ = 0;
+    }
+    return Ok(buffer());
+  }
+  void consume(usize n) { pos_ = pos_ + n < cap_ ? pos_ + n : cap_; }
+
+  Result<usize> read(Slice<u8> out) {
+    if (pos_ == cap_ && out.len() >= buf_.len()) {
+      discard_buffer();
+      return inner_.read(out);
+    }
+    Bytes avail = TARN_TRY(fill_buf());
+    usize n = out.len() < avail.len() ? out.len() : avail.len();
+    if (n == 1)
+      out.ptr[0] = avail.ptr[0];
+    else if (n)
+      ::memcpy(out.ptr, avail.ptr, n);
+    consume(n);
+    return Ok(n);
+  }
+
+  Result<usize> read_vectored(Slice<IoSliceMut> bufs) {
+    usize total = 0;
+    for (const IoSliceMut& b : bufs) total += b.len();
+    if (pos_ == cap_ && total >= buf_.len()) {
+      discard_buffer();
+      return inner_.read_vectored(bufs);
+    }
+    Bytes avail = TARN_TRY(fill_buf());
+    usize done = 0;
+    for (IoSliceMut& b : bufs) {
+      if (done == avail.len()) break;
+      usize n = b.len() < avail.len() - done ? b.len() : avail.len() - done;
+      if (n) ::memcpy(b.as_mut_slice().ptr, avail.ptr + done, n);
+      done += n;
+    }
+    consume(done);
+    return Ok(done);
+  }
+
+  // Drains the buffer, then lets the inner reader read the rest its own way.
+  Result<usize> read_to_end(Vec<u8>& out) {
+    Bytes held = buffer();
+    out.extend_from_slice(held);
+    discard_buffer();
+    usize n = TARN_TRY(inner_.read_to_end(out));
+    return Ok(held.len() + n);
+  }
+  Result<usize> read_to_string(String& text) {
+    return append_to_string(text, [this](Vec<u8>& v) { return read_to_end(v); });
+  }
+
+  // Moves by `offset` bytes; within the buffer nothing is read or discarded.
+  Result<Unit> seek_relative(i64 offset)
+    requires IsSeek<R>
+  {
+    i64 pos = static_cast<i64>(pos_);
+    if (offset < 0 ? -offset <= pos : offset <= static_cast<i64>(cap_ - pos_)) {
+      pos_ = static_cast<usize>(pos + offset);
+      return Ok();
+    }
+    TARN_TRY(seek(SeekFrom::current(offset)));
+    return Ok();
+  }
+
+  // A seek inside the buffered bytes keeps them: only the inner position is
+  // asked for. Any other seek discards the buffer.
+  Result<u64> seek(SeekFrom to)
+    requires IsSeek<R>
+  {
+    usize remainder = cap_ - pos_;
+    if (to.tag == SeekFrom::Current) {
+      i64 off = to.offset;
+      i64 pos = static_cast<i64>(pos_);
+      if (off < 0 ? -off <= pos : off <= static_cast<i64>(remainder)) {
+        u64 inner_pos = TARN_TRY(inner_.seek(SeekFrom::current(0)));
+        pos_ = static_cast<usize>(pos + off);
+        return Ok(inner_pos - static_cast<u64>(cap_ - pos_));
+      }
+      // The inner reader is `remainder` bytes ahead of the caller.
+      i64 adjusted;
+      if (__builtin_sub_overflow(off, static_cast<i64>(remainder), &adjusted)) {
+        TARN_TRY(inner_.seek(SeekFrom::current(-static_cast<i64>(remainder))));
+        discard_buffer();
+        return inner_.seek(SeekFrom::current(off));
+      }
+      u64 r = TARN_TRY(inner_.seek(SeekFrom::current(adjusted)));
+      discard_buffer();
+      return Ok(r);
+    }
+    u64 r = TARN_TRY(inner_.seek(to));
+    discard_buffer();
+    return Ok(r);
+  }
+
+ private:
+  void discard_buffer() { pos_ = cap_ = 0; }
+  R inner_;
+  Box<u8[]> buf_;
+  usize pos_;
+  usize cap_;
+};
+
+}  // namespace tarn::std::io

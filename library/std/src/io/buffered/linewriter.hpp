@@ -1,0 +1,146 @@
+// `LineWriter` passes complete lines on as soon as they are written and
+// buffers the partial line after them. The rules live in `LineWriterShim`, a
+// view over a `BufWriter` that standard output also uses directly. Each shim
+// call makes at most one new call into the inner writer.
+#pragma once
+
+#include <cstring>
+
+#include "std/src/io/buffered/bufwriter.hpp"
+
+namespace tarn::std::io {
+
+namespace detail {
+inline Option<usize> memrchr_nl(Bytes b) {
+  if (b.is_empty()) return None;
+  const void* p = ::memrchr(b.ptr, '\n', b.len());
+  if (!p) return None;
+  return Some(static_cast<usize>(static_cast<const u8*>(p) - b.ptr));
+}
+}  // namespace detail
+
+template <class W>
+class LineWriterShim {
+ public:
+  explicit LineWriterShim(BufWriter<W>& b) : buffer_(b) {}
+
+  Result<usize> write(Bytes data) {
+    Option<usize> nl = detail::memrchr_nl(data);
+    if (nl.is_none()) {
+      TARN_TRY(flush_if_completed_line());
+      return buffer_.write(data);
+    }
+    usize lines_end = *nl + 1;
+    TARN_TRY(buffer_.flush_buf());
+    usize flushed = TARN_TRY(buffer_.get_mut().write(data.to(lines_end)));
+    if (flushed == 0) return Ok(usize(0));
+    Bytes tail;
+    if (flushed >= lines_end) {
+      tail = data.from(flushed);
+    } else if (lines_end - flushed <= buffer_.capacity()) {
+      tail = data.sub(flushed, lines_end);
+    } else {
+      Bytes rest = data.from(flushed);
+      Bytes scan = rest.to(rest.len() < buffer_.capacity() ? rest.len() : buffer_.capacity());
+      Option<usize> last = detail::memrchr_nl(scan);
+      tail = last.is_some() ? scan.to(*last + 1) : scan;
+    }
+    usize buffered = buffer_.write_to_buf(tail);
+    return Ok(flushed + buffered);
+  }
+
+  Result<usize> write_vectored(Slice<const IoSlice> bufs) {
+    if (!buffer_.is_write_vectored()) {
+      for (const IoSlice& b : bufs)
+        if (b.len()) return write(b.as_slice());
+      return Ok(usize(0));
+    }
+    usize k = bufs.len();
+    for (usize i = bufs.len(); i-- > 0;) {
+      Bytes b = bufs[i].as_slice();
+      if (b.len() && ::memchr(b.ptr, '\n', b.len())) {
+        k = i;
+        break;
+      }
+    }
+    if (k == bufs.len()) {
+      TARN_TRY(flush_if_completed_line());
+      return buffer_.write_vectored(bufs);
+    }
+    TARN_TRY(buffer_.flush_buf());
+    Slice<const IoSlice> lines = bufs.to(k + 1), tail = bufs.from(k + 1);
+    usize flushed = TARN_TRY(buffer_.get_mut().write_vectored(lines));
+    if (flushed == 0) return Ok(usize(0));
+    usize lines_len = 0;
+    for (const IoSlice& b : lines) lines_len += b.len();
+    if (flushed < lines_len) return Ok(flushed);
+    usize buffered = 0;
+    for (const IoSlice& b : tail) {
+      if (b.len() == 0) continue;
+      usize n = buffer_.write_to_buf(b.as_slice());
+      if (n == 0) break;
+      buffered += n;
+    }
+    return Ok(flushed + buffered);
+  }
+
+  Result<Unit> write_all(Bytes data) {
+    Option<usize> nl = detail::memrchr_nl(data);
+    if (nl.is_none()) {
+      TARN_TRY(flush_if_completed_line());
+      return buffer_.write_all(data);
+    }
+    Bytes lines = data.to(*nl + 1), tail = data.from(*nl + 1);
+    if (buffer_.buffer().is_empty()) {
+      TARN_TRY(buffer_.get_mut().write_all(lines));
+    } else {
+      // Lines that fit behind the buffered bytes leave in the same call.
+      TARN_TRY(buffer_.write_all(lines));
+      TARN_TRY(buffer_.flush_buf());
+    }
+    return buffer_.write_all(tail);
+  }
+
+  Result<Unit> write_all_vectored(Slice<IoSlice> bufs) {
+    return default_write_all_vectored(*this, bufs);
+  }
+  Result<Unit> flush() { return buffer_.flush(); }
+  bool is_write_vectored() const { return buffer_.is_write_vectored(); }
+
+ private:
+  // A completed line waiting in the buffer goes before more partial data.
+  Result<Unit> flush_if_completed_line() {
+    Bytes b = buffer_.buffer();
+    if (!b.is_empty() && b.ptr[b.len() - 1] == '\n') return buffer_.flush_buf();
+    return Ok();
+  }
+  BufWriter<W>& buffer_;
+};
+
+template <class W>
+class LineWriter : public Write<LineWriter<W>> {
+ public:
+  explicit LineWriter(W inner) : inner_(1024, static_cast<W&&>(inner)) {}
+  LineWriter(usize capacity, W inner) : inner_(capacity, static_cast<W&&>(inner)) {}
+  static LineWriter with_capacity(usize capacity, W inner) {
+    return LineWriter(capacity, static_cast<W&&>(inner));
+  }
+  LineWriter(LineWriter&&) = default;
+
+  const W& get_ref() const { return inner_.get_ref(); }
+  W& get_mut() { return inner_.get_mut(); }
+  BufWriter<W>& buf_writer() { return inner_; }
+
+  Result<usize> write(Bytes data) { return LineWriterShim<W>(inner_).write(data); }
+  Result<usize> write_vectored(Slice<const IoSlice> bufs) {
+    return LineWriterShim<W>(inner_).write_vectored(bufs);
+  }
+  Result<Unit> write_all(Bytes data) { return LineWriterShim<W>(inner_).write_all(data); }
+  bool is_write_vectored() const { return inner_.is_write_vectored(); }
+  Result<Unit> flush() { return inner_.flush(); }
+
+ private:
+  BufWriter<W> inner_;
+};
+
+}  // namespace tarn::std::io

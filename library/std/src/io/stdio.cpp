@@ -1,0 +1,193 @@
+#include "std/src/io/stdio.hpp"
+
+#include <new>
+
+#include "core/src/panicking.hpp"
+#include "std/src/sync/once.hpp"
+#include "std/src/sys_common/at_exit_imp.hpp"
+#include "std/src/thread/local.hpp"
+
+namespace tarn::std::io::stdio {
+
+namespace {
+
+// A value created on first use under a Once and never destroyed, so the
+// streams stay usable while the process shuts down.
+template <class T>
+class Lazy {
+ public:
+  constexpr Lazy() = default;
+  template <class F>
+  T& get(F&& make) {
+    once_.call_once([&] { make(static_cast<void*>(storage_)); });
+    return *ptr();
+  }
+  bool is_initialized() const { return once_.is_completed(); }
+  T* ptr() { return ::std::launder(reinterpret_cast<T*>(storage_)); }
+
+ private:
+  sync::Once once_;
+  alignas(T) unsigned char storage_[sizeof(T)] = {};
+};
+
+constinit Lazy<StdinInstance> STDIN_INSTANCE;
+constinit Lazy<StdoutInstance> STDOUT_INSTANCE;
+constinit Lazy<StderrInstance> STDERR_INSTANCE;
+
+// The guard only hands out shared access; the cell inside is where mutation
+// is checked, at run time.
+template <class T>
+RefCell<T>& cell(const RefCell<T>& c) {
+  return const_cast<RefCell<T>&>(c);
+}
+
+// This thread's redirection sink with the borrow rule of a cell. A plain
+// struct rather than a RefCell so the thread-local slot can move it.
+struct Slot {
+  Option<BoxLocalOutput> sink;
+  isize borrow = 0;
+
+  Option<BoxLocalOutput> take(const Location& loc = Location::caller()) {
+    if (borrow != 0) core::panicking::panic("already borrowed", loc);
+    return sink.take();
+  }
+  Option<BoxLocalOutput> replace(Option<BoxLocalOutput> s,
+                                 const Location& loc = Location::caller()) {
+    if (borrow != 0) core::panicking::panic("already borrowed", loc);
+    Option<BoxLocalOutput> old = sink.take();
+    sink = static_cast<Option<BoxLocalOutput>&&>(s);
+    return old;
+  }
+  Option<BoxLocalOutput> clone(const Location& loc = Location::caller()) {
+    if (borrow < 0) core::panicking::panic("already mutably borrowed", loc);
+    if (sink.is_none()) return None;
+    ++borrow;
+    Option<BoxLocalOutput> c = Some((*sink)->clone_box());
+    --borrow;
+    return c;
+  }
+};
+
+TARN_THREAD_LOCAL(Slot, LOCAL_STDOUT, Slot{});
+TARN_THREAD_LOCAL(Slot, LOCAL_STDERR, Slot{});
+
+Option<BoxLocalOutput> set_slot(const thread::LocalKey<Slot>& key, Option<BoxLocalOutput> sink) {
+  if (sink.is_none() && !LOCAL_STREAMS.load(::std::memory_order_relaxed)) return None;
+  Option<BoxLocalOutput> old =
+      key.with([&](Slot& s) { return s.replace(static_cast<Option<BoxLocalOutput>&&>(sink)); });
+  if (old.is_some()) (void)(*old)->flush();
+  LOCAL_STREAMS.store(true, ::std::memory_order_relaxed);
+  return old;
+}
+
+}  // namespace
+
+::std::atomic<bool> LOCAL_STREAMS{false};
+
+Stdin stdin() {
+  return Stdin(&STDIN_INSTANCE.get([](void* p) {
+    ::new (p) StdinInstance(sys::unix_::stdio::STDIN_BUF_SIZE, StdinRaw());
+  }));
+}
+
+Stdout stdout() {
+  return Stdout(&STDOUT_INSTANCE.get([](void* p) {
+    // Refused once the at-exit queue has run; then nothing flushes at exit.
+    (void)sys_common::at_exit_imp::push(BoxFnOnce<void()>([] { stdout_::cleanup(); }));
+    auto* i = ::new (p) StdoutInstance(LineWriter<StdoutRaw>(StdoutRaw()));
+    i->init();
+  }));
+}
+
+Stderr stderr() {
+  return Stderr(&STDERR_INSTANCE.get([](void* p) {
+    auto* i = ::new (p) StderrInstance(StderrRaw());
+    i->init();
+  }));
+}
+
+StdinLock Stdin::lock() const {
+  auto r = inner->lock();
+  if (r.is_ok()) return StdinLock(static_cast<decltype(r)&&>(r).value());
+  return StdinLock(static_cast<decltype(r)&&>(r).error().into_inner());
+}
+Result<usize> Stdin::read(Slice<u8> buf) const { return lock().read(buf); }
+Result<usize> Stdin::read_vectored(Slice<IoSliceMut> bufs) const {
+  return lock().read_vectored(bufs);
+}
+Result<usize> Stdin::read_to_end(Vec<u8>& buf) const { return lock().read_to_end(buf); }
+Result<usize> Stdin::read_to_string(String& text) const { return lock().read_to_string(text); }
+Result<Unit> Stdin::read_exact(Slice<u8> buf) const { return lock().read_exact(buf); }
+Result<usize> Stdin::read_line(String& text) const { return lock().read_line(text); }
+
+StdoutLock Stdout::lock() const { return StdoutLock(inner->lock()); }
+
+Result<usize> StdoutLock::write(Bytes data) {
+  auto w = cell(*guard_).borrow_mut();
+  return LineWriterShim<StdoutRaw>(w->buf_writer()).write(data);
+}
+Result<usize> StdoutLock::write_vectored(Slice<const IoSlice> bufs) {
+  auto w = cell(*guard_).borrow_mut();
+  return LineWriterShim<StdoutRaw>(w->buf_writer()).write_vectored(bufs);
+}
+Result<Unit> StdoutLock::flush() {
+  auto w = cell(*guard_).borrow_mut();
+  return w->buf_writer().flush();
+}
+Result<Unit> StdoutLock::write_all(Bytes data) {
+  auto w = cell(*guard_).borrow_mut();
+  return LineWriterShim<StdoutRaw>(w->buf_writer()).write_all(data);
+}
+Result<Unit> StdoutLock::write_all_vectored(Slice<IoSlice> bufs) {
+  auto w = cell(*guard_).borrow_mut();
+  LineWriterShim<StdoutRaw> shim(w->buf_writer());
+  return default_write_all_vectored(shim, bufs);
+}
+
+StderrLock Stderr::lock() const { return StderrLock(inner->lock()); }
+
+Result<usize> StderrLock::write(Bytes data) { return cell(*guard_).borrow_mut()->write(data); }
+Result<usize> StderrLock::write_vectored(Slice<const IoSlice> bufs) {
+  return cell(*guard_).borrow_mut()->write_vectored(bufs);
+}
+Result<Unit> StderrLock::flush() { return cell(*guard_).borrow_mut()->flush(); }
+Result<Unit> StderrLock::write_all(Bytes data) {
+  return cell(*guard_).borrow_mut()->write_all(data);
+}
+Result<Unit> StderrLock::write_all_vectored(Slice<IoSlice> bufs) {
+  return cell(*guard_).borrow_mut()->write_all_vectored(bufs);
+}
+
+Option<BoxLocalOutput> set_print(Option<BoxLocalOutput> sink) {
+  return set_slot(LOCAL_STDOUT, static_cast<Option<BoxLocalOutput>&&>(sink));
+}
+Option<BoxLocalOutput> set_panic(Option<BoxLocalOutput> sink) {
+  return set_slot(LOCAL_STDERR, static_cast<Option<BoxLocalOutput>&&>(sink));
+}
+
+LocalStreams clone_io() {
+  if (!LOCAL_STREAMS.load(::std::memory_order_relaxed)) return LocalStreams{};
+  LocalStreams s;
+  s.out = LOCAL_STDOUT.with([](Slot& slot) { return slot.clone(); });
+  s.err = LOCAL_STDERR.with([](Slot& slot) { return slot.clone(); });
+  return s;
+}
+
+namespace stdout_ {
+
+void cleanup() {
+  if (!STDOUT_INSTANCE.is_initialized()) return;
+  // Never block: another thread may hold the lock, or a guard was leaked.
+  auto g = STDOUT_INSTANCE.ptr()->try_lock();
+  if (g.is_none()) return;
+  auto w = cell(**g).borrow_mut();
+  // Dropping the old writer flushes it (errors are lost); capacity 0 makes
+  // every later write go straight to the descriptor.
+  LineWriter<StdoutRaw>* lw = &*w;
+  lw->~LineWriter();
+  ::new (static_cast<void*>(lw)) LineWriter<StdoutRaw>(0, StdoutRaw());
+}
+
+}  // namespace stdout_
+
+}  // namespace tarn::std::io::stdio

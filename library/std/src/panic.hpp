@@ -1,0 +1,29 @@
+// Catching panics and raising them again, and the public face of the hook.
+#pragma once
+
+#include "alloc/src/boxed.hpp"
+#include "core/src/panic.hpp"
+#include "std/src/panicking.hpp"
+
+namespace tarn::std::panic {
+
+using core::panic::Location;
+using core::panic::PanicInfo;
+using panicking::Hook;
+using panicking::set_hook;
+using panicking::take_hook;
+
+// Runs `f`; `Ok` with its result, or `Err` with the payload of a panic that
+// unwound out of it. Afterwards this thread is no longer panicking.
+template <class F>
+auto catch_unwind(F&& f) {
+  return panicking::try_(static_cast<F&&>(f));
+}
+
+// Raises `payload` without running the hook: nothing is printed, and the
+// payload arrives unchanged at the next catcher.
+[[noreturn]] inline void resume_unwind(BoxAny payload) {
+  panicking::tarn_panic_without_hook(static_cast<BoxAny&&>(payload));
+}
+
+}  // namespace tarn::std::panic

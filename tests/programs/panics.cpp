@@ -1,0 +1,75 @@
+// Panics as a whole process shows them; argv[1] picks the scenario.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "tarn/main.hpp"
+#include "tarn/std.hpp"
+
+namespace {
+
+namespace panicking = tarn::std::panicking;
+namespace panic = tarn::std::panic;
+using tarn::Str;
+
+void say(const char* s) { (void)!::write(1, s, strlen(s)); }
+
+struct PanicsWhenDropped {
+  ~PanicsWhenDropped() noexcept(false) { tarn::core::panicking::panic("second"); }
+};
+
+struct SetsHookWhenDropped {
+  ~SetsHookWhenDropped() noexcept(false) { panicking::set_hook(panicking::Hook([](const tarn::core::panic::PanicInfo&) {})); }
+};
+
+void* panic_without_catcher(void*) { tarn::core::panicking::panic("nobody catches this"); }
+
+void* panic_in_catcher(void*) {
+  auto r = panic::catch_unwind([] { tarn::core::panicking::panic("in a thread"); });
+  say(r.is_err() ? "caught in thread\n" : "not caught\n");
+  return nullptr;
+}
+
+void run_thread(void* (*f)(void*)) {
+  pthread_t t;
+  pthread_create(&t, nullptr, f, nullptr);
+  pthread_join(t, nullptr);
+}
+
+int run() {
+  auto args = tarn::std::sys::unix_::args::args();
+  (void)args.next();
+  auto arg = args.next().unwrap().into_vec();
+  Str mode = Str(arg.as_ptr(), arg.len());
+  say("started\n");
+  if (mode == Str("literal")) tarn::core::panicking::panic("boom");
+  if (mode == Str("payload")) panicking::begin_panic(42);
+  if (mode == Str("resume")) panic::resume_unwind(tarn::BoxAny::new_(7));
+  if (mode == Str("twice")) {
+    for (int i = 0; i < 2; ++i) (void)panic::catch_unwind([] { tarn::core::panicking::panic("again"); });
+    return 3;
+  }
+  if (mode == Str("drop_panics")) {
+    PanicsWhenDropped d;
+    tarn::core::panicking::panic("first");
+  }
+  if (mode == Str("set_hook_while_panicking")) {
+    SetsHookWhenDropped d;
+    tarn::core::panicking::panic("first");
+  }
+  if (mode == Str("foreign")) (void)panic::catch_unwind([] { throw 1; });
+  if (mode == Str("swallow")) {
+    try {
+      tarn::core::panicking::panic("swallowed");
+    } catch (...) {
+    }
+  }
+  if (mode == Str("no_catcher")) run_thread(panic_without_catcher);
+  if (mode == Str("unnamed")) run_thread(panic_in_catcher);
+  return 0;
+}
+
+}  // namespace
+
+TARN_MAIN(run)

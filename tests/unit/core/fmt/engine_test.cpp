@@ -1,0 +1,324 @@
+// The engine over hand-built requests, the padding rules, sinks and `format`.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/prelude.hpp"
+
+namespace fmt = tarn::core::fmt;
+using fmt::Arguments;
+using fmt::ArgumentV1;
+using fmt::CountSpec;
+using fmt::PlaceholderSpec;
+
+namespace {
+
+std::string str(const String& s) { return std::string(reinterpret_cast<const char*>(s.as_ptr()), s.len()); }
+
+// Records every call, and fails the call numbered `fail_at` (counting from 0).
+struct Recorder {
+  std::string out;
+  int calls = 0;
+  int fail_at = -1;
+  int str_calls = 0;
+  fmt::Result write_str(Str s) {
+    ++str_calls;
+    if (calls++ == fail_at) return fmt::ERR;
+    out.append(s.data(), s.len());
+    return fmt::OK;
+  }
+};
+
+// Runs `fn` on a formatter with the given options and returns the output.
+template <class F>
+std::string with(F fn, unsigned flags = 0, Option<usize> width = None, Option<usize> prec = None,
+                 Char fill = U' ', Option<fmt::Alignment> align = None) {
+  Recorder r;
+  fmt::Formatter f{fmt::DynWrite(r)};
+  f.set_flags(flags);
+  f.set_width(static_cast<Option<usize>&&>(width));
+  f.set_precision(static_cast<Option<usize>&&>(prec));
+  f.set_fill(fill);
+  f.set_align(static_cast<Option<fmt::Alignment>&&>(align));
+  EXPECT_TRUE(fn(f).is_ok());
+  return r.out;
+}
+
+fmt::Result show_int(const void* v, fmt::Formatter* f) {
+  return fmt::call<fmt::Display>(*static_cast<const int*>(v), *f);
+}
+fmt::Result show_str(const void* v, fmt::Formatter* f) { return f->pad(*static_cast<const Str*>(v)); }
+
+PlaceholderSpec spec(usize pos, CountSpec width = CountSpec::absent(),
+                     CountSpec prec = CountSpec::absent(), u32 flags = 0, u8 align = fmt::ALIGN_UNSET,
+                     u32 fill = ' ') {
+  return PlaceholderSpec{pos, prec, width, fill, flags, align, {}};
+}
+
+std::string run(const Arguments& a) {
+  Recorder r;
+  EXPECT_TRUE(fmt::write(fmt::DynWrite(r), a).is_ok());
+  return r.out;
+}
+
+}  // namespace
+
+TEST(Engine, PiecesAndArgumentsPairUp) {
+  int a = 1, b = 22;
+  ArgumentV1 args[2] = {{&a, &show_int}, {&b, &show_int}};
+  Str three[3] = {"<", "|", ">"};
+  Str two[2] = {"<", "|"};
+  Str four[4] = {"<", "|", ">", "ignored"};
+  EXPECT_EQ(run(Arguments{nullptr, 0, nullptr, 0, nullptr, 0}), "");
+  EXPECT_EQ(run(Arguments::new_v1(three, 3, args, 2)), "<1|22>");
+  EXPECT_EQ(run(Arguments::new_v1(two, 2, args, 2)), "<1|22");
+  EXPECT_EQ(run(Arguments::new_v1(four, 4, args, 2)), "<1|22>");
+  // More arguments than pieces: the extra ones are not formatted.
+  EXPECT_EQ(run(Arguments::new_v1(three, 1, args, 2)), "<1");
+}
+
+TEST(Engine, SpecsReuseArgumentsAndResolveCounts) {
+  int a = 7;
+  Str s = "héllo";
+  usize five = 5, two = 2;
+  ArgumentV1 args[4] = {{&a, &show_int}, {&s, &show_str}, ArgumentV1::from_usize(five),
+                        ArgumentV1::from_usize(two)};
+  Str pieces[4] = {"", ",", ",", ","};
+  PlaceholderSpec specs[4] = {
+      spec(1, CountSpec::from_argument(2), CountSpec::from_argument(3)),  // "hé" in 5
+      spec(0, CountSpec::exact(3)),
+      spec(1),
+      // A count taken from an argument that is not a count is absent.
+      spec(0, CountSpec::from_argument(0)),
+  };
+  EXPECT_EQ(run(Arguments::new_v1_formatted(pieces, 4, args, 4, specs, 4)), "hé   ,  7,héllo,7");
+  // Options are set per placeholder: nothing leaks from one to the next.
+  PlaceholderSpec specs2[2] = {spec(0, CountSpec::exact(4), CountSpec::absent(),
+                                    fmt::FLAG_SIGN_PLUS | fmt::FLAG_SIGN_AWARE_ZERO_PAD),
+                               spec(0)};
+  EXPECT_EQ(run(Arguments::new_v1_formatted(pieces, 2, args, 1, specs2, 2)), "+007,7");
+}
+
+TEST(EngineDeathTest, OutOfRangeIndicesAreBoundsPanics) {
+  int a = 1;
+  ArgumentV1 args[1] = {{&a, &show_int}};
+  Str pieces[1] = {""};
+  PlaceholderSpec bad_pos[1] = {spec(3)};
+  PlaceholderSpec bad_width[1] = {spec(0, CountSpec::from_argument(9))};
+  EXPECT_DEATH((void)run(Arguments::new_v1_formatted(pieces, 1, args, 1, bad_pos, 1)),
+               "index out of bounds: the len is 1 but the index is 3");
+  EXPECT_DEATH((void)run(Arguments::new_v1_formatted(pieces, 1, args, 1, bad_width, 1)),
+               "index out of bounds: the len is 1 but the index is 9");
+}
+
+TEST(Engine, FirstFailureStopsEverything) {
+  int a = 1, b = 2;
+  ArgumentV1 args[2] = {{&a, &show_int}, {&b, &show_int}};
+  Str pieces[3] = {"a", "b", "c"};
+  for (int fail = 0; fail < 5; ++fail) {
+    Recorder r;
+    r.fail_at = fail;
+    EXPECT_TRUE(fmt::write(fmt::DynWrite(r), Arguments::new_v1(pieces, 3, args, 2)).is_err());
+    EXPECT_EQ(r.calls, fail + 1) << "a write after the failure";
+    EXPECT_EQ(r.out, std::string("a1b2c").substr(0, static_cast<usize>(fail)));
+  }
+}
+
+TEST(Engine, CharacterPaddingAndPrecision) {
+  struct Case {
+    Str text;
+    Option<usize> width, prec;
+    Option<fmt::Alignment> align;
+    Char fill;
+    const char* want;
+  };
+  using A = fmt::Alignment;
+  const Case cases[] = {
+      {"héllo", None, Some(usize{2}), None, U' ', "hé"},
+      {"héllo", Some(usize{7}), None, None, U' ', "héllo  "},
+      {"héllo", Some(usize{7}), None, Some(A::Right), U' ', "  héllo"},
+      {"ab", Some(usize{7}), None, Some(A::Center), U'*', "**ab***"},
+      {"ab", Some(usize{4}), None, Some(A::Left), U'é', "abéé"},
+      {"ab", Some(usize{4}), None, Some(A::Right), U'😀', "😀😀ab"},
+      {"héllo", Some(usize{3}), None, None, U' ', "héllo"},
+      {"héllo", Some(usize{4}), Some(usize{1}), Some(A::Right), U'-', "---h"},
+      {"日本語", None, Some(usize{10}), None, U' ', "日本語"},
+      {"日本語", Some(usize{4}), None, None, U' ', "日本語 "},
+      {"", Some(usize{2}), Some(usize{0}), None, U'x', "xx"},
+  };
+  for (const Case& c : cases) {
+    std::string got = with([&](fmt::Formatter& f) { return f.pad(c.text); }, 0, c.width, c.prec, c.fill,
+                           c.align);
+    EXPECT_EQ(got, c.want) << std::string(c.text.data(), c.text.len());
+  }
+  // Padding longer than one chunk of fill, for fills of every encoded length.
+  for (Char fill : {U'x', U'é', U'€', U'😀'}) {
+    for (usize width : {usize{17}, usize{66}, usize{200}}) {
+      u8 enc[4];
+      usize w = fmt::encode_utf8(fill, enc);
+      std::string one(reinterpret_cast<char*>(enc), w), want;
+      for (usize i = 0; i < width - 2; ++i) want += one;
+      EXPECT_EQ(with([](fmt::Formatter& f) { return f.pad("ab"); }, 0, Some(width), None, fill,
+                     Some(fmt::Alignment::Right)),
+                want + "ab");
+    }
+  }
+  // Without width and precision the text goes out in one write.
+  Recorder r;
+  fmt::Formatter f{fmt::DynWrite(r)};
+  EXPECT_TRUE(f.pad("plain text").is_ok());
+  EXPECT_EQ(r.str_calls, 1);
+}
+
+TEST(Engine, PadIntegral) {
+  struct Case {
+    bool nonneg;
+    Str prefix, digits;
+    unsigned flags;
+    Option<usize> width;
+    Option<fmt::Alignment> align;
+    const char* want;
+  };
+  using A = fmt::Alignment;
+  const unsigned ZP = fmt::FLAG_SIGN_AWARE_ZERO_PAD, ALT = fmt::FLAG_ALTERNATE, PLUS = fmt::FLAG_SIGN_PLUS;
+  const Case cases[] = {
+      {false, "", "42", 0, Some(usize{6}), None, "   -42"},
+      {false, "", "42", ZP, Some(usize{6}), None, "-00042"},
+      {true, "", "42", PLUS, Some(usize{5}), None, "  +42"},
+      {true, "0x", "ff", ALT | ZP, Some(usize{6}), None, "0x00ff"},
+      {true, "0x", "ff", ALT, Some(usize{6}), Some(A::Left), "0xff  "},
+      {true, "0x", "ff", 0, Some(usize{6}), Some(A::Center), "  ff  "},
+      {true, "0x", "ff", ALT | PLUS, None, None, "+0xff"},
+      {false, "", "7", ZP, Some(usize{4}), Some(A::Left), "-007"},  // zero padding overrides alignment
+      {true, "", "12345", 0, Some(usize{3}), None, "12345"},
+  };
+  for (const Case& c : cases) {
+    std::string got = with([&](fmt::Formatter& f) { return f.pad_integral(c.nonneg, c.prefix, c.digits); },
+                           c.flags, c.width, None, U' ', c.align);
+    EXPECT_EQ(got, c.want);
+  }
+}
+
+TEST(Engine, ZeroPaddingRestoresFillAndAlignment) {
+  Recorder r;
+  fmt::Formatter f{fmt::DynWrite(r)};
+  f.set_flags(fmt::FLAG_SIGN_AWARE_ZERO_PAD);
+  f.set_width(Some(usize{5}));
+  f.set_fill(U'*');
+  f.set_align(Some(fmt::Alignment::Left));
+  EXPECT_TRUE(f.pad_integral(true, "", "1").is_ok());
+  EXPECT_EQ(f.fill(), U'*');
+  ASSERT_TRUE(f.align().is_some());
+  EXPECT_EQ(*f.align(), fmt::Alignment::Left);
+  fmt::Part parts[1] = {fmt::Part::Copy(Bytes(reinterpret_cast<const u8*>("1.5"), 3))};
+  EXPECT_TRUE(f.pad_formatted_parts(fmt::Formatted{"-", Slice<const fmt::Part>(parts, 1)}).is_ok());
+  EXPECT_EQ(f.fill(), U'*');
+  EXPECT_EQ(r.out, "00001-01.5");
+}
+
+TEST(Engine, FormattedParts) {
+  fmt::Part parts[4] = {fmt::Part::Num(7), fmt::Part::Zero(70), fmt::Part::Num(12345),
+                        fmt::Part::Copy(Bytes(reinterpret_cast<const u8*>("e3"), 2))};
+  fmt::Formatted v{"+", Slice<const fmt::Part>(parts, 4)};
+  std::string digits = "+7" + std::string(70, '0') + "12345e3";
+  EXPECT_EQ(v.len(), digits.size());
+  EXPECT_EQ(with([&](fmt::Formatter& f) { return f.pad_formatted_parts(v); }), digits);
+  // Unaligned numbers go right; explicit alignment is kept.
+  fmt::Part one[1] = {fmt::Part::Num(42)};
+  fmt::Formatted small{"-", Slice<const fmt::Part>(one, 1)};
+  EXPECT_EQ(with([&](fmt::Formatter& f) { return f.pad_formatted_parts(small); }, 0, Some(usize{6})), "   -42");
+  EXPECT_EQ(with([&](fmt::Formatter& f) { return f.pad_formatted_parts(small); }, 0, Some(usize{6}), None,
+                 U'_', Some(fmt::Alignment::Left)),
+            "-42___");
+  EXPECT_EQ(with([&](fmt::Formatter& f) { return f.pad_formatted_parts(small); },
+                 fmt::FLAG_SIGN_AWARE_ZERO_PAD, Some(usize{6})),
+            "-00042");
+  EXPECT_EQ(with([&](fmt::Formatter& f) { return f.pad_formatted_parts(small); },
+                 fmt::FLAG_SIGN_AWARE_ZERO_PAD, Some(usize{1})),
+            "-42");
+  // Rendering into a buffer, and the short-buffer case.
+  u8 buf[80];
+  Option<usize> n = v.write(Slice<u8>(buf, sizeof buf));
+  ASSERT_TRUE(n.is_some());
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), *n), digits);
+  EXPECT_TRUE(v.write(Slice<u8>(buf, 20)).is_none());
+}
+
+TEST(Engine, DefaultWriteCharEncodesUtf8) {
+  struct Case {
+    Char c;
+    const char* bytes;
+  };
+  const Case cases[] = {{U'A', "A"}, {U'\u00e9', "\xc3\xa9"}, {U'\u0800', "\xe0\xa0\x80"},
+                        {U'\uffff', "\xef\xbf\xbf"}, {U'\U00010000', "\xf0\x90\x80\x80"},
+                        {U'\U0010ffff', "\xf4\x8f\xbf\xbf"}, {U'\u007f', "\x7f"}, {U'\u07ff', "\xdf\xbf"}};
+  for (const Case& c : cases) {
+    Recorder r;
+    EXPECT_TRUE(fmt::write_char(r, c.c).is_ok());
+    EXPECT_EQ(r.out, c.bytes);
+  }
+}
+
+TEST(Engine, CharAndBoolDisplay) {
+  EXPECT_EQ(str(tarn::format("{}{}", U'é', U'x')), "éx");
+  EXPECT_EQ(str(tarn::format("[{:>3}]", U'é')), "[  é]");
+  EXPECT_EQ(str(tarn::format("[{:.0}]", U'é')), "[]");
+  EXPECT_EQ(str(tarn::format("{} {:?} [{:6}]", true, false, true)), "true false [true  ]");
+}
+
+TEST(Engine, ErrorAndAlignmentForms) {
+  EXPECT_EQ(str(tarn::format("{}", fmt::Error{})), "an error occurred when formatting an argument");
+  EXPECT_EQ(str(tarn::format("{:?}", fmt::Error{})), "Error");
+  EXPECT_EQ(str(tarn::format("{:?} {:?} {:?}", fmt::Alignment::Left, fmt::Alignment::Right,
+                             fmt::Alignment::Center)),
+            "Left Right Center");
+}
+
+TEST(Format, CapacityHint) {
+  int a = 1;
+  ArgumentV1 args[1] = {{&a, &show_int}};
+  Str short_first_empty[2] = {"", "0123456789"};
+  Str long_first_empty[2] = {"", "0123456789abcdef"};
+  Str first_text[2] = {"ab", "cd"};
+  Str no_args[2] = {"abc", "de"};
+  EXPECT_EQ(Arguments::new_v1(short_first_empty, 2, args, 1).estimated_capacity(), 0u);
+  EXPECT_EQ(Arguments::new_v1(long_first_empty, 2, args, 1).estimated_capacity(), 32u);
+  EXPECT_EQ(Arguments::new_v1(first_text, 2, args, 1).estimated_capacity(), 8u);
+  EXPECT_EQ(Arguments::new_const(no_args, 2).estimated_capacity(), 5u);
+  Str huge[2] = {Str("x", ~usize{0} / 2 + 1), Str("", 0)};
+  EXPECT_EQ(Arguments::new_v1(huge, 2, args, 1).estimated_capacity(), 0u) << "doubling overflows";
+
+  String s = tarn::alloc::fmt::format(Arguments::new_const(no_args, 2));
+  // Only one piece follows the last placeholder; the hint counts them all.
+  EXPECT_EQ(str(s), "abc");
+  EXPECT_EQ(s.capacity(), 5u);
+  String empty = tarn::alloc::fmt::format(Arguments::new_v1(short_first_empty, 1, args, 0));
+  EXPECT_EQ(empty.capacity(), 0u);
+}
+
+TEST(FormatDeathTest, ArgumentsWithoutPiecesPanic) {
+  int a = 1;
+  ArgumentV1 args[1] = {{&a, &show_int}};
+  EXPECT_DEATH((void)Arguments::new_v1(nullptr, 0, args, 1).estimated_capacity(),
+               "index out of bounds: the len is 0 but the index is 0");
+}
+
+TEST(Format, ToStringAndStringSink) {
+  EXPECT_EQ(str(tarn::to_string(-17)), "-17");
+  EXPECT_EQ(str(tarn::to_string(Str("text"))), "text");
+  String s;
+  EXPECT_TRUE(tarn::write(s, "{}-{}", 1, Str("é")).is_ok());
+  EXPECT_TRUE(fmt::write_char(s, U'😀').is_ok());
+  EXPECT_EQ(str(s), "1-é😀");
+  EXPECT_EQ(str(tarn::format("[{:>5}]", s)), "[ 1-é😀]");
+}
+
+TEST(Format, ArgumentsDisplayIgnoresOwnOptions) {
+  auto inner = [](const Arguments& a) { return str(tarn::format("[{:>20}]", a)); };
+  EXPECT_EQ(inner(tarn::format_args("{}+{}", 1, 2)), "[1+2]");
+  auto as_str = [](const Arguments& a) { return a.as_str(); };
+  Option<Str> lit = as_str(tarn::format_args("just text"));
+  ASSERT_TRUE(lit.is_some());
+  EXPECT_EQ(*lit, Str("just text"));
+  EXPECT_TRUE(as_str(tarn::format_args("{}", 1)).is_none());
+}

@@ -1,0 +1,81 @@
+// Panic reports, exit codes and the fatal endings, as only a whole process
+// shows them (tests/programs/panics.cpp).
+#include <csignal>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "process_harness.hpp"
+
+namespace {
+
+const char* NOTE = "note: run with `TARN_BACKTRACE=1` environment variable to display a backtrace\n";
+
+// "thread '<name>' panicked at '<msg>', <this program's source>:<line>:<col>\n"
+std::string report(const std::string& thread, const std::string& msg) {
+  return "thread '" + thread + "' panicked at '" + msg + "', [^\n]*tests/programs/panics\\.cpp:[0-9]+:[0-9]+\n";
+}
+
+std::string escape(const std::string& s) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(s, special, R"(\$&)");
+}
+
+harness::Outcome run(const std::string& mode, std::vector<std::pair<std::string, std::string>> env = {}) {
+  harness::Options o;
+  o.args = {mode};
+  if (env.empty()) o.unset_env = {"TARN_BACKTRACE"};
+  o.env = std::move(env);
+  return harness::run("panics", o);
+}
+
+struct Case {
+  const char* mode;
+  bool exited;
+  int code_or_signal;
+  std::string err;  // a regular expression for all of standard error
+};
+
+TEST(PanicProcess, ReportsAndEndings) {
+  const Case cases[] = {
+      {"literal", true, 101, report("main", "boom") + escape(NOTE)},
+      {"payload", true, 101, report("main", "Box<Any>") + escape(NOTE)},
+      {"resume", true, 101, ""},
+      {"twice", true, 3, report("main", "again") + escape(NOTE) + report("main", "again")},
+      {"unnamed", true, 0, report("<unnamed>", "in a thread") + escape(NOTE)},
+      {"drop_panics", false, SIGILL,
+       report("main", "first") + escape(NOTE) + report("main", "second") +
+           "thread panicked while panicking\\. aborting\\.\n"},
+      {"set_hook_while_panicking", false, SIGILL,
+       report("main", "first") + escape(NOTE) +
+           "thread 'main' panicked at 'cannot modify the panic hook from a panicking thread', [^\n]+\n"
+           "thread panicked while panicking\\. aborting\\.\n"},
+      {"foreign", false, SIGABRT, "fatal runtime error: Tarn cannot catch foreign exceptions\n"},
+      {"swallow", false, SIGABRT,
+       report("main", "swallowed") + escape(NOTE) + "fatal runtime error: Tarn panics must be rethrown\n"},
+      {"no_catcher", false, SIGABRT,
+       report("<unnamed>", "nobody catches this") + escape(NOTE) +
+           "fatal runtime error: failed to initiate panic, error 5\n"},
+  };
+  for (const Case& c : cases) {
+    harness::Outcome r = run(c.mode);
+    EXPECT_EQ(r.exited, c.exited) << c.mode << " signal " << r.signal;
+    EXPECT_EQ(r.exited ? r.code : r.signal, c.code_or_signal) << c.mode;
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << c.mode << " wrote:\n" << r.err;
+    // What main wrote before the panic is all there.
+    EXPECT_EQ(r.out.substr(0, 8), "started\n") << c.mode;
+  }
+}
+
+TEST(PanicProcess, BacktraceVariableSilencesTheNote) {
+  for (const char* value : {"1", "full", ""}) {
+    harness::Outcome r = run("literal", {{"TARN_BACKTRACE", value}});
+    EXPECT_EQ(r.code, 101);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(report("main", "boom")))) << value << ":\n" << r.err;
+  }
+  harness::Outcome off = run("literal", {{"TARN_BACKTRACE", "0"}});
+  EXPECT_TRUE(std::regex_match(off.err, std::regex(report("main", "boom") + escape(NOTE)))) << off.err;
+}
+
+}  // namespace
