@@ -10,7 +10,13 @@
 #include "std/src/sys_common/rwlock.hpp"
 #include "std/src/sys_common/util.hpp"
 
-extern "C" tarn::i32 __tarn_try(void (*f)(void*), void* data, void (*catch_fn)(void*, void*));
+// Catchers active on this thread, counted by the catcher itself. With none,
+// a raise could only end in foreign code (which would swallow it) or at the
+// end of the stack, so the panic is not started at all.
+extern "C" {
+__attribute__((visibility("hidden"), tls_model("initial-exec"))) thread_local tarn::usize
+    __tarn_active_catchers = 0;
+}
 
 namespace tarn::std::panicking {
 
@@ -21,10 +27,6 @@ namespace {
 #define TARN_FAST_TLS thread_local __attribute__((tls_model("initial-exec")))
 
 TARN_FAST_TLS usize LOCAL_PANIC_COUNT = 0;
-// Catchers active on this thread. With none, a raise could only end in
-// foreign code (which would swallow it) or at the end of the stack, so the
-// panic is not started at all.
-TARN_FAST_TLS usize ACTIVE_CATCHERS = 0;
 
 sys_common::RWLock HOOK_LOCK;
 
@@ -152,13 +154,6 @@ bool is_zero_slow_path() { return LOCAL_PANIC_COUNT == 0; }
 // ---------------------------------------------------------------------------
 // Catching.
 
-i32 try_raw(void (*f)(void*), void* data, void (*catch_fn)(void*, void*)) {
-  ++ACTIVE_CATCHERS;
-  i32 caught = __tarn_try(f, data, catch_fn);
-  --ACTIVE_CATCHERS;
-  return caught;
-}
-
 AnyRaw cleanup(void* exception) {
   AnyRaw payload = __tarn_panic_cleanup(exception);
   panic_count::decrease();
@@ -269,7 +264,7 @@ void begin_panic_impl(BoxMeUp payload, const Location& loc) {
 
 void tarn_panic(tarn::core::panic::BoxMeUp payload) {
   tarn::u32 code = _URC_END_OF_STACK;
-  if (tarn::std::panicking::ACTIVE_CATCHERS != 0) code = __tarn_start_panic(&payload);
+  if (__tarn_active_catchers != 0) code = __tarn_start_panic(&payload);
   char text[64] = "failed to initiate panic, error ";
   tarn::usize prefix = tarn::Str::from_c(text).len();
   char digits[24];
