@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "core/src/fmt/compile.hpp"
 #include "core/src/panicking.hpp"
 #include "std/src/sys_common/mutex.hpp"
 #include "std/src/sys_common/thread_info.hpp"
@@ -71,8 +72,7 @@ Result<usize, Error> available_concurrency() {
 
 void spawn_failed(const Error& e, const Location& loc) {
   if (e.raw_os_error != 0)
-    core::panicking::panic_one_number("failed to spawn thread: os error ", usize(e.raw_os_error), "",
-                                      loc);
+    core::panicking::panic_fmt(format_args("failed to spawn thread: os error {}", e.raw_os_error), loc);
   core::panicking::panic("failed to spawn thread", loc);
 }
 
