@@ -7,6 +7,7 @@
 #include "core/src/char_/escape.hpp"
 #include "core/src/fmt/builders.hpp"
 #include "core/src/fmt/compile.hpp"
+#include "core/src/fmt/float.hpp"
 #include "core/src/fmt/mod.hpp"
 #include "core/src/fmt/num.hpp"
 #include "core/src/fmt/parts.hpp"

@@ -40,9 +40,17 @@ inline bool is_zero() {
 // Whether this thread is unwinding from a panic (or running its hook).
 inline bool panicking() { return !panic_count::is_zero(); }
 
-// The catcher's non-template core: calls f(data); returns 0 when it returns,
-// or 1 after `catch_fn(data, exception)` when a panic unwound out of it.
-TARN_EXPORT i32 try_raw(void (*f)(void*), void* data, void (*catch_fn)(void*, void*));
+}  // namespace tarn::std::panicking
+
+extern "C" {
+// The catcher (an assembly frame under this language's personality): calls
+// f(data); returns 0 when it returns, or 1 after `catch_fn(data, exception)`
+// when a panic unwound out of it.
+TARN_EXPORT tarn::i32 __tarn_try(void (*f)(void*), void* data, void (*catch_fn)(void*, void*));
+}
+
+namespace tarn::std::panicking {
+
 // At the catch pad: the caught panic's payload; this thread's panic is over.
 TARN_EXPORT AnyRaw cleanup(void* exception);
 
@@ -73,7 +81,7 @@ Result<detail::TryValue<F>, BoxAny> try_(F&& f) {
     }
   };
   auto do_catch = [](void* p, void* exception) { static_cast<Data*>(p)->payload = cleanup(exception); };
-  if (try_raw(do_call, &data, do_catch) == 0) {
+  if (__tarn_try(do_call, &data, do_catch) == 0) {
     R* r = ::std::launder(reinterpret_cast<R*>(data.r));
     Result<R, BoxAny> out = Ok(static_cast<R&&>(*r));
     r->~R();

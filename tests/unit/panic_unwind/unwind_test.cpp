@@ -60,7 +60,7 @@ Caught catching(F&& f) {
     std::memcpy(&d->out.class_tag, exception, 8);
     d->out.payload = Some(BoxAny::from_raw(__tarn_panic_cleanup(exception)));
   };
-  d.out.caught = tarn::std::panicking::try_raw(call, &d, on_catch) == 1;
+  d.out.caught = __tarn_try(call, &d, on_catch) == 1;
   return static_cast<Caught&&>(d.out);
 }
 

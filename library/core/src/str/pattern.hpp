@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/src/char_/methods.hpp"
+#include "core/src/fmt/engine.hpp"
 #include "core/src/option.hpp"
 #include "core/src/slice/memchr.hpp"
 #include "core/src/str/mod.hpp"
@@ -25,6 +26,7 @@ struct SearchStep {
   static constexpr SearchStep match(usize a, usize b) { return {Kind::Match, a, b}; }
   static constexpr SearchStep reject(usize a, usize b) { return {Kind::Reject, a, b}; }
   static constexpr SearchStep done() { return {Kind::Done, 0, 0}; }
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
   friend bool operator==(SearchStep, SearchStep) = default;
 };
 
@@ -43,6 +45,8 @@ class CharSearcher {
   Char needle;
   usize utf8_size;
   u8 utf8_encoded[4] = {};
+
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
 struct EmptyNeedle {
@@ -50,6 +54,22 @@ struct EmptyNeedle {
   usize end;
   bool is_match_fw;
   bool is_match_bw;
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
+};
+
+// A skip ahead for the forward search: a match must hold the needle's two
+// rarest bytes (by a fixed estimate of text frequencies) at their offsets,
+// and eight candidate positions are tested for both at once with word
+// operations. Candidates are confirmed by comparing the needle. When they
+// come too densely the filter turns itself off and Two-Way goes on alone,
+// which keeps the worst case linear.
+struct Prefilter {
+  u8 byte1 = 0, byte2 = 0;
+  usize offset1 = 0, offset2 = 0;
+  bool enabled = false;
+  usize candidates = 0;
+  usize scanned = 0;
+  TARN_EXPORT static Prefilter for_needle(Bytes needle);
 };
 
 // The Two-Way state. `memory` is all ones in the long-period case, where no
@@ -70,13 +90,14 @@ struct TwoWaySearcher {
   bool byteset_contains(u8 b) const { return (byteset >> (b & 63)) & 1; }
   bool long_period() const { return memory == LONG_PERIOD; }
 
-  TARN_EXPORT Option<Match> next(Bytes haystack, Bytes needle);
+  TARN_EXPORT Option<Match> next(Bytes haystack, Bytes needle, Prefilter* pf = nullptr);
   TARN_EXPORT Option<Match> next_back(Bytes haystack, Bytes needle);
 
   // (critical position, period) of the maximal suffix under one order.
   TARN_EXPORT static void maximal_suffix(Bytes arr, bool order_greater, usize* left, usize* period);
   // The same over the reversed needle, stopping once `known_period` is seen.
   TARN_EXPORT static usize reverse_maximal_suffix(Bytes arr, usize known_period, bool order_greater);
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
 class StrSearcher {
@@ -94,6 +115,7 @@ class StrSearcher {
   bool is_empty_needle() const { return kind_ == Kind::Empty; }
   const EmptyNeedle& empty() const { return empty_; }
   const TwoWaySearcher& two_way() const { return two_way_; }
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 
   Str haystack;
   Str needle;
@@ -103,6 +125,7 @@ class StrSearcher {
   Kind kind_;
   EmptyNeedle empty_{};
   TwoWaySearcher two_way_{};
+  Prefilter prefilter_{};
   // Step protocol state: a match found but not yet reported.
   Option<Match> pending_fw_;
   Option<Match> pending_bw_;
