@@ -146,6 +146,22 @@ void convert_into(Str s, Vec<u8>& out) {
         continue;
       }
     }
+    // Three-byte characters outside the few BMP blocks with case mappings
+    // (CJK, kana, symbols) are copied as they are.
+    {
+      const search::CasedBlocks& cased = Lower ? search::LOWER_BLOCKS : search::UPPER_BLOCKS;
+      auto uncased3 = [&](usize at) {
+        return at + 2 < n && (p[at] & 0xF0) == 0xE0 &&
+               !cased.has((static_cast<u32>(p[at] & 0x0F) << 4) | ((p[at + 1] & 0x3F) >> 2));
+      };
+      if (uncased3(i)) {
+        usize j = i + 3;
+        while (uncased3(j)) j += 3;
+        v.put(p + i, j - i);
+        i = j;
+        continue;
+      }
+    }
     usize len;
     Char c = decode_at(p, n, i, &len);
     if constexpr (Lower) {

@@ -338,8 +338,28 @@ inline unicode_data::ThreeChars case_lookup(Char c, const Char (&table)[N][4], c
   return {{c, 0, 0}};
 }
 
-// For str::to_lowercase/to_uppercase, which map two-byte characters inline.
+// The 256-blocks of the BMP that hold any row of a case table; characters
+// of the other blocks map to themselves.
+struct CasedBlocks {
+  u64 bits[4];
+  constexpr bool has(u32 block) const { return (bits[block >> 6] >> (block & 63)) & 1; }
+};
+
+template <usize N>
+consteval CasedBlocks make_cased_blocks(const Char (&table)[N][4]) {
+  CasedBlocks out{};
+  for (usize row = 0; row < N; ++row) {
+    const u32 b = static_cast<u32>(table[row][0]) >> 8;
+    if (b < 256) out.bits[b >> 6] |= u64{1} << (b & 63);
+  }
+  return out;
+}
+
+// For str::to_lowercase/to_uppercase, which map two- and three-byte
+// characters inline.
 extern const DirectCases LOWER_DIRECT;
 extern const DirectCases UPPER_DIRECT;
+extern const CasedBlocks LOWER_BLOCKS;
+extern const CasedBlocks UPPER_BLOCKS;
 
 }  // namespace tarn::core::unicode::search
