@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/src/char_/methods.hpp"
+#include "core/src/fmt/engine.hpp"
 #include "core/src/option.hpp"
 #include "core/src/slice/memchr.hpp"
 #include "core/src/str/mod.hpp"
@@ -25,6 +26,7 @@ struct SearchStep {
   static constexpr SearchStep match(usize a, usize b) { return {Kind::Match, a, b}; }
   static constexpr SearchStep reject(usize a, usize b) { return {Kind::Reject, a, b}; }
   static constexpr SearchStep done() { return {Kind::Done, 0, 0}; }
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
   friend bool operator==(SearchStep, SearchStep) = default;
 };
 
@@ -43,6 +45,8 @@ class CharSearcher {
   Char needle;
   usize utf8_size;
   u8 utf8_encoded[4] = {};
+
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
 struct EmptyNeedle {
@@ -50,6 +54,7 @@ struct EmptyNeedle {
   usize end;
   bool is_match_fw;
   bool is_match_bw;
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
 // A skip ahead for the forward search: a match must hold the needle's two
@@ -92,6 +97,7 @@ struct TwoWaySearcher {
   TARN_EXPORT static void maximal_suffix(Bytes arr, bool order_greater, usize* left, usize* period);
   // The same over the reversed needle, stopping once `known_period` is seen.
   TARN_EXPORT static usize reverse_maximal_suffix(Bytes arr, usize known_period, bool order_greater);
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
 class StrSearcher {
@@ -109,6 +115,7 @@ class StrSearcher {
   bool is_empty_needle() const { return kind_ == Kind::Empty; }
   const EmptyNeedle& empty() const { return empty_; }
   const TwoWaySearcher& two_way() const { return two_way_; }
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 
   Str haystack;
   Str needle;
