@@ -2,6 +2,9 @@
 
 #include <cerrno>
 
+#include "alloc/src/fmt.hpp"
+#include "core/src/fmt/num.hpp"
+
 #include "std/src/ffi/c_str.hpp"
 #include "std/src/sys/unix/cvt.hpp"
 #include "std/src/sys/unix/os.hpp"
@@ -41,6 +44,29 @@ static_assert(sizeof KINDS / sizeof KINDS[0] == 18);
 
 Str kind_as_str(ErrorKind k) { return KINDS[static_cast<u8>(k)].text; }
 Str kind_name(ErrorKind k) { return KINDS[static_cast<u8>(k)].name; }
+
+core::fmt::Result StringError::fmt_display(core::fmt::Formatter& f) const {
+  return core::fmt::Display<String>::fmt(text, f);
+}
+
+// Quoted until the text debug form is available here.
+core::fmt::Result StringError::fmt_debug(core::fmt::Formatter& f) const {
+  if (f.write_str("\"").is_err()) return core::fmt::ERR;
+  if (f.write_str(text.as_str()).is_err()) return core::fmt::ERR;
+  return f.write_str("\"");
+}
+
+core::fmt::Result Error::fmt_display(core::fmt::Formatter& f) const {
+  switch (tag_) {
+    case Tag::Os: {
+      String detail = sys::unix_::os::error_string(code_);
+      return tarn::write(f, "{} (os error {})", detail, code_);
+    }
+    case Tag::Simple: return f.write_str(kind_as_str(kind_));
+    case Tag::Custom: return custom_->error->fmt_display(f);
+  }
+  __builtin_unreachable();
+}
 
 Error Error::_new(ErrorKind kind, BoxError error) {
   Error e(Tag::Custom);

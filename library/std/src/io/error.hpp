@@ -41,10 +41,12 @@ TARN_EXPORT Str kind_as_str(ErrorKind k);
 TARN_EXPORT Str kind_name(ErrorKind k);
 
 // A text wrapped as an error value: Display is the text, Debug the quoted text.
-class StringError final : public ::tarn::std::error::Error {
+class TARN_EXPORT StringError final : public ::tarn::std::error::Error {
  public:
   explicit StringError(String s) : text(static_cast<String&&>(s)) {}
   Str description() const override { return text.as_str(); }
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
   String text;
 };
 
@@ -108,6 +110,9 @@ class [[nodiscard]] Error {
   TARN_EXPORT Option<BoxError> into_inner() &&;
 
   TARN_EXPORT Str description() const;
+  // Os: the system's message and " (os error N)"; Simple: the kind's text;
+  // Custom: the inner error's own Display.
+  TARN_EXPORT core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
   TARN_EXPORT Option<const ::tarn::std::error::Error&> source() const;
   TARN_EXPORT Option<const ::tarn::std::error::Error&> cause() const;
 
