@@ -8,6 +8,7 @@
 #include "panic_unwind/src/lib.hpp"
 #include "std/src/process.hpp"
 #include "std/src/sys_common/rwlock.hpp"
+#include "std/src/sys_common/thread_info.hpp"
 #include "std/src/sys_common/util.hpp"
 
 // Catchers active on this thread, counted by the catcher itself. With none,
@@ -40,11 +41,12 @@ constinit HookSlot HOOK;
 
 ::std::atomic<bool> FIRST_PANIC{true};
 
-// The current thread's name. Until threads record their names, the initial
-// thread is "main" and every other thread has none.
+// The current thread's name. The thread's own record keeps the handle, and
+// so the text, alive after the clone here is dropped.
 Option<Str> current_thread_name() {
-  if (::gettid() == ::getpid()) return Some(Str("main"));
-  return None;
+  Option<thread::Thread> t = sys_common::thread_info::current_thread();
+  if (t.is_none()) return None;
+  return t->name();
 }
 
 enum class BacktraceStyle { Short, Full, Off, RuntimeDisabled };

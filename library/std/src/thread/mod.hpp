@@ -12,6 +12,7 @@
 #include "core/src/result.hpp"
 #include "core/src/time.hpp"
 #include "std/src/io/error.hpp"
+#include "std/src/io/stdio.hpp"
 #include "std/src/panicking.hpp"
 #include "std/src/sys/unix/thread.hpp"
 #include "std/src/sys_common/thread.hpp"
@@ -95,7 +96,7 @@ class JoinHandle;
 namespace detail {
 // The steps a new thread takes before the user function: its OS name, the
 // inherited output sinks, and its record with the stack guard.
-TARN_EXPORT void start_thread(const Thread& their_thread);
+TARN_EXPORT void start_thread(const Thread& their_thread, io::stdio::LocalStreams streams);
 }  // namespace detail
 
 class Builder {
@@ -157,9 +158,11 @@ auto Builder::spawn(F f) && -> Result<JoinHandle<::std::invoke_result_t<F&>>, Er
   Thread their_thread = my_thread.clone();
   Arc<Packet<V>> my_packet = Arc<Packet<V>>::new_();
   Arc<Packet<V>> their_packet = my_packet.clone();
+  io::stdio::LocalStreams streams = io::stdio::clone_io();
   auto main = [f = static_cast<F&&>(f), their_thread = static_cast<Thread&&>(their_thread),
-               their_packet = static_cast<Arc<Packet<V>>&&>(their_packet)]() mutable {
-    detail::start_thread(their_thread);
+               their_packet = static_cast<Arc<Packet<V>>&&>(their_packet),
+               streams = static_cast<io::stdio::LocalStreams&&>(streams)]() mutable {
+    detail::start_thread(their_thread, static_cast<io::stdio::LocalStreams&&>(streams));
     their_packet->result.insert(panicking::try_(f));
   };
   Result<sys::unix_::thread::Thread, i32> native =
