@@ -8,6 +8,7 @@
 #include "alloc/src/string.hpp"
 #include "alloc/src/sync.hpp"
 #include "alloc/src/vec.hpp"
+#include "core/src/fmt/mod.hpp"
 #include "core/src/option.hpp"
 #include "core/src/result.hpp"
 #include "core/src/time.hpp"
@@ -30,6 +31,7 @@ class ThreadId {
   friend auto operator<=>(ThreadId, ThreadId) = default;
   // Panics "failed to generate unique thread ID: bitspace exhausted".
   TARN_EXPORT static ThreadId new_();
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.debug_tuple("ThreadId").field(id_).finish(); }
 
  private:
   explicit ThreadId(u64 v) : id_(v) {}
@@ -60,6 +62,9 @@ class TARN_EXPORT Thread {
   // The parker is only parked by the thread it belongs to.
   sys_common::thread_parker::Parker& parker() const { return const_cast<Inner&>(*inner_).parker; }
   static bool ptr_eq(const Thread& a, const Thread& b) { return Arc<Inner>::ptr_eq(a.inner_, b.inner_); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("Thread").field("id", id()).field("name", name()).finish();
+  }
 
  private:
   explicit Thread(Arc<Inner> i) : inner_(static_cast<Arc<Inner>&&>(i)) {}
@@ -113,6 +118,10 @@ class Builder {
   }
   const Option<String>& get_name() const { return name_; }
   const Option<usize>& get_stack_size() const { return stack_size_; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    Option<Str> n = name_.is_some() ? Option<Str>(Some(name_->as_str())) : Option<Str>(None);
+    return f.debug_struct("Builder").field("name", n).field("stack_size", stack_size_).finish();
+  }
 
   // A creation failure is returned; see `std::thread::spawn` for the
   // panicking form.
