@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -18,7 +19,6 @@
 namespace {
 
 namespace flt2dec = tarn::core::num::flt2dec;
-using tarn::core::fmt::Part;
 
 constexpr size_t kValues = 4096;
 
@@ -48,24 +48,30 @@ const std::vector<double>& everyday() {
   return v;
 }
 
-struct TarnBufs {
-  tarn::u8 digits[1024];
-  Part parts[6] = {Part::Zero(0), Part::Zero(0), Part::Zero(0),
-                   Part::Zero(0), Part::Zero(0), Part::Zero(0)};
+// A fixed buffer as a formatting sink, like the peers' output buffers.
+struct BufSink {
+  char* out;
+  size_t cap;
+  size_t len = 0;
+  tarn::core::fmt::Result write_str(tarn::Str s) {
+    if (s.len() > cap - len) return tarn::core::fmt::ERR;
+    std::memcpy(out + len, s.data(), s.len());
+    len += s.len();
+    return tarn::core::fmt::OK;
+  }
 };
 
+// Display of f64 through the formatting engine, as `{}` and `{:.6}` print it.
 size_t tarn_shortest(double v, char* out, size_t cap) {
-  TarnBufs b;
-  tarn::core::fmt::Formatted f = flt2dec::to_shortest_str(
-      v, flt2dec::Sign::Minus, 0, tarn::Slice<tarn::u8>(b.digits, flt2dec::MAX_SIG_DIGITS), b.parts);
-  return f.write(tarn::Slice<tarn::u8>(reinterpret_cast<tarn::u8*>(out), cap)).unwrap_or(0);
+  BufSink sink{out, cap};
+  (void)tarn::write(sink, "{}", v);
+  return sink.len;
 }
 
 size_t tarn_fixed6(double v, char* out, size_t cap) {
-  TarnBufs b;
-  tarn::core::fmt::Formatted f =
-      flt2dec::to_exact_fixed_str(v, flt2dec::Sign::Minus, 6, b.digits, b.parts);
-  return f.write(tarn::Slice<tarn::u8>(reinterpret_cast<tarn::u8*>(out), cap)).unwrap_or(0);
+  BufSink sink{out, cap};
+  (void)tarn::write(sink, "{:.6}", v);
+  return sink.len;
 }
 
 template <class F>

@@ -2,8 +2,12 @@
 #pragma once
 
 #include "core/src/alloc/layout.hpp"
+#include "core/src/ascii.hpp"
 #include "core/src/cell.hpp"
+#include "core/src/char_/escape.hpp"
+#include "core/src/fmt/builders.hpp"
 #include "core/src/fmt/compile.hpp"
+#include "core/src/fmt/float.hpp"
 #include "core/src/fmt/mod.hpp"
 #include "core/src/fmt/num.hpp"
 #include "core/src/fmt/parts.hpp"

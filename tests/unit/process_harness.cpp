@@ -68,6 +68,10 @@ Outcome run_path(const std::string& path, const Options& opts) {
   if (pid == 0) {
     for (auto& kv : opts.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
     for (auto& k : opts.unset_env) unsetenv(k.c_str());
+    // Process tests watch the runtime's own signal handling, never the
+    // sanitizer's, so AddressSanitizer leaves SIGSEGV and SIGBUS alone.
+    std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "handle_segv=0:handle_sigbus=0:use_sigaltstack=0").c_str(), 1);
     // Pipe ends may sit on 0..2 themselves; move them out of the way first.
     int ends[3] = {in[0], out[1], err[1]};
     for (int& e : ends)

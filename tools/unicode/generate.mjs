@@ -343,8 +343,14 @@ for (const [name, path, scheme, expected] of props) {
     report.push(`${name}: SHORT_OFFSET_RUNS ${t.shortOffsetRuns.length}, OFFSETS ${t.offsets.length}`);
     lib += cArray('u32', 'SHORT_OFFSET_RUNS', t.shortOffsetRuns, 6, (v) => hex(v, 8));
     lib += cArray('u8', 'OFFSETS', t.offsets, 16);
+    lib += 'static constexpr search::RunBlocks BLOCKS = search::make_run_blocks(SHORT_OFFSET_RUNS, OFFSETS);\n';
+    const first = rangesOf(set)[0][0];
     lib += `
-bool lookup(Char c) { return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS); }
+bool lookup(Char c) {
+  // Nothing below the first member; spares ASCII the search for most properties.
+  if (static_cast<u32>(c) < ${hex(first)}) return false;
+  return search::skip_search_fast(static_cast<u32>(c), BLOCKS, SHORT_OFFSET_RUNS, OFFSETS);
+}
 `;
   } else if (scheme === 'bitset') {
     const t = encodeBitset(set);
@@ -480,15 +486,25 @@ for (const p of [0, 1]) {
 }
 const highChecks = high.slice(0, -1)
   .map(([a, b]) => `  if (x >= ${hex(a)} && x < ${hex(b)}) return false;`).join('\n');
-pr += `bool is_printable(Char c) {
+for (let x = 0; x < 0xa1; x++) {
+  if ((x >= 0x20 && x < 0x7f) !== !np[x]) fail('printable ASCII is no longer U+0020..U+007E');
+}
+pr += `static constexpr search::PrintableBlocks PLANE0_BLOCKS =
+    search::make_printable_blocks(PLANE0_SINGLETON_GROUPS, PLANE0_SINGLETON_LOWS, PLANE0_RUNS);
+static constexpr search::PrintableBlocks PLANE1_BLOCKS =
+    search::make_printable_blocks(PLANE1_SINGLETON_GROUPS, PLANE1_SINGLETON_LOWS, PLANE1_RUNS);
+
+bool is_printable(Char c) {
   u32 x = static_cast<u32>(c);
+  // Below U+00A1 only U+0020..U+007E print; most text never leaves it.
+  if (x < 0xA1) return x >= 0x20 && x < 0x7F;
   if (x < 0x10000) {
-    return search::check_printable(static_cast<u16>(x), PLANE0_SINGLETON_GROUPS, PLANE0_SINGLETON_LOWS,
-                                   PLANE0_RUNS);
+    return search::check_printable_fast(static_cast<u16>(x), PLANE0_BLOCKS, PLANE0_SINGLETON_GROUPS,
+                                        PLANE0_SINGLETON_LOWS, PLANE0_RUNS);
   }
   if (x < 0x20000) {
-    return search::check_printable(static_cast<u16>(x), PLANE1_SINGLETON_GROUPS, PLANE1_SINGLETON_LOWS,
-                                   PLANE1_RUNS);
+    return search::check_printable_fast(static_cast<u16>(x), PLANE1_BLOCKS, PLANE1_SINGLETON_GROUPS,
+                                        PLANE1_SINGLETON_LOWS, PLANE1_RUNS);
   }
 ${highChecks}
   return x < ${hex(high[high.length - 1][0])};

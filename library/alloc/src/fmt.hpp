@@ -2,7 +2,11 @@
 // Display value, `String` as a sink, and the template form `tarn::format`.
 #pragma once
 
+#include "alloc/src/alloc.hpp"
+#include "alloc/src/boxed.hpp"
+#include "alloc/src/collections/mod.hpp"
 #include "alloc/src/string.hpp"
+#include "alloc/src/vec.hpp"
 #include "core/src/fmt/compile.hpp"
 #include "core/src/fmt/mod.hpp"
 
@@ -24,6 +28,52 @@ struct WriteImpl<::tarn::alloc::string::String> {
 template <>
 struct Display<::tarn::alloc::string::String> {
   static Result fmt(const ::tarn::alloc::string::String& s, Formatter& f) { return f.pad(s.as_str()); }
+};
+template <>
+struct Debug<::tarn::alloc::string::String> {
+  static Result fmt(const ::tarn::alloc::string::String& s, Formatter& f) {
+    return Debug<Str>::fmt(s.as_str(), f);
+  }
+};
+
+// A box shows its contents.
+template <class T>
+  requires Implements<Display, T>
+struct Display<::tarn::alloc::boxed::Box<T>> {
+  static Result fmt(const ::tarn::alloc::boxed::Box<T>& b, Formatter& f) { return call<Display>(*b, f); }
+};
+template <class T>
+  requires Implements<Debug, T>
+struct Debug<::tarn::alloc::boxed::Box<T>> {
+  static Result fmt(const ::tarn::alloc::boxed::Box<T>& b, Formatter& f) { return call<Debug>(*b, f); }
+};
+
+template <class T>
+  requires Implements<Debug, T>
+struct Debug<::tarn::alloc::vec::Vec<T>> {
+  static Result fmt(const ::tarn::alloc::vec::Vec<T>& v, Formatter& f) {
+    return f.debug_list().entries(v).finish();
+  }
+};
+
+template <>
+struct Debug<::tarn::alloc::alloc::Global> {
+  static Result fmt(const ::tarn::alloc::alloc::Global&, Formatter& f) { return f.write_str("Global"); }
+};
+
+template <>
+struct Display<::tarn::alloc::collections::TryReserveError> {
+  static Result fmt(const ::tarn::alloc::collections::TryReserveError& e, Formatter& f) {
+    if (f.write_str(::tarn::alloc::collections::TryReserveError::DISPLAY_PREFIX).is_err()) return ERR;
+    return f.write_str(e.display_reason());
+  }
+};
+template <>
+struct Debug<::tarn::alloc::collections::TryReserveError> {
+  static Result fmt(const ::tarn::alloc::collections::TryReserveError& e, Formatter& f) {
+    if (e.is_capacity_overflow()) return f.write_str("CapacityOverflow");
+    return f.debug_struct("AllocError").field("layout", e.layout).field("non_exhaustive", Unit{}).finish();
+  }
 };
 
 }  // namespace tarn::core::fmt

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/src/alloc/layout.hpp"
+#include "core/src/fmt/mod.hpp"
 #include "core/src/primitive.hpp"
 
 extern "C" {
@@ -38,3 +39,10 @@ TARN_EXPORT AllocErrorHook take_alloc_error_hook();
 TARN_EXPORT void default_alloc_error_hook(Layout layout);
 
 }  // namespace tarn::std::alloc
+
+namespace tarn::core::fmt {
+template <>
+struct Debug<::tarn::std::alloc::System> {
+  static Result fmt(const ::tarn::std::alloc::System&, Formatter& f) { return f.write_str("System"); }
+};
+}  // namespace tarn::core::fmt

@@ -2,6 +2,8 @@
 // capacity, and agreement with the per-character mapping on every character.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "support/prelude.hpp"
@@ -105,6 +107,20 @@ TEST(StrCase, AgreesWithTheCharacterMappingEverywhere) {
     }
   }
   EXPECT_EQ(mismatches, 0u);
+}
+
+// Text is UTF-8 by contract, but a cut-off sequence at the very end (from an
+// unchecked conversion) must not be read past: the buffers are exactly sized
+// so that AddressSanitizer sees any overrun.
+TEST(StrCase, ACutOffSequenceAtTheEndIsNotReadPast) {
+  for (std::string tail : {"\xCE", "\xE2\x84", "\xF0\x9E\xA4", "\xF0"}) {
+    std::string text = "AbC" + tail;
+    std::unique_ptr<tarn::u8[]> exact(new tarn::u8[text.size()]);
+    memcpy(exact.get(), text.data(), text.size());
+    Str cut = Str::from_utf8_unchecked(Bytes(exact.get(), text.size()));
+    EXPECT_EQ(s(to_lowercase(cut)).substr(0, 3), "abc");
+    EXPECT_EQ(s(to_uppercase(cut)).substr(0, 3), "ABC");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // maps to, handed out one at a time by `ToLowercase` and `ToUppercase`.
 #pragma once
 
+#include "core/src/fmt/mod.hpp"
 #include "core/src/option.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/unicode/unicode_data.hpp"
@@ -42,6 +43,16 @@ class CaseMappingIter {
   // The remaining characters, len() of them.
   constexpr const Char* remaining() const { return chars_; }
 
+  // The remaining characters, each through the sink's write_char; width,
+  // precision and fill do not apply.
+  fmt::Result fmt_display(fmt::Formatter& f) const {
+    for (usize i = 0; i < len(); ++i) {
+      fmt::Result r = f.write_char(chars_[i]);
+      if (r.is_err()) return r;
+    }
+    return fmt::OK;
+  }
+
   friend constexpr bool operator==(const CaseMappingIter& a, const CaseMappingIter& b) {
     if (a.tag_ != b.tag_) return false;
     for (usize i = 0; i < a.len(); ++i)
@@ -66,6 +77,7 @@ class ToLowercase {
   CaseMappingIter::SizeHint size_hint() const { return it_.size_hint(); }
   constexpr usize len() const { return it_.len(); }
   constexpr const CaseMappingIter& inner() const { return it_; }
+  fmt::Result fmt_display(fmt::Formatter& f) const { return it_.fmt_display(f); }
   friend constexpr bool operator==(const ToLowercase&, const ToLowercase&) = default;
 
  private:
@@ -79,6 +91,7 @@ class ToUppercase {
   CaseMappingIter::SizeHint size_hint() const { return it_.size_hint(); }
   constexpr usize len() const { return it_.len(); }
   constexpr const CaseMappingIter& inner() const { return it_; }
+  fmt::Result fmt_display(fmt::Formatter& f) const { return it_.fmt_display(f); }
   friend constexpr bool operator==(const ToUppercase&, const ToUppercase&) = default;
 
  private:

@@ -122,11 +122,31 @@ Result Arguments::fmt_debug(Formatter& f) const { return write(f.sink(), *this);
 Result Error::fmt_display(Formatter& f) const { return f.pad(description()); }
 Result Error::fmt_debug(Formatter& f) const { return f.write_str("Error"); }
 
-Result PostPadding::write(Formatter& f) const {
-  for (usize i = 0; i < padding; ++i)
-    if (f.write_char(fill).is_err()) return ERR;
+namespace {
+
+// `n` copies of `fill`, written in chunks of whole characters rather than one
+// call per cell.
+Result write_fill(DynWrite out, Char fill, usize n) {
+  if (n == 0) return OK;
+  if (n == 1) return out.write_char(fill);
+  u8 one[4];
+  usize w = encode_utf8(fill, one);
+  u8 buf[64];
+  usize per = sizeof buf / w;
+  usize fill_n = n < per ? n : per;
+  for (usize i = 0; i < fill_n; ++i)
+    for (usize k = 0; k < w; ++k) buf[i * w + k] = one[k];
+  while (n > 0) {
+    usize c = n < per ? n : per;
+    if (out.write_str(Str(buf, c * w)).is_err()) return ERR;
+    n -= c;
+  }
   return OK;
 }
+
+}  // namespace
+
+Result PostPadding::write(Formatter& f) const { return write_fill(f.sink(), fill, padding); }
 
 core::result::Result<PostPadding, Error> Formatter::apply_padding(usize padding, Alignment dflt) {
   Alignment a = align_ >= ALIGN_UNSET ? dflt : static_cast<Alignment>(align_);
@@ -145,8 +165,7 @@ core::result::Result<PostPadding, Error> Formatter::apply_padding(usize padding,
       post = 0;
       break;
   }
-  for (usize i = 0; i < pre; ++i)
-    if (out_.write_char(fill_).is_err()) return core::result::Err(Error{});
+  if (write_fill(out_, fill_, pre).is_err()) return core::result::Err(Error{});
   return core::result::Ok(PostPadding{fill_, post});
 }
 
@@ -175,13 +194,16 @@ Result Formatter::pad(Str s) {
   return post.value().write(*this);
 }
 
-Result Formatter::write_prefix(Char sign, Option<Str> prefix) {
+inline Result Formatter::write_prefix(Char sign, Option<Str> prefix) {
   if (sign != 0 && out_.write_char(sign).is_err()) return ERR;
   if (prefix.is_some()) return out_.write_str(*prefix);
   return OK;
 }
 
 Result Formatter::pad_integral(bool is_nonnegative, Str prefix, Str digits) {
+  // The common case: no width, no sign, no prefix.
+  if (!has_width_ && is_nonnegative && (flags_ & (FLAG_SIGN_PLUS | FLAG_ALTERNATE)) == 0)
+    return out_.write_str(digits);
   usize width = digits.len();
   Char sign = 0;
   if (!is_nonnegative) {

@@ -5,6 +5,7 @@
 #include <compare>
 #include <type_traits>
 
+#include "core/src/fmt/mod.hpp"
 #include "core/src/panic.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/slice/mod.hpp"
@@ -328,6 +329,29 @@ struct Big {
                                                                : ::std::strong_ordering::greater;
     }
     return ::std::strong_ordering::equal;
+  }
+
+  // The top digit in use as "0x..." hex, then "_" and every lower digit
+  // zero-padded to its full width: 2^32 is "0x1_00000000".
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    const usize HEX = DIGIT_BITS / 4;
+    const char* const XDIGITS = "0123456789abcdef";
+    usize sz = size > 1 ? size : 1;
+    if (sz > N) [[unlikely]]
+      panic_slice_end(sz, N);
+    char buf[2 + N * (HEX + 1)];
+    usize n = 0;
+    buf[n++] = '0';
+    buf[n++] = 'x';
+    D top = base[sz - 1];
+    usize width = 1;
+    while (width < HEX && (top >> (4 * width)) != 0) ++width;
+    for (usize j = width; j-- > 0;) buf[n++] = XDIGITS[(top >> (4 * j)) & 0xF];
+    for (usize i = sz - 1; i-- > 0;) {
+      buf[n++] = '_';
+      for (usize j = HEX; j-- > 0;) buf[n++] = XDIGITS[(base[i] >> (4 * j)) & 0xF];
+    }
+    return f.write_str(Str(buf, n));
   }
 
  private:

@@ -1,5 +1,9 @@
 #include "core/src/str/pattern.hpp"
 
+#include <string.h>
+
+#include <bit>
+
 #include "core/src/str/validations.hpp"
 
 namespace tarn::core::str::pattern {
@@ -160,8 +164,76 @@ TwoWaySearcher TwoWaySearcher::new_(Bytes needle, usize end) {
   return t;
 }
 
+namespace {
+
+// Rough rank of how often a byte occurs in text, higher is more common:
+// English letter frequencies, then spacing and punctuation.
+u8 byte_rank(u8 b) {
+  const char* by_freq = "etaoinshrdlcumwfgypbvkjxqz";
+  if (b == ' ') return 255;
+  for (u8 i = 0; by_freq[i]; ++i)
+    if (b == static_cast<u8>(by_freq[i])) return static_cast<u8>(250 - 6 * i);
+  if (b == '\n' || b == ',' || b == '.') return 120;
+  if (b >= 'A' && b <= 'Z') return 60;
+  if (b >= '0' && b <= '9') return 70;
+  if (b >= 0x80) return 80;
+  return 30;
+}
+
+}  // namespace
+
+Prefilter Prefilter::for_needle(Bytes needle) {
+  Prefilter p;
+  if (needle.len_ < 2) return p;
+  usize best = 0;
+  for (usize i = 1; i < needle.len_; ++i)
+    if (byte_rank(needle.ptr[i]) < byte_rank(needle.ptr[best])) best = i;
+  usize second = best == 0 ? 1 : 0;
+  for (usize i = 0; i < needle.len_; ++i)
+    if (i != best && byte_rank(needle.ptr[i]) < byte_rank(needle.ptr[second])) second = i;
+  p.byte1 = needle.ptr[best];
+  p.offset1 = best;
+  p.byte2 = needle.ptr[second];
+  p.offset2 = second;
+  p.enabled = true;
+  return p;
+}
+
+namespace {
+
+inline u64 load_unaligned(const u8* p) {
+  u64 w;
+  ::memcpy(&w, p, sizeof w);
+  return w;
+}
+// High bit set in every byte of `x` that is zero (and possibly in bytes
+// above one that is: those are only false candidates, checked later).
+inline u64 zero_bytes(u64 x) { return (x - mc::LO) & ~x & mc::HI; }
+
+// The first position in [from, last] holding both filter bytes, or
+// `last + 1` when there is none.
+usize prefilter_scan(const Prefilter& pf, const u8* h, usize from, usize last) {
+  const u64 r1 = mc::repeat_byte(pf.byte1), r2 = mc::repeat_byte(pf.byte2);
+  usize p = from;
+  while (last - p >= 7 && p <= last) {
+    u64 m = zero_bytes(load_unaligned(h + p + pf.offset1) ^ r1) &
+            zero_bytes(load_unaligned(h + p + pf.offset2) ^ r2);
+    while (m) {
+      usize k = static_cast<usize>(::std::countr_zero(m)) / 8;
+      if (h[p + k + pf.offset1] == pf.byte1 && h[p + k + pf.offset2] == pf.byte2) return p + k;
+      m &= m - 1;
+    }
+    p += 8;
+  }
+  for (; p <= last; ++p)
+    if (h[p + pf.offset1] == pf.byte1 && h[p + pf.offset2] == pf.byte2) return p;
+  return last + 1;
+}
+
+}  // namespace
+
 // Forward search over haystack[position..end].
-Option<Match> TwoWaySearcher::next(Bytes haystack, Bytes needle) {
+Option<Match> TwoWaySearcher::next(Bytes haystack, Bytes needle, Prefilter* pf) {
   const u8* h = haystack.ptr;
   const u8* nd = needle.ptr;
   const usize n = needle.len_;
@@ -172,6 +244,35 @@ Option<Match> TwoWaySearcher::next(Bytes haystack, Bytes needle) {
     if (position > limit || limit - position < n) {
       position = limit;
       return None;
+    }
+    // Jumping ahead is safe whenever no matched prefix is remembered.
+    if (pf && pf->enabled && (long_p || memory == 0)) {
+      const usize last = limit - n;
+      for (;;) {
+        usize c = prefilter_scan(*pf, h, position, last);
+        pf->scanned += c - position;
+        if (c > last) {
+          position = limit;
+          return None;
+        }
+        if (::memcmp(h + c, nd, n) == 0) {
+          position = c + n;
+          if (!long_p) memory = 0;
+          return Some(Match{c, c + n});
+        }
+        position = c + 1;
+        // Candidates denser than one per 32 bytes: the filter costs more
+        // than it saves.
+        if (++pf->candidates >= 16 && pf->scanned < pf->candidates * 32) {
+          pf->enabled = false;
+          break;
+        }
+        if (position > last) {
+          position = limit;
+          return None;
+        }
+      }
+      continue;
     }
     if (!byteset_contains(h[position + n - 1])) {
       position += n;
@@ -252,6 +353,7 @@ StrSearcher::StrSearcher(Str haystack_, Str needle_) : haystack(haystack_), need
   } else {
     kind_ = Kind::TwoWay;
     two_way_ = TwoWaySearcher::new_(needle.as_bytes(), haystack.len());
+    prefilter_ = Prefilter::for_needle(needle.as_bytes());
   }
   step_fw_ = 0;
   step_bw_ = haystack.len();
@@ -273,7 +375,7 @@ SearchStep StrSearcher::next() {
     return SearchStep::reject(pos, e.position);
   }
   if (pending_fw_.is_none()) {
-    auto m = two_way_.next(haystack.as_bytes(), needle.as_bytes());
+    auto m = two_way_.next(haystack.as_bytes(), needle.as_bytes(), &prefilter_);
     if (m.is_none()) {
       usize stop = two_way_.position;
       if (step_fw_ < stop) {
@@ -350,7 +452,7 @@ Option<Match> StrSearcher::next_match() {
     step_fw_ = m.end;
     return Some(m);
   }
-  auto m = two_way_.next(haystack.as_bytes(), needle.as_bytes());
+  auto m = two_way_.next(haystack.as_bytes(), needle.as_bytes(), &prefilter_);
   step_fw_ = m.is_some() ? m->end : two_way_.position;
   return m;
 }

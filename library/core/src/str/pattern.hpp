@@ -52,6 +52,21 @@ struct EmptyNeedle {
   bool is_match_bw;
 };
 
+// A skip ahead for the forward search: a match must hold the needle's two
+// rarest bytes (by a fixed estimate of text frequencies) at their offsets,
+// and eight candidate positions are tested for both at once with word
+// operations. Candidates are confirmed by comparing the needle. When they
+// come too densely the filter turns itself off and Two-Way goes on alone,
+// which keeps the worst case linear.
+struct Prefilter {
+  u8 byte1 = 0, byte2 = 0;
+  usize offset1 = 0, offset2 = 0;
+  bool enabled = false;
+  usize candidates = 0;
+  usize scanned = 0;
+  TARN_EXPORT static Prefilter for_needle(Bytes needle);
+};
+
 // The Two-Way state. `memory` is all ones in the long-period case, where no
 // prefix of a match is ever remembered.
 struct TwoWaySearcher {
@@ -70,7 +85,7 @@ struct TwoWaySearcher {
   bool byteset_contains(u8 b) const { return (byteset >> (b & 63)) & 1; }
   bool long_period() const { return memory == LONG_PERIOD; }
 
-  TARN_EXPORT Option<Match> next(Bytes haystack, Bytes needle);
+  TARN_EXPORT Option<Match> next(Bytes haystack, Bytes needle, Prefilter* pf = nullptr);
   TARN_EXPORT Option<Match> next_back(Bytes haystack, Bytes needle);
 
   // (critical position, period) of the maximal suffix under one order.
@@ -103,6 +118,7 @@ class StrSearcher {
   Kind kind_;
   EmptyNeedle empty_{};
   TwoWaySearcher two_way_{};
+  Prefilter prefilter_{};
   // Step protocol state: a match found but not yet reported.
   Option<Match> pending_fw_;
   Option<Match> pending_bw_;

@@ -29,30 +29,16 @@ const u8 UTF8_CHAR_WIDTH[256] = {
 };
 // clang-format on
 
-Result<Unit, Utf8Error> run_utf8_validation(Bytes bytes) {
-  const u8* v = bytes.ptr;
-  const usize n = bytes.len_;
-  usize i = 0;
-  const usize block_end = n >= 15 ? n - 15 : 0;
-  const usize align = (8 - reinterpret_cast<uintptr_t>(v) % 8) % 8;
+namespace {
 
+// The sequence-at-a-time validator from a character boundary `i`: slow on
+// unpredictable input, but it names the exact fault.
+Result<Unit, Utf8Error> validate_from(const u8* v, usize n, usize i) {
   while (i < n) {
     const usize start = i;
     const u8 first = v[i];
     if (first < 0x80) {
-      // Runs of ASCII dominate real text: take them 16 bytes at a time once
-      // the cursor sits on an aligned word.
-      if (((align - i) & 7) == 0) {
-        while (i < block_end) {
-          u64 w1 = load_word(v + i);
-          u64 w2 = load_word(v + i + 8);
-          if ((w1 | w2) & NONASCII_MASK) break;
-          i += 16;
-        }
-        while (i < n && v[i] < 0x80) ++i;
-      } else {
-        ++i;
-      }
+      ++i;
       continue;
     }
 
@@ -100,6 +86,103 @@ Result<Unit, Utf8Error> run_utf8_validation(Bytes bytes) {
 #undef TARN_NEXT_OR_FAIL
 #undef TARN_FAIL
     ++i;
+  }
+  return Ok();
+}
+
+// A shift-based automaton over the well-formed sequences: each byte's row
+// packs, for every state, the next state's bit offset into one word, so a
+// step is one table load (independent of the state) and one shift. No
+// branch depends on the byte values, which is what mixed-script text needs.
+enum : u32 { S_ACCEPT, S_ERROR, S_CONT1, S_CONT2, S_CONT3, S_E0, S_ED, S_F0, S_F4, S_COUNT };
+
+constexpr u32 next_state(u32 s, u32 b) {
+  bool cont = b >= 0x80 && b <= 0xBF;
+  switch (s) {
+    case S_ACCEPT:
+      if (b < 0x80) return S_ACCEPT;
+      if (b >= 0xC2 && b <= 0xDF) return S_CONT1;
+      if (b == 0xE0) return S_E0;
+      if (b == 0xED) return S_ED;
+      if (b >= 0xE1 && b <= 0xEF) return S_CONT2;
+      if (b == 0xF0) return S_F0;
+      if (b >= 0xF1 && b <= 0xF3) return S_CONT3;
+      if (b == 0xF4) return S_F4;
+      return S_ERROR;
+    case S_CONT1: return cont ? S_ACCEPT : S_ERROR;
+    case S_CONT2: return cont ? S_CONT1 : S_ERROR;
+    case S_CONT3: return cont ? S_CONT2 : S_ERROR;
+    case S_E0: return b >= 0xA0 && b <= 0xBF ? S_CONT1 : S_ERROR;
+    case S_ED: return b >= 0x80 && b <= 0x9F ? S_CONT1 : S_ERROR;
+    case S_F0: return b >= 0x90 && b <= 0xBF ? S_CONT2 : S_ERROR;
+    case S_F4: return b >= 0x80 && b <= 0x8F ? S_CONT2 : S_ERROR;
+    default: return S_ERROR;
+  }
+}
+
+struct DfaTable {
+  u64 row[256];
+};
+constexpr DfaTable make_dfa() {
+  DfaTable t{};
+  for (u32 b = 0; b < 256; ++b) {
+    u64 r = 0;
+    for (u32 s = 0; s < S_COUNT; ++s) r |= static_cast<u64>(next_state(s, b) * 6) << (s * 6);
+    t.row[b] = r;
+  }
+  return t;
+}
+constexpr DfaTable DFA = make_dfa();
+
+}  // namespace
+
+Result<Unit, Utf8Error> run_utf8_validation(Bytes bytes) {
+  const u8* v = bytes.ptr;
+  const usize n = bytes.len_;
+  usize i = 0;
+  const usize block_end = n >= 15 ? n - 15 : 0;
+  const usize align = (8 - reinterpret_cast<uintptr_t>(v) % 8) % 8;
+
+  while (i < n) {
+    if (v[i] < 0x80) {
+      // Runs of ASCII dominate real text: take them 16 bytes at a time once
+      // the cursor sits on an aligned word (32 while far from the end).
+      if (((align - i) & 7) == 0) {
+        while (i + 32 <= n) {
+          u64 w = load_word(v + i) | load_word(v + i + 8) | load_word(v + i + 16) |
+                  load_word(v + i + 24);
+          if (w & NONASCII_MASK) break;
+          i += 32;
+        }
+        while (i < block_end) {
+          u64 w1 = load_word(v + i);
+          u64 w2 = load_word(v + i + 8);
+          if ((w1 | w2) & NONASCII_MASK) break;
+          i += 16;
+        }
+        while (i < n && v[i] < 0x80) ++i;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    // Non-ASCII: run the automaton over a block from this lead byte, then
+    // to the end of the sequence it is in. Any fault sends the scalar
+    // validator over the block to say exactly where and what it is.
+    // Only the low 6 bits of a state word name the state; the shift masks
+    // its count the same way, so a step is a single shift.
+    const usize start = i;
+    u64 st = S_ACCEPT * 6;
+    if (n - i >= 64) {
+#pragma GCC unroll 16
+      for (usize j = 0; j < 64; ++j) st = DFA.row[v[i + j]] >> (st & 63);
+      i += 64;
+    } else {
+      for (; i < n; ++i) st = DFA.row[v[i]] >> (st & 63);
+    }
+    while (i < n && (st & 63) != S_ACCEPT * 6 && (st & 63) != S_ERROR * 6)
+      st = DFA.row[v[i++]] >> (st & 63);
+    if ((st & 63) != S_ACCEPT * 6) return validate_from(v, n, start);
   }
   return Ok();
 }

@@ -176,15 +176,22 @@ static constexpr u8 PLANE1_RUNS[419] = {
     0x0A, 0x84, 0x06,
 };
 
+static constexpr search::PrintableBlocks PLANE0_BLOCKS =
+    search::make_printable_blocks(PLANE0_SINGLETON_GROUPS, PLANE0_SINGLETON_LOWS, PLANE0_RUNS);
+static constexpr search::PrintableBlocks PLANE1_BLOCKS =
+    search::make_printable_blocks(PLANE1_SINGLETON_GROUPS, PLANE1_SINGLETON_LOWS, PLANE1_RUNS);
+
 bool is_printable(Char c) {
   u32 x = static_cast<u32>(c);
+  // Below U+00A1 only U+0020..U+007E print; most text never leaves it.
+  if (x < 0xA1) return x >= 0x20 && x < 0x7F;
   if (x < 0x10000) {
-    return search::check_printable(static_cast<u16>(x), PLANE0_SINGLETON_GROUPS, PLANE0_SINGLETON_LOWS,
-                                   PLANE0_RUNS);
+    return search::check_printable_fast(static_cast<u16>(x), PLANE0_BLOCKS, PLANE0_SINGLETON_GROUPS,
+                                        PLANE0_SINGLETON_LOWS, PLANE0_RUNS);
   }
   if (x < 0x20000) {
-    return search::check_printable(static_cast<u16>(x), PLANE1_SINGLETON_GROUPS, PLANE1_SINGLETON_LOWS,
-                                   PLANE1_RUNS);
+    return search::check_printable_fast(static_cast<u16>(x), PLANE1_BLOCKS, PLANE1_SINGLETON_GROUPS,
+                                        PLANE1_SINGLETON_LOWS, PLANE1_RUNS);
   }
   if (x >= 0x2A6DE && x < 0x2A700) return false;
   if (x >= 0x2B735 && x < 0x2B740) return false;

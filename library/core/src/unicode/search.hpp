@@ -14,22 +14,23 @@ namespace tarn::core::unicode::search {
 constexpr u32 decode_prefix_sum(u32 header) { return header & 0x1FFFFF; }
 constexpr usize decode_length(u32 header) { return header >> 21; }
 
-template <usize N, usize M>
-inline bool skip_search(u32 c, const u32 (&short_offset_runs)[N], const u8 (&offsets)[M]) {
+// Out of line and on plain pointers: one copy for every property, which also
+// keeps GCC from mixing up the array bounds of different tables.
+TARN_NOINLINE inline bool skip_search(u32 c, const u32* short_offset_runs, usize N, const u8* offsets,
+                                      usize M) {
   // Beyond the code space the shift below would wrap into region 0.
   if (c > 0x10FFFF) return false;
   // Number of regions that end at or before c: comparing shifted headers
   // drops the offset index and leaves only the region ends.
+  // Branch-free, since the outcome of each step is unpredictable.
   const u32 key = c << 11;
-  usize lo = 0, hi = N;
-  while (lo < hi) {
-    usize mid = lo + (hi - lo) / 2;
-    if (static_cast<u32>(short_offset_runs[mid] << 11) <= key)
-      lo = mid + 1;
-    else
-      hi = mid;
+  usize base = 0;
+  for (usize n = N; n > 1;) {
+    const usize half = n / 2;
+    base = static_cast<u32>(short_offset_runs[base + half] << 11) <= key ? base + half : base;
+    n -= half;
   }
-  const usize k = lo;
+  const usize k = base + (static_cast<u32>(short_offset_runs[base] << 11) <= key ? 1 : 0);
   if (k == N) return false;
   usize s = decode_length(short_offset_runs[k]);
   const usize e = k + 1 < N ? decode_length(short_offset_runs[k + 1]) : M;
@@ -43,6 +44,78 @@ inline bool skip_search(u32 c, const u32 (&short_offset_runs)[N], const u8 (&off
     ++s;
   }
   return (s & 1) != 0;
+}
+
+// Entry points into an offset-run table for each 256-block of the BMP: the
+// run covering the block's first code point (its index, start and the end
+// index of its region), so the scan resumes there; blocks wholly inside one
+// run answer at once. Derived from the tables at compile time, so the
+// answers are the tables' own; the rest of the code space uses skip_search.
+struct RunBlock {
+  u16 index;
+  u16 region_end;
+  u16 run_start;
+  u8 kind;  // 0 scan from the entry, 1 no members, 2 all members, 3 a region ends inside: full search
+};
+
+struct RunBlocks {
+  RunBlock block[256];
+};
+
+template <usize N, usize M>
+consteval RunBlocks make_run_blocks(const u32 (&short_offset_runs)[N], const u8 (&offsets)[M]) {
+  RunBlocks out{};
+  u8 seen[256] = {};  // bit 0: has non-members, bit 1: has members
+  u32 next_block = 0;
+  bool split[256] = {};
+  for (usize k = 0; k < N; ++k) {
+    const usize s = decode_length(short_offset_runs[k]);
+    const usize e = k + 1 < N ? decode_length(short_offset_runs[k + 1]) : M;
+    const u32 region_end = decode_prefix_sum(short_offset_runs[k]);
+    u32 pos = k ? decode_prefix_sum(short_offset_runs[k - 1]) : 0;
+    for (usize idx = s; idx < e; ++idx) {
+      const u32 end = idx + 1 == e ? region_end : pos + offsets[idx];
+      while (next_block < 256 && (next_block << 8) < end) {
+        out.block[next_block] = {static_cast<u16>(idx), static_cast<u16>(e), static_cast<u16>(pos), 0};
+        ++next_block;
+      }
+      for (u32 b = pos >> 8; pos < end && b <= (end - 1) >> 8 && b < 256; ++b) seen[b] |= (idx & 1) ? 2 : 1;
+      pos = end;
+    }
+    // An entry point is only good up to its region's end.
+    if ((region_end & 0xFF) != 0 && region_end < 0x10000) split[region_end >> 8] = true;
+  }
+  for (usize b = 0; b < 256; ++b)
+    out.block[b].kind = split[b] ? 3 : seen[b] == 1 ? 1 : seen[b] == 2 ? 2 : 0;
+  return out;
+}
+
+template <usize N, usize M>
+inline bool skip_search(u32 c, const u32 (&short_offset_runs)[N], const u8 (&offsets)[M]) {
+  return skip_search(c, short_offset_runs, N, offsets, M);
+}
+
+TARN_NOINLINE inline bool skip_search_fast(u32 c, const RunBlocks& blocks, const u32* short_offset_runs,
+                                           usize N, const u8* offsets, usize M) {
+  if (c >= 0x10000) return skip_search(c, short_offset_runs, N, offsets, M);
+  const RunBlock& b = blocks.block[c >> 8];
+  if (b.kind == 3) return skip_search(c, short_offset_runs, N, offsets, M);
+  if (b.kind != 0) return b.kind == 2;
+  usize s = b.index;
+  const u32 total = c - b.run_start;
+  u32 sum = 0;
+  for (usize n = b.region_end - s - 1; n > 0; --n) {
+    sum += offsets[s];
+    if (sum > total) break;
+    ++s;
+  }
+  return (s & 1) != 0;
+}
+
+template <usize N, usize M>
+inline bool skip_search_fast(u32 c, const RunBlocks& blocks, const u32 (&short_offset_runs)[N],
+                             const u8 (&offsets)[M]) {
+  return skip_search_fast(c, blocks, short_offset_runs, N, offsets, M);
 }
 
 template <usize A, usize B, usize C, usize D>
@@ -89,6 +162,93 @@ inline bool check_printable(u16 x, const u8 (&groups)[G][2], const u8 (&lows)[L]
     if (b & 0x80) {
       if (i == R) core::panicking::panic("called `Option::unwrap()` on a `None` value");
       len = ((b & 0x7F) << 8) | runs[i++];
+    }
+    rest -= len;
+    if (rest < 0) break;
+    printable = !printable;
+  }
+  return printable;
+}
+
+// Per 256-block entry points into one plane's printable tables: where the
+// block's singletons start, and the run (index, start, printable flag) that
+// covers the block's first code point, so the walk resumes there instead of
+// at U+0000. Blocks that are wholly printable (most of CJK) or wholly not
+// (private use) answer at once. Derived from the tables at compile time, so
+// the answers are the tables' own.
+enum : u8 { BLOCK_MIXED = 0, BLOCK_PRINTABLE = 1, BLOCK_UNPRINTABLE = 2 };
+
+struct PrintableBlock {
+  u16 run_index;
+  u16 run_start;
+  u16 lows_start;
+  u8 lows_count;
+  u8 kind : 2;
+  u8 run_printable : 1;
+};
+
+struct PrintableBlocks {
+  PrintableBlock block[256];
+};
+
+template <usize G, usize L, usize R>
+consteval PrintableBlocks make_printable_blocks(const u8 (&groups)[G][2], const u8 (&)[L],
+                                                const u8 (&runs)[R]) {
+  PrintableBlocks out{};
+  u8 seen[256] = {};  // bit 0: has printable, bit 1: has unprintable
+  usize lows = 0;
+  for (usize g = 0; g < G; ++g) {
+    PrintableBlock& b = out.block[groups[g][0]];
+    if (b.lows_count == 0) b.lows_start = static_cast<u16>(lows);
+    b.lows_count = static_cast<u8>(b.lows_count + groups[g][1]);
+    if (groups[g][1] != 0) seen[groups[g][0]] |= 2;
+    lows += groups[g][1];
+  }
+  u32 pos = 0;
+  bool printable = true;
+  usize i = 0;
+  u32 next_block = 0;
+  auto cover = [&](u32 end, usize index) {  // the run [pos, end) starting at `index`
+    while (next_block < 256 && (next_block << 8) < end) {
+      out.block[next_block].run_index = static_cast<u16>(index);
+      out.block[next_block].run_start = static_cast<u16>(pos);
+      out.block[next_block].run_printable = printable;
+      ++next_block;
+    }
+    if (pos < end)
+      for (u32 b = pos >> 8; b <= (end - 1) >> 8; ++b) seen[b] |= printable ? 1 : 2;
+  };
+  while (i < R) {
+    const usize index = i;
+    u32 len = runs[i++];
+    if (len & 0x80) len = ((len & 0x7F) << 8) | runs[i++];
+    cover(pos + len, index);
+    pos += len;
+    printable = !printable;
+  }
+  cover(0x10000, R);
+  for (usize b = 0; b < 256; ++b)
+    out.block[b].kind = seen[b] == 1 ? BLOCK_PRINTABLE : seen[b] == 2 ? BLOCK_UNPRINTABLE : BLOCK_MIXED;
+  return out;
+}
+
+// check_printable, entered at the block of x.
+template <usize G, usize L, usize R>
+inline bool check_printable_fast(u16 x, const PrintableBlocks& blocks, const u8 (&)[G][2],
+                                 const u8 (&lows)[L], const u8 (&runs)[R]) {
+  const PrintableBlock& b = blocks.block[x >> 8];
+  if (b.kind != BLOCK_MIXED) return b.kind == BLOCK_PRINTABLE;
+  const u8 lower = static_cast<u8>(x);
+  for (usize i = b.lows_start, end = b.lows_start + b.lows_count; i < end; ++i)
+    if (lows[i] == lower) return false;
+  i32 rest = static_cast<i32>(x) - b.run_start;
+  bool printable = b.run_printable;
+  for (usize i = b.run_index; i < R;) {
+    u8 byte = runs[i++];
+    i32 len = byte;
+    if (byte & 0x80) {
+      if (i == R) core::panicking::panic("called `Option::unwrap()` on a `None` value");
+      len = ((byte & 0x7F) << 8) | runs[i++];
     }
     rest -= len;
     if (rest < 0) break;

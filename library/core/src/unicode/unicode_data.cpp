@@ -107,8 +107,13 @@ static constexpr u8 OFFSETS[1391] = {
     1, 10, 1, 17, 5, 3, 1, 5, 1, 17, 0, 26, 6, 26, 6, 26,
     0, 0, 34, 0, 11, 222, 2, 0, 14, 0, 0, 0, 0, 0, 0,
 };
+static constexpr search::RunBlocks BLOCKS = search::make_run_blocks(SHORT_OFFSET_RUNS, OFFSETS);
 
-bool lookup(Char c) { return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS); }
+bool lookup(Char c) {
+  // Nothing below the first member; spares ASCII the search for most properties.
+  if (static_cast<u32>(c) < 0x41) return false;
+  return search::skip_search_fast(static_cast<u32>(c), BLOCKS, SHORT_OFFSET_RUNS, OFFSETS);
+}
 
 }  // namespace alphabetic
 
@@ -175,8 +180,13 @@ static constexpr u8 OFFSETS[821] = {
     1, 2, 1, 5, 0, 14, 0, 4, 0, 7, 109, 8, 0, 5, 0, 1,
     30, 96, 128, 240, 0,
 };
+static constexpr search::RunBlocks BLOCKS = search::make_run_blocks(SHORT_OFFSET_RUNS, OFFSETS);
 
-bool lookup(Char c) { return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS); }
+bool lookup(Char c) {
+  // Nothing below the first member; spares ASCII the search for most properties.
+  if (static_cast<u32>(c) < 0x27) return false;
+  return search::skip_search_fast(static_cast<u32>(c), BLOCKS, SHORT_OFFSET_RUNS, OFFSETS);
+}
 
 }  // namespace case_ignorable
 
@@ -207,8 +217,13 @@ static constexpr u8 OFFSETS[283] = {
     1, 31, 1, 25, 1, 31, 1, 25, 1, 31, 1, 25, 1, 31, 1, 25,
     1, 8, 0, 68, 0, 26, 6, 26, 6, 26, 0,
 };
+static constexpr search::RunBlocks BLOCKS = search::make_run_blocks(SHORT_OFFSET_RUNS, OFFSETS);
 
-bool lookup(Char c) { return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS); }
+bool lookup(Char c) {
+  // Nothing below the first member; spares ASCII the search for most properties.
+  if (static_cast<u32>(c) < 0x41) return false;
+  return search::skip_search_fast(static_cast<u32>(c), BLOCKS, SHORT_OFFSET_RUNS, OFFSETS);
+}
 
 }  // namespace cased
 
@@ -276,8 +291,13 @@ static constexpr u8 OFFSETS[689] = {
     1, 2, 1, 5, 0, 7, 0, 4, 0, 7, 109, 7, 0, 96, 128, 240,
     0,
 };
+static constexpr search::RunBlocks BLOCKS = search::make_run_blocks(SHORT_OFFSET_RUNS, OFFSETS);
 
-bool lookup(Char c) { return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS); }
+bool lookup(Char c) {
+  // Nothing below the first member; spares ASCII the search for most properties.
+  if (static_cast<u32>(c) < 0x300) return false;
+  return search::skip_search_fast(static_cast<u32>(c), BLOCKS, SHORT_OFFSET_RUNS, OFFSETS);
+}
 
 }  // namespace grapheme_extend
 
@@ -391,8 +411,13 @@ static constexpr u8 OFFSETS[267] = {
     108, 25, 0, 50, 0, 10, 0, 10, 0, 9, 128, 10, 0, 59, 1, 3,
     1, 4, 76, 45, 1, 15, 0, 13, 0, 10, 0,
 };
+static constexpr search::RunBlocks BLOCKS = search::make_run_blocks(SHORT_OFFSET_RUNS, OFFSETS);
 
-bool lookup(Char c) { return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS); }
+bool lookup(Char c) {
+  // Nothing below the first member; spares ASCII the search for most properties.
+  if (static_cast<u32>(c) < 0x30) return false;
+  return search::skip_search_fast(static_cast<u32>(c), BLOCKS, SHORT_OFFSET_RUNS, OFFSETS);
+}
 
 }  // namespace n
 
@@ -486,8 +511,13 @@ static constexpr u8 OFFSETS[21] = {
     9, 5, 18, 1, 100, 1, 26, 1, 0, 1, 0, 11, 29, 2, 5, 1,
     47, 1, 0, 1, 0,
 };
+static constexpr search::RunBlocks BLOCKS = search::make_run_blocks(SHORT_OFFSET_RUNS, OFFSETS);
 
-bool lookup(Char c) { return search::skip_search(static_cast<u32>(c), SHORT_OFFSET_RUNS, OFFSETS); }
+bool lookup(Char c) {
+  // Nothing below the first member; spares ASCII the search for most properties.
+  if (static_cast<u32>(c) < 0x9) return false;
+  return search::skip_search_fast(static_cast<u32>(c), BLOCKS, SHORT_OFFSET_RUNS, OFFSETS);
+}
 
 }  // namespace white_space
 

@@ -9,12 +9,15 @@ namespace tarn::std::sync::once {
 
 namespace {
 
-// A waiting thread's node. Aligned so its address leaves the state bits free.
-struct alignas(4) Waiter {
+// A waiting thread's node. Its alignment leaves the state bits of its
+// address free.
+struct Waiter {
   Option<std::thread::Thread> thread;
   ::std::atomic<bool> signaled{false};
-  Waiter* next = nullptr;
+  Waiter* next;
+  Waiter(std::thread::Thread t, Waiter* n) : thread(Some(static_cast<std::thread::Thread&&>(t))), next(n) {}
 };
+static_assert(alignof(Waiter) >= 4);
 
 // The running thread's guard: publishes the outcome and wakes every waiter,
 // also when the initialiser unwinds.
@@ -42,9 +45,7 @@ void wait(::std::atomic<usize>& state_and_queue, usize current) {
   for (;;) {
     if ((current & STATE_MASK) != RUNNING) return;
     std::thread::Thread me = std::thread::current();
-    Waiter node;
-    node.thread = Some(me.clone());
-    node.next = reinterpret_cast<Waiter*>(current & ~STATE_MASK);
+    Waiter node(me.clone(), reinterpret_cast<Waiter*>(current & ~STATE_MASK));
     usize me_word = reinterpret_cast<usize>(&node) | RUNNING;
     if (!state_and_queue.compare_exchange_strong(current, me_word, ::std::memory_order_release,
                                                  ::std::memory_order_relaxed))

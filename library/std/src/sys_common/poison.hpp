@@ -10,7 +10,7 @@
 
 namespace tarn::std::sys_common::poison {
 
-// Whether this thread is unwinding from a panic.
+// Whether this thread is unwinding: one relaxed load while no thread is.
 inline bool thread_panicking() { return panicking::panicking(); }
 
 template <class G>

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "core/src/fmt/compile.hpp"
 #include "std/src/sys/unix/mod.hpp"
 #include "std/src/thread/mod.hpp"
 
@@ -21,6 +22,25 @@ void dumb_write(Bytes bytes) {
     p += w;
     n -= static_cast<usize>(w);
   }
+}
+
+namespace {
+struct Stderr {
+  core::fmt::Result write_str(Str s) {
+    dumb_write(s);
+    return core::fmt::OK;
+  }
+};
+}  // namespace
+
+void dumb_print(const core::fmt::Arguments& args) {
+  Stderr err;
+  (void)core::fmt::write(core::fmt::DynWrite(err), args);
+}
+
+void abort(const core::fmt::Arguments& args) {
+  dumb_print(tarn::format_args("fatal runtime error: {}\n", args));
+  sys::unix_::abort_internal();
 }
 
 void abort_str(Str msg) {

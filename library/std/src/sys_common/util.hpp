@@ -2,6 +2,7 @@
 // error path. Usable at any time, including inside a failing allocator.
 #pragma once
 
+#include "core/src/fmt/mod.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/str/mod.hpp"
 
@@ -11,7 +12,13 @@ namespace tarn::std::sys_common::util {
 TARN_EXPORT void dumb_write(Bytes bytes);
 inline void dumb_write(Str s) { dumb_write(s.as_bytes()); }
 
-// "fatal runtime error: {msg}\n" on descriptor 2, then abort.
+// Formats `args` straight to descriptor 2: no buffer, no lock, no capture;
+// errors are dropped.
+TARN_EXPORT void dumb_print(const core::fmt::Arguments& args);
+
+// "fatal runtime error: {args}\n" on descriptor 2, then abort.
+[[noreturn]] TARN_EXPORT void abort(const core::fmt::Arguments& args);
+// The same for a fixed text.
 [[noreturn]] TARN_EXPORT void abort_str(Str msg);
 
 // "\nthread '{name}' has overflowed its stack\n" for the current thread.

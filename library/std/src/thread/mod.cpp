@@ -65,14 +65,18 @@ void yield_now() { sys::unix_::thread::Thread::yield_now(); }
 
 Result<usize, Error> available_concurrency() {
   long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-  if (n == -1) return Err(Error{errno, Str()});
-  if (n == 0) return Err(Error{0, "The number of hardware threads is not known for the target platform"});
+  if (n == -1) return Err(Error::last_os_error());
+  if (n == 0)
+    return Err(Error::new_(io::error::ErrorKind::NotFound,
+                           "The number of hardware threads is not known for the target platform"));
   return Ok(static_cast<usize>(n));
 }
 
 void spawn_failed(const Error& e, const Location& loc) {
-  if (e.raw_os_error != 0)
-    core::panicking::panic_fmt(format_args("failed to spawn thread: os error {}", e.raw_os_error), loc);
+  // The error's Debug view follows once errors format.
+  Option<i32> code = e.raw_os_error();
+  if (code.is_some())
+    core::panicking::panic_fmt(format_args("failed to spawn thread: os error {}", *code), loc);
   core::panicking::panic("failed to spawn thread", loc);
 }
 

@@ -11,6 +11,8 @@
 #include "core/src/option.hpp"
 #include "core/src/result.hpp"
 #include "core/src/time.hpp"
+#include "std/src/io/error.hpp"
+#include "std/src/panicking.hpp"
 #include "std/src/sys/unix/thread.hpp"
 #include "std/src/sys_common/thread.hpp"
 #include "std/src/sys_common/thread_parker/futex.hpp"
@@ -73,24 +75,14 @@ TARN_EXPORT void sleep(Duration dur);
 TARN_EXPORT void sleep_ms(u32 ms);
 TARN_EXPORT void yield_now();
 
-// What thread creation and processor counting report, until these share the
-// library's I/O error type: an OS error number, or a fixed message.
-struct Error {
-  i32 raw_os_error;  // 0 when `message` says it all
-  Str message;
-  friend bool operator==(const Error&, const Error&) = default;
-};
+using Error = io::error::Error;
 
 // `Err` with kind NotFound when the count is not known.
 TARN_EXPORT Result<usize, Error> available_concurrency();
 
 // The result slot a spawned thread fills: its value, or its panic payload.
-// Panics end the process until unwinding exists, so only values arrive.
-struct PanicPayload {
-  PanicPayload(PanicPayload&&) = default;
-};
 template <class T>
-using ThreadResult = Result<T, PanicPayload>;
+using ThreadResult = Result<T, BoxAny>;
 
 template <class T>
 struct Packet {
@@ -168,17 +160,11 @@ auto Builder::spawn(F f) && -> Result<JoinHandle<::std::invoke_result_t<F&>>, Er
   auto main = [f = static_cast<F&&>(f), their_thread = static_cast<Thread&&>(their_thread),
                their_packet = static_cast<Arc<Packet<V>>&&>(their_packet)]() mutable {
     detail::start_thread(their_thread);
-    // The panic catcher goes around this call once unwinding exists.
-    if constexpr (::std::is_void_v<R>) {
-      f();
-      their_packet->result.insert(Ok(Unit{}));
-    } else {
-      their_packet->result.insert(Ok(f()));
-    }
+    their_packet->result.insert(panicking::try_(f));
   };
   Result<sys::unix_::thread::Thread, i32> native =
       sys::unix_::thread::Thread::new_(stack, BoxFnOnce<void()>(static_cast<decltype(main)&&>(main)));
-  if (native.is_err()) return Err(Error{native.error(), Str()});
+  if (native.is_err()) return Err(Error::from_raw_os_error(native.error()));
   return Ok(JoinHandle<R>(static_cast<decltype(native)&&>(native).value(),
                           static_cast<Thread&&>(my_thread), static_cast<Arc<Packet<V>>&&>(my_packet)));
 }

@@ -140,4 +140,60 @@ TEST(CaseMappingIter, NewOfNulHasExactlyOneItem) {
   EXPECT_EQ(it.size_hint().upper, Option<usize>(Some(usize{1})));
 }
 
+namespace fmt = tarn::core::fmt;
+
+std::string display(const String& s) { return std::string(s.as_str().data(), s.len()); }
+
+TEST(CaseMappingIter, DisplayWritesTheRemainingCharactersIgnoringOptions) {
+  struct Case {
+    std::string got;
+    const char* expected;
+  };
+  auto partly = tarn::core::char_::to_uppercase(U'\u0390');
+  (void)partly.next();
+  const Case cases[] = {
+      {display(tarn::format("{}", tarn::core::char_::to_lowercase(U'A'))), "a"},
+      {display(tarn::format("{}", tarn::core::char_::to_uppercase(U'ß'))), "SS"},
+      {display(tarn::format("[{:>6}]", tarn::core::char_::to_uppercase(U'ß'))), "[SS]"},
+      {display(tarn::format("[{:*^9.1}]", tarn::core::char_::to_lowercase(U'İ'))), "[i\u0307]"},
+      {display(tarn::format("{}", partly)), "\u0308\u0301"},
+      {display(tarn::format("{}", partly.inner())), "\u0308\u0301"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(k.got, k.expected);
+}
+
+// Counts write_char calls and fails the one numbered `fail_at`.
+struct CharSink {
+  std::string out;
+  int chars = 0;
+  int fail_at = -1;
+  fmt::Result write_str(Str s) {
+    out.append(s.data(), s.len());
+    return fmt::OK;
+  }
+  fmt::Result write_char(Char c) {
+    if (chars++ == fail_at) return fmt::ERR;
+    tarn::u8 buf[4];
+    out.append(reinterpret_cast<const char*>(buf), String::encode_utf8(c, buf));
+    return fmt::OK;
+  }
+};
+
+TEST(CaseMappingIter, DisplayStopsAtTheFirstFailedCharacter) {
+  for (int fail_at : {-1, 0, 1, 2}) {
+    CharSink sink;
+    sink.fail_at = fail_at;
+    fmt::Formatter f{fmt::DynWrite(sink)};
+    fmt::Result r = tarn::core::char_::to_uppercase(U'\u0390').fmt_display(f);
+    EXPECT_EQ(r.is_err(), fail_at >= 0) << fail_at;
+    EXPECT_EQ(sink.chars, fail_at >= 0 ? fail_at + 1 : 3) << fail_at;
+  }
+  CharSink sink;
+  fmt::Formatter f{fmt::DynWrite(sink)};
+  auto done = tarn::core::char_::to_lowercase(U'a');
+  (void)done.next();
+  EXPECT_TRUE(done.fmt_display(f).is_ok());
+  EXPECT_EQ(sink.chars, 0);
+}
+
 }  // namespace

@@ -151,6 +151,18 @@ TEST(Engine, CharacterPaddingAndPrecision) {
                            c.align);
     EXPECT_EQ(got, c.want) << std::string(c.text.data(), c.text.len());
   }
+  // Padding longer than one chunk of fill, for fills of every encoded length.
+  for (Char fill : {U'x', U'é', U'€', U'😀'}) {
+    for (usize width : {usize{17}, usize{66}, usize{200}}) {
+      u8 enc[4];
+      usize w = fmt::encode_utf8(fill, enc);
+      std::string one(reinterpret_cast<char*>(enc), w), want;
+      for (usize i = 0; i < width - 2; ++i) want += one;
+      EXPECT_EQ(with([](fmt::Formatter& f) { return f.pad("ab"); }, 0, Some(width), None, fill,
+                     Some(fmt::Alignment::Right)),
+                want + "ab");
+    }
+  }
   // Without width and precision the text goes out in one write.
   Recorder r;
   fmt::Formatter f{fmt::DynWrite(r)};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "core/src/num/bignum.hpp"
 #include "support/prelude.hpp"
@@ -219,6 +220,30 @@ TEST(Bignum, FullOps) {
   EXPECT_EQ(F8::full_div_rem(0x34, 0x10, 0x0F).rem, 0x04);
   using F16 = FullOps<tarn::u16>;
   EXPECT_EQ(F16::full_mul(0xFFFF, 0xFFFF, 0).high, 0xFFFE);
+}
+
+std::string debug_of(const tarn::String& s) {
+  return std::string(reinterpret_cast<const char*>(s.as_ptr()), s.len());
+}
+
+TEST(Bignum, DebugForm) {
+  Big32x40 three_digits = Big32x40::from_u64(0xABCDEF0123);
+  three_digits.mul_pow2(32);
+  Big32x40 unnormalised = Big32x40::from_small(5);
+  unnormalised.size = 2;
+  struct Case {
+    tarn::String got;
+    const char* want;
+  } cases[] = {
+      {tarn::format("{:?}", Big32x40::from_u64(u64(1) << 32)), "0x1_00000000"},
+      {tarn::format("{:?}", Big32x40::from_u64(0)), "0x0"},
+      {tarn::format("{:?}", Big32x40::from_small(0)), "0x0"},
+      {tarn::format("{:?}", Big32x40::from_u64(0xDEADBEEF)), "0xdeadbeef"},
+      {tarn::format("{:?}", three_digits), "0xab_cdef0123_00000000"},
+      {tarn::format("{:?}", unnormalised), "0x0_00000005"},
+      {tarn::format("{:?}", Big8x3::from_u64(0x10203)), "0x1_02_03"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(debug_of(c.got), c.want);
 }
 
 using BignumDeathTest = ::testing::Test;

@@ -125,7 +125,8 @@ TEST(StrSearch, AgreesWithNaiveSearchOnSmallAlphabets) {
       for (size_t i = 0; i < nlen; ++i) needle += letter();
     }
     std::string hay;
-    size_t hlen = rng() % 40;
+    // Now and then long enough for the skip-ahead filter to give up midway.
+    size_t hlen = iter % 50 == 0 ? rng() % 4000 : rng() % 40;
     while (hay.size() < hlen) {
       if (rng() % 4 == 0)
         hay += needle.substr(0, rng() % (needle.size() + 1));

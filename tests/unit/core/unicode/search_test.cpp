@@ -28,6 +28,28 @@ TEST(SkipSearch, RegionsAndOpenEndedRuns) {
   for (const Case& k : cases) EXPECT_EQ(search::skip_search(k.c, kRuns, kOffsets), k.member) << k.c;
 }
 
+// Members from U+0000, a block-wide member run and regions that end inside
+// blocks and on block edges.
+constexpr uint32_t kRuns2[] = {(0u << 21) | 0x200, (3u << 21) | 0x1234, (6u << 21) | 0x110000};
+constexpr uint8_t kOffsets2[] = {0, 0x40, 0, 0x10, 0xFF, 0, 3, 0};
+
+TEST(SkipSearch, BlockEntryPointsAgreeWithTheSearch) {
+  constexpr auto blocks = search::make_run_blocks(kRuns, kOffsets);
+  constexpr auto blocks2 = search::make_run_blocks(kRuns2, kOffsets2);
+  for (uint32_t c = 0; c < 0x10100; ++c) {
+    ASSERT_EQ(search::skip_search_fast(c, blocks, kRuns, kOffsets), search::skip_search(c, kRuns, kOffsets))
+        << c;
+    ASSERT_EQ(search::skip_search_fast(c, blocks2, kRuns2, kOffsets2),
+              search::skip_search(c, kRuns2, kOffsets2))
+        << c;
+  }
+  // U+0000..U+003F are members, then nothing up to U+0200.
+  EXPECT_TRUE(search::skip_search_fast(0, blocks2, kRuns2, kOffsets2));
+  EXPECT_FALSE(search::skip_search_fast(0x40, blocks2, kRuns2, kOffsets2));
+  EXPECT_FALSE(search::skip_search_fast(0x1FF, blocks2, kRuns2, kOffsets2));
+  EXPECT_TRUE(search::skip_search_fast(0x200, blocks2, kRuns2, kOffsets2));
+}
+
 TEST(BitsetSearch, CanonicalAndDerivedWords) {
   constexpr uint8_t chunks[] = {0};
   constexpr uint8_t index[][16] = {{0, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
@@ -70,6 +92,26 @@ TEST(CheckPrintable, SingletonsThenRuns) {
   };
   for (const Case& k : cases)
     EXPECT_EQ(search::check_printable(k.x, kGroups, kLows, kPrintRuns), k.printable) << k.x;
+}
+
+// The block entry points must give the walk's own answer everywhere: on the
+// small table above and on one whose runs straddle block edges and end early.
+constexpr uint8_t kGroups2[][2] = {{0x01, 1}, {0x7F, 2}, {0xFF, 1}};
+constexpr uint8_t kLows2[] = {0x00, 0x10, 0xFF, 0xFE};
+constexpr uint8_t kPrintRuns2[] = {0x7F, 0x01, 0x20, 0x82, 0x00, 0x85, 0x10, 0x01};
+
+TEST(CheckPrintable, BlockEntryPointsAgreeWithTheWalk) {
+  constexpr auto blocks = search::make_printable_blocks(kGroups, kLows, kPrintRuns);
+  constexpr auto blocks2 = search::make_printable_blocks(kGroups2, kLows2, kPrintRuns2);
+  for (uint32_t x = 0; x < 0x10000; ++x) {
+    auto v = static_cast<uint16_t>(x);
+    ASSERT_EQ(search::check_printable_fast(v, blocks, kGroups, kLows, kPrintRuns),
+              search::check_printable(v, kGroups, kLows, kPrintRuns))
+        << x;
+    ASSERT_EQ(search::check_printable_fast(v, blocks2, kGroups2, kLows2, kPrintRuns2),
+              search::check_printable(v, kGroups2, kLows2, kPrintRuns2))
+        << x;
+  }
 }
 
 constexpr uint8_t kTruncated[] = {0x10, 0x81};

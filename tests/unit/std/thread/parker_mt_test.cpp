@@ -14,6 +14,9 @@ using P = tarn::std::sys_common::thread_parker::Parker;
 
 namespace {
 
+// Drops a notification left over from earlier tests on this thread.
+void drain() { thread::park_timeout(Duration::zero()); }
+
 // Waits until `t`'s parker is asleep, so an unpark must wake it.
 void until_parked(const Thread& t) {
   while (t.parker().state() != P::PARKED) std::this_thread::yield();
@@ -47,6 +50,7 @@ TEST(ParkerStress, PingPong) {
 
 TEST(Parker, HugeTimeoutWaitsForTheUnpark) {
   Thread me = thread::current();
+  drain();
   std::atomic<bool> sent{false};
   std::thread waker([&] {
     until_parked(me);
@@ -64,6 +68,7 @@ TEST(Parker, ParkWaitsForItsUnpark) {
   const usize rounds = support::rounds(2'000);
   for (usize i = 0; i < rounds; ++i) {
     Thread me = thread::current();
+    drain();
     std::atomic<bool> sent{false};
     std::thread waker([&] {
       until_parked(me);

@@ -13,28 +13,25 @@ void panic_cached_power_index(i32 idx) {
 
 namespace {
 
-// x / 10^k and its remainder; each case divides by a constant, which the
-// compiler turns into a multiplication.
+// x / 10^k and its remainder without a hardware divide: with M = ceil(2^64 / 10^k)
+// the high half of x * M is exact for every 32-bit x, since the rounding error
+// x * (M - 2^64 / 10^k) < 2^32 stays below 2^64 / 10^k.
 struct QuotRem {
   u32 q, r;
 };
-inline QuotRem div_pow10(u32 x, unsigned k) {
-  switch (k) {
-    case 0: return {x, 0};
-    case 1: return {x / 10, x % 10};
-    case 2: return {x / 100, x % 100};
-    case 3: return {x / 1000, x % 1000};
-    case 4: return {x / 10000, x % 10000};
-    case 5: return {x / 100000, x % 100000};
-    case 6: return {x / 1000000, x % 1000000};
-    case 7: return {x / 10000000, x % 10000000};
-    case 8: return {x / 100000000, x % 100000000};
-    default: return {x / 1000000000, x % 1000000000};
-  }
-}
-
 const u32 POW10_U32[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
                            1000000000};
+
+// ceil(2^64 / 10^k); no 10^k with k > 0 divides 2^64.
+constexpr u64 recip(u32 d) { return u64(((u128(1) << 64) / d) + 1); }
+const u64 RECIP_POW10[10] = {0,           recip(10),       recip(100),       recip(1000),
+                             recip(10000), recip(100000),  recip(1000000),   recip(10000000),
+                             recip(100000000), recip(1000000000)};
+inline QuotRem div_pow10(u32 x, unsigned k) {
+  if (k == 0) return {x, 0};
+  u32 q = u32((u128(x) * RECIP_POW10[k]) >> 64);
+  return {q, x - q * POW10_U32[k]};
+}
 
 // Moves the last digit down while that brings the value closer to v, then
 // checks that the choice is unambiguous and safely inside the interval.

@@ -1,0 +1,168 @@
+// Formatting integers into a new string and pretty debug output, against
+// {fmt} and std::to_chars on the same inputs.
+// Names are <Impl>_<Op>: bench/run divides Tarn_<Op> by every other <Impl>_<Op>.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tarn/alloc.hpp"
+
+namespace {
+
+constexpr size_t kValues = 4096;
+
+// Uniform random values (almost all 19 or 20 digits), and values of every
+// magnitude (where short results fit std::string's inline buffer).
+const std::vector<uint64_t>& u64_values(bool mixed = false) {
+  static const std::vector<uint64_t> uniform = [] {
+    std::mt19937_64 rng(42);
+    std::vector<uint64_t> out(kValues);
+    for (auto& x : out) x = rng();
+    return out;
+  }();
+  static const std::vector<uint64_t> magnitudes = [] {
+    std::mt19937_64 rng(43);
+    std::vector<uint64_t> out(kValues);
+    for (auto& x : out) x = rng() >> (rng() % 64);
+    return out;
+  }();
+  return mixed ? magnitudes : uniform;
+}
+
+const std::vector<int32_t>& i32_values() {
+  static const std::vector<int32_t> v = [] {
+    std::mt19937 rng(7);
+    std::vector<int32_t> out(kValues);
+    for (auto& x : out) x = static_cast<int32_t>(rng()) >> (rng() % 32);
+    return out;
+  }();
+  return v;
+}
+
+void Tarn_FormatU64(benchmark::State& st) {
+  const auto& v = u64_values();
+  size_t i = 0;
+  for (auto _ : st) {
+    tarn::String s = tarn::format("{}", v[i++ % kValues]);
+    benchmark::DoNotOptimize(s.as_ptr());
+  }
+}
+void Fmt_FormatU64(benchmark::State& st) {
+  const auto& v = u64_values();
+  size_t i = 0;
+  for (auto _ : st) {
+    std::string s = fmt::format("{}", v[i++ % kValues]);
+    benchmark::DoNotOptimize(s.data());
+  }
+}
+void Tarn_FormatU64Mixed(benchmark::State& st) {
+  const auto& v = u64_values(true);
+  size_t i = 0;
+  for (auto _ : st) {
+    tarn::String s = tarn::format("{}", v[i++ % kValues]);
+    benchmark::DoNotOptimize(s.as_ptr());
+  }
+}
+void Fmt_FormatU64Mixed(benchmark::State& st) {
+  const auto& v = u64_values(true);
+  size_t i = 0;
+  for (auto _ : st) {
+    std::string s = fmt::format("{}", v[i++ % kValues]);
+    benchmark::DoNotOptimize(s.data());
+  }
+}
+void ToChars_FormatU64(benchmark::State& st) {
+  const auto& v = u64_values();
+  size_t i = 0;
+  for (auto _ : st) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v[i++ % kValues]);
+    std::string s(buf, r.ptr);
+    benchmark::DoNotOptimize(s.data());
+  }
+}
+
+void Tarn_FormatI32WidthFill(benchmark::State& st) {
+  const auto& v = i32_values();
+  size_t i = 0;
+  for (auto _ : st) {
+    tarn::String s = tarn::format("{:*>16}", v[i++ % kValues]);
+    benchmark::DoNotOptimize(s.as_ptr());
+  }
+}
+void Fmt_FormatI32WidthFill(benchmark::State& st) {
+  const auto& v = i32_values();
+  size_t i = 0;
+  for (auto _ : st) {
+    std::string s = fmt::format("{:*>16}", v[i++ % kValues]);
+    benchmark::DoNotOptimize(s.data());
+  }
+}
+
+// Appending many formatted integers into one growing string (no per-value
+// allocation): the engine's own cost.
+void Tarn_AppendU64(benchmark::State& st) {
+  const auto& v = u64_values();
+  for (auto _ : st) {
+    tarn::String s;
+    for (uint64_t x : v) (void)tarn::write(s, "{} ", x);
+    benchmark::DoNotOptimize(s.as_ptr());
+  }
+  st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kValues));
+}
+void Fmt_AppendU64(benchmark::State& st) {
+  const auto& v = u64_values();
+  for (auto _ : st) {
+    std::string s;
+    for (uint64_t x : v) fmt::format_to(std::back_inserter(s), "{} ", x);
+    benchmark::DoNotOptimize(s.data());
+  }
+  st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kValues));
+}
+
+struct Inner {
+  int id;
+  tarn::Str name;
+  tarn::core::fmt::Result fmt_debug(tarn::core::fmt::Formatter& f) const {
+    return f.debug_struct("Inner").field("id", id).field("name", name).finish();
+  }
+};
+struct Outer {
+  tarn::Vec<Inner> items;
+  tarn::Option<int> extra;
+  tarn::core::fmt::Result fmt_debug(tarn::core::fmt::Formatter& f) const {
+    return f.debug_struct("Outer").field("items", items).field("extra", extra).finish();
+  }
+};
+
+// Reported per byte of output (no peer has debug builders).
+void Tarn_PrettyDebugNested(benchmark::State& st) {
+  Outer o{{}, tarn::Some(5)};
+  for (int i = 0; i < 32; ++i) o.items.push(Inner{i * 37, tarn::Str("an \"item\" name\n")});
+  size_t bytes = 0;
+  for (auto _ : st) {
+    tarn::String s = tarn::format("{:#?}", o);
+    bytes += s.len();
+    benchmark::DoNotOptimize(s.as_ptr());
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+
+}  // namespace
+
+BENCHMARK(Tarn_FormatU64);
+BENCHMARK(Fmt_FormatU64);
+BENCHMARK(ToChars_FormatU64);
+BENCHMARK(Tarn_FormatU64Mixed);
+BENCHMARK(Fmt_FormatU64Mixed);
+BENCHMARK(Tarn_FormatI32WidthFill);
+BENCHMARK(Fmt_FormatI32WidthFill);
+BENCHMARK(Tarn_AppendU64);
+BENCHMARK(Fmt_AppendU64);
+BENCHMARK(Tarn_PrettyDebugNested);
+BENCHMARK_MAIN();

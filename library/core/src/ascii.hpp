@@ -1,0 +1,35 @@
+// Byte escapes: `escape_default(b)` gives the 1 to 4 bytes that show a byte
+// in ASCII text ("\n", "\\", "A", "\x9d").
+#pragma once
+
+#include "core/src/fmt/mod.hpp"
+#include "core/src/option.hpp"
+#include "core/src/primitive.hpp"
+
+namespace tarn::core::ascii {
+
+class TARN_EXPORT EscapeDefault {
+ public:
+  Option<u8> next() {
+    if (start_ == end_) return None;
+    return Some(data_[start_++]);
+  }
+  Option<u8> next_back() {
+    if (start_ == end_) return None;
+    return Some(data_[--end_]);
+  }
+  usize len() const { return end_ - start_; }
+  // The remaining bytes in one write.
+  fmt::Result fmt_display(fmt::Formatter& f) const;
+  fmt::Result fmt_debug(fmt::Formatter& f) const;
+
+ private:
+  friend TARN_EXPORT EscapeDefault escape_default(u8 c);
+  usize start_ = 0;
+  usize end_ = 0;
+  u8 data_[4] = {};
+};
+
+TARN_EXPORT EscapeDefault escape_default(u8 c);
+
+}  // namespace tarn::core::ascii

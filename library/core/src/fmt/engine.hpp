@@ -1,0 +1,484 @@
+// The engine's types: the format request, the Formatter, sinks and the
+// formatting interfaces. Include core/src/fmt/mod.hpp, which adds the value
+// formatters; this part exists so that they can build on it.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <type_traits>
+
+#include "core/src/fmt/parts.hpp"
+#include "core/src/option.hpp"
+#include "core/src/primitive.hpp"
+#include "core/src/result.hpp"
+#include "core/src/str/mod.hpp"
+
+namespace tarn::core::fmt {
+
+class Result;
+class Formatter;
+struct Arguments;
+class DebugStruct;
+class DebugTuple;
+class DebugList;
+class DebugSet;
+class DebugMap;
+
+// Formatting failed; carries no data. Display "an error occurred when
+// formatting an argument", Debug "Error".
+struct TARN_EXPORT Error {
+  friend constexpr bool operator==(Error, Error) { return true; }
+  Result fmt_display(Formatter& f) const;
+  Result fmt_debug(Formatter& f) const;
+  static constexpr Str description() { return "an error occurred when formatting an argument"; }
+};
+
+// Success or `Error`. One byte, 0 for success and 1 for failure, so that it
+// is exactly the return value of a formatter function in a format request.
+class [[nodiscard]] Result {
+ public:
+  constexpr Result(core::result::OkTag<Unit>) : failed_(false) {}
+  constexpr Result(core::result::ErrTag<Error>) : failed_(true) {}
+  static constexpr Result from_failed(bool failed) { return Result(failed); }
+
+  constexpr bool is_ok() const { return !failed_; }
+  constexpr bool is_err() const { return failed_; }
+  constexpr Unit value() const { return Unit{}; }
+  constexpr Error error() const { return Error{}; }
+  void unwrap(const Location& loc = Location::caller()) const {
+    if (failed_) core::result::unwrap_failed("called `Result::unwrap()` on an `Err` value", Error{}, loc);
+  }
+  void expect(Str msg, const Location& loc = Location::caller()) const {
+    if (failed_) core::result::unwrap_failed(msg, Error{}, loc);
+  }
+  // The general form, for code written against `Result<T, E>`.
+  operator core::result::Result<Unit, Error>() const {
+    if (failed_) return core::result::Err(Error{});
+    return core::result::Ok();
+  }
+  friend constexpr bool operator==(Result a, Result b) { return a.failed_ == b.failed_; }
+
+ private:
+  explicit constexpr Result(bool failed) : failed_(failed) {}
+  bool failed_;
+};
+static_assert(sizeof(Result) == 1 && ::std::is_trivially_copyable_v<Result>);
+
+inline constexpr Result OK = Result(core::result::OkTag<Unit>{Unit{}});
+inline constexpr Result ERR = Result(core::result::ErrTag<Error>{Error{}});
+
+enum class Alignment : u8 { Left = 0, Right = 1, Center = 2 };
+// The stored byte for "no alignment given".
+inline constexpr u8 ALIGN_UNSET = 3;
+
+// Flag bits of `Formatter::flags` and `PlaceholderSpec::flags`.
+enum Flag : u32 {
+  FLAG_SIGN_PLUS = 1u << 0,
+  FLAG_SIGN_MINUS = 1u << 1,
+  FLAG_ALTERNATE = 1u << 2,
+  FLAG_SIGN_AWARE_ZERO_PAD = 1u << 3,
+  FLAG_DEBUG_LOWER_HEX = 1u << 4,
+  FLAG_DEBUG_UPPER_HEX = 1u << 5,
+};
+
+// ---------------------------------------------------------------------------
+// The format request. Built by compiled programs (here: by the template
+// builder), read by the engine; the layout is a calling convention.
+
+// How a width or precision is given.
+struct CountSpec {
+  enum Tag : u64 { Exact = 0, FromArgument = 1, Absent = 2 };
+  u64 tag;
+  u64 value;
+
+  static constexpr CountSpec exact(usize n) { return {Exact, n}; }
+  static constexpr CountSpec from_argument(usize i) { return {FromArgument, i}; }
+  static constexpr CountSpec absent() { return {Absent, 0}; }
+};
+
+// The options of one placeholder.
+struct PlaceholderSpec {
+  usize position;
+  CountSpec precision;
+  CountSpec width;
+  u32 fill;
+  u32 flags;
+  u8 align;
+  u8 padding_[7];
+};
+
+// A formatter function: the value pointer and the formatter; the result byte
+// is 0 for success, 1 for failure.
+using FormatFn = Result (*)(const void* value, Formatter* f);
+
+// The distinguished function of count arguments. The engine only compares
+// against its address; calling it reads the word and never returns.
+[[noreturn]] TARN_EXPORT Result usize_marker(const void* value, Formatter* f);
+extern TARN_EXPORT const FormatFn USIZE_MARKER;
+
+// One argument: the value and the function that formats it.
+struct ArgumentV1 {
+  const void* value;
+  FormatFn formatter;
+
+  static constexpr ArgumentV1 new_(const void* v, FormatFn fn) { return {v, fn}; }
+  static ArgumentV1 from_usize(const usize& v) { return {&v, &usize_marker}; }
+};
+
+struct TARN_EXPORT Arguments {
+  const Str* pieces;
+  usize pieces_len;
+  const PlaceholderSpec* specs;  // null: every placeholder uses default options
+  usize specs_len;
+  const ArgumentV1* args;
+  usize args_len;
+
+  // A request that is just literal text.
+  static constexpr Arguments new_const(const Str* pieces, usize n) {
+    return {pieces, n, nullptr, 0, nullptr, 0};
+  }
+  static constexpr Arguments new_v1(const Str* pieces, usize np, const ArgumentV1* args,
+                                    usize na) {
+    return {pieces, np, nullptr, 0, args, na};
+  }
+  static constexpr Arguments new_v1_formatted(const Str* pieces, usize np, const ArgumentV1* args,
+                                              usize na, const PlaceholderSpec* specs, usize ns) {
+    return {pieces, np, specs, ns, args, na};
+  }
+
+  // The text, when the request is one literal piece (or nothing) and no
+  // arguments.
+  Option<Str> as_str() const;
+  // The capacity `format` allocates up front.
+  usize estimated_capacity() const;
+
+  Result fmt_display(Formatter& f) const;
+  Result fmt_debug(Formatter& f) const;
+};
+
+static_assert(sizeof(Str) == 16 && offsetof(Str, len_) == 8);
+static_assert(sizeof(CountSpec) == 16 && offsetof(CountSpec, tag) == 0 &&
+              offsetof(CountSpec, value) == 8);
+static_assert(sizeof(PlaceholderSpec) == 56);
+static_assert(offsetof(PlaceholderSpec, position) == 0);
+static_assert(offsetof(PlaceholderSpec, precision) == 8);
+static_assert(offsetof(PlaceholderSpec, width) == 24);
+static_assert(offsetof(PlaceholderSpec, fill) == 40);
+static_assert(offsetof(PlaceholderSpec, flags) == 44);
+static_assert(offsetof(PlaceholderSpec, align) == 48);
+static_assert(sizeof(ArgumentV1) == 16 && offsetof(ArgumentV1, value) == 0 &&
+              offsetof(ArgumentV1, formatter) == 8);
+static_assert(sizeof(Arguments) == 48);
+static_assert(offsetof(Arguments, pieces) == 0 && offsetof(Arguments, pieces_len) == 8);
+static_assert(offsetof(Arguments, specs) == 16 && offsetof(Arguments, specs_len) == 24);
+static_assert(offsetof(Arguments, args) == 32 && offsetof(Arguments, args_len) == 40);
+static_assert(::std::is_standard_layout_v<Arguments> && ::std::is_standard_layout_v<PlaceholderSpec>);
+
+// ---------------------------------------------------------------------------
+// Sinks.
+
+// How a sink type is driven. The default uses the type's own members; a type
+// that cannot be changed specialises this.
+template <class W>
+struct WriteImpl {
+  static Result write_str(W& w, Str s)
+    requires requires { { w.write_str(s) } -> ::std::same_as<Result>; }
+  {
+    return w.write_str(s);
+  }
+};
+
+template <class W>
+concept Write = requires(W& w, Str s) {
+  { WriteImpl<W>::write_str(w, s) } -> ::std::same_as<Result>;
+};
+
+// Writes the UTF-8 form of `c` into `out` (at least 4 bytes); returns the length.
+constexpr usize encode_utf8(Char c, u8* out) {
+  u32 v = static_cast<u32>(c);
+  if (v < 0x80) {
+    out[0] = static_cast<u8>(v);
+    return 1;
+  }
+  if (v < 0x800) {
+    out[0] = static_cast<u8>(0xC0 | (v >> 6));
+    out[1] = static_cast<u8>(0x80 | (v & 0x3F));
+    return 2;
+  }
+  if (v < 0x10000) {
+    out[0] = static_cast<u8>(0xE0 | (v >> 12));
+    out[1] = static_cast<u8>(0x80 | ((v >> 6) & 0x3F));
+    out[2] = static_cast<u8>(0x80 | (v & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<u8>(0xF0 | (v >> 18));
+  out[1] = static_cast<u8>(0x80 | ((v >> 12) & 0x3F));
+  out[2] = static_cast<u8>(0x80 | ((v >> 6) & 0x3F));
+  out[3] = static_cast<u8>(0x80 | (v & 0x3F));
+  return 4;
+}
+
+class DynWrite;
+// The engine: interprets `args` against `out`.
+TARN_EXPORT Result write(DynWrite out, const Arguments& args);
+
+namespace detail {
+template <class W>
+Result sink_write_char(W& w, Char c) {
+  if constexpr (requires { { WriteImpl<W>::write_char(w, c) } -> ::std::same_as<Result>; }) {
+    return WriteImpl<W>::write_char(w, c);
+  } else if constexpr (requires { { w.write_char(c) } -> ::std::same_as<Result>; }) {
+    return w.write_char(c);
+  } else {
+    u8 buf[4];
+    usize n = encode_utf8(c, buf);
+    return WriteImpl<W>::write_str(w, Str(buf, n));
+  }
+}
+template <class W>
+Result sink_write_fmt(W& w, const Arguments& a);
+}  // namespace detail
+
+// The interface table of a sink, in the order write_str, write_char, write_fmt.
+struct WriteVTable {
+  Result (*write_str)(void* self, Str s);
+  Result (*write_char)(void* self, Char c);
+  Result (*write_fmt)(void* self, const Arguments& a);
+};
+
+template <class W>
+inline constexpr WriteVTable WRITE_VTABLE = {
+    [](void* self, Str s) { return WriteImpl<W>::write_str(*static_cast<W*>(self), s); },
+    [](void* self, Char c) { return detail::sink_write_char(*static_cast<W*>(self), c); },
+    [](void* self, const Arguments& a) { return detail::sink_write_fmt(*static_cast<W*>(self), a); },
+};
+
+// A borrowed sink of any type: object pointer and interface table. It is a
+// sink itself, forwarding all three operations.
+class DynWrite {
+ public:
+  template <Write W>
+    requires(!::std::is_same_v<::std::remove_cv_t<W>, DynWrite>)
+  DynWrite(W& w) : obj_(&w), vt_(&WRITE_VTABLE<W>) {}
+  constexpr DynWrite(void* obj, const WriteVTable* vt) : obj_(obj), vt_(vt) {}
+
+  Result write_str(Str s) const { return vt_->write_str(obj_, s); }
+  Result write_char(Char c) const { return vt_->write_char(obj_, c); }
+  Result write_fmt(const Arguments& a) const { return vt_->write_fmt(obj_, a); }
+
+  void* object() const { return obj_; }
+  const WriteVTable* vtable() const { return vt_; }
+
+ private:
+  void* obj_;
+  const WriteVTable* vt_;
+};
+
+namespace detail {
+template <class W>
+Result sink_write_fmt(W& w, const Arguments& a) {
+  if constexpr (requires { { WriteImpl<W>::write_fmt(w, a) } -> ::std::same_as<Result>; }) {
+    return WriteImpl<W>::write_fmt(w, a);
+  } else if constexpr (requires { { w.write_fmt(a) } -> ::std::same_as<Result>; }) {
+    return w.write_fmt(a);
+  } else {
+    return write(DynWrite(w), a);
+  }
+}
+}  // namespace detail
+
+// The three operations on any sink, with the defaults filled in.
+template <Write W>
+Result write_str(W& w, Str s) {
+  return WriteImpl<W>::write_str(w, s);
+}
+template <Write W>
+Result write_char(W& w, Char c) {
+  return detail::sink_write_char(w, c);
+}
+template <Write W>
+Result write_fmt(W& w, const Arguments& a) {
+  return detail::sink_write_fmt(w, a);
+}
+
+// ---------------------------------------------------------------------------
+// The formatter.
+
+// Trailing fill still owed after a padded value.
+struct TARN_EXPORT PostPadding {
+  Char fill;
+  usize padding;
+  Result write(Formatter& f) const;
+};
+
+class TARN_EXPORT Formatter {
+ public:
+  explicit Formatter(DynWrite out)
+      : width_(0), has_width_(false), precision_(0), has_precision_(false), out_(out), flags_(0),
+        fill_(U' '), align_(ALIGN_UNSET) {}
+
+  // Accessors.
+  u32 flags() const { return flags_; }
+  Char fill() const { return fill_; }
+  Option<Alignment> align() const {
+    if (align_ >= ALIGN_UNSET) return None;
+    return Some(static_cast<Alignment>(align_));
+  }
+  Option<usize> width() const {
+    if (!has_width_) return None;
+    return Some(width_);
+  }
+  Option<usize> precision() const {
+    if (!has_precision_) return None;
+    return Some(precision_);
+  }
+  bool sign_plus() const { return flags_ & FLAG_SIGN_PLUS; }
+  bool sign_minus() const { return flags_ & FLAG_SIGN_MINUS; }
+  bool alternate() const { return flags_ & FLAG_ALTERNATE; }
+  bool sign_aware_zero_pad() const { return flags_ & FLAG_SIGN_AWARE_ZERO_PAD; }
+  bool debug_lower_hex() const { return flags_ & FLAG_DEBUG_LOWER_HEX; }
+  bool debug_upper_hex() const { return flags_ & FLAG_DEBUG_UPPER_HEX; }
+
+  // Option setters, for value formatters that adjust options around a nested
+  // call (pointers, the engine itself) and for tests.
+  void set_flags(u32 f) { flags_ = f; }
+  void set_fill(Char c) { fill_ = c; }
+  void set_align(Option<Alignment> a) { align_ = a.is_some() ? static_cast<u8>(*a) : ALIGN_UNSET; }
+  void set_width(Option<usize> w) {
+    has_width_ = w.is_some();
+    width_ = has_width_ ? *w : 0;
+  }
+  void set_precision(Option<usize> p) {
+    has_precision_ = p.is_some();
+    precision_ = has_precision_ ? *p : 0;
+  }
+
+  // The sink, unchanged by options.
+  DynWrite sink() const { return out_; }
+  Result write_str(Str s) { return out_.write_str(s); }
+  Result write_char(Char c) { return out_.write_char(c); }
+  Result write_fmt(const Arguments& a) { return fmt::write(out_, a); }
+
+  // Text under width, precision, fill and alignment (default Left).
+  TARN_EXPORT Result pad(Str s);
+  // An already rendered magnitude with sign, radix prefix and padding
+  // (default Right).
+  TARN_EXPORT Result pad_integral(bool is_nonnegative, Str prefix, Str digits);
+  // Leading fill for `padding` cells now; the trailing fill is returned.
+  TARN_EXPORT core::result::Result<PostPadding, Error> apply_padding(usize padding,
+                                                                      Alignment dflt);
+  TARN_EXPORT Result pad_formatted_parts(const Formatted& formatted);
+  TARN_EXPORT Result write_formatted_parts(const Formatted& formatted);
+  // Debug builders (core/src/fmt/builders.hpp).
+  DebugStruct debug_struct(Str name);
+  DebugTuple debug_tuple(Str name);
+  DebugList debug_list();
+  DebugSet debug_set();
+  DebugMap debug_map();
+
+  // Same options, another sink.
+  Formatter wrap_buf(DynWrite out) const {
+    Formatter f = *this;
+    f.out_ = out;
+    return f;
+  }
+
+ private:
+  friend TARN_EXPORT Result write(DynWrite out, const Arguments& args);
+  Result write_prefix(Char sign, Option<Str> prefix);
+
+  usize width_;
+  bool has_width_;
+  usize precision_;
+  bool has_precision_;
+  DynWrite out_;
+  u32 flags_;
+  Char fill_;
+  u8 align_;
+};
+
+// Counts UTF-8 characters (bytes that are not continuation bytes).
+TARN_EXPORT usize char_count(Str s);
+
+// ---------------------------------------------------------------------------
+// The formatting interfaces. Each has one operation,
+//   static Result fmt(const T&, Formatter&),
+// found on the type's own member function unless specialised.
+
+#define TARN_FMT_INTERFACE(Name, member)                                   \
+  template <class T>                                                       \
+  struct Name {                                                            \
+    static Result fmt(const T& v, Formatter& f)                            \
+      requires requires { { v.member(f) } -> ::std::same_as<Result>; }     \
+    {                                                                      \
+      return v.member(f);                                                  \
+    }                                                                      \
+  };
+TARN_FMT_INTERFACE(Display, fmt_display)
+TARN_FMT_INTERFACE(Debug, fmt_debug)
+TARN_FMT_INTERFACE(LowerHex, fmt_lower_hex)
+TARN_FMT_INTERFACE(UpperHex, fmt_upper_hex)
+TARN_FMT_INTERFACE(Octal, fmt_octal)
+TARN_FMT_INTERFACE(Binary, fmt_binary)
+TARN_FMT_INTERFACE(LowerExp, fmt_lower_exp)
+TARN_FMT_INTERFACE(UpperExp, fmt_upper_exp)
+TARN_FMT_INTERFACE(Pointer, fmt_pointer)
+#undef TARN_FMT_INTERFACE
+
+// `Implements<Display, T>`: T has that interface.
+template <template <class> class Trait, class T>
+concept Implements = requires(const T& v, Formatter& f) {
+  { Trait<T>::fmt(v, f) } -> ::std::same_as<Result>;
+};
+
+// The formatter function of an interface for one type.
+template <template <class> class Trait, class T>
+Result thunk(const void* value, Formatter* f) {
+  return Trait<T>::fmt(*static_cast<const T*>(value), *f);
+}
+
+// Calls an interface on a value, e.g. `fmt::call<Debug>(x, f)`.
+template <template <class> class Trait, class T>
+Result call(const T& v, Formatter& f) {
+  return Trait<T>::fmt(v, f);
+}
+
+// ---------------------------------------------------------------------------
+// Basic forms owned by the engine.
+
+template <>
+struct Display<Str> {
+  static Result fmt(const Str& s, Formatter& f) { return f.pad(s); }
+};
+template <>
+struct Display<bool> {
+  static Result fmt(const bool& b, Formatter& f) { return f.pad(b ? Str("true") : Str("false")); }
+};
+template <>
+struct Debug<bool> : Display<bool> {};
+template <>
+struct Display<Char> {
+  TARN_EXPORT static Result fmt(const Char& c, Formatter& f);
+};
+// A C++ `char` is taken as a byte-sized character.
+template <>
+struct Display<char> {
+  static Result fmt(const char& c, Formatter& f) {
+    return Display<Char>::fmt(static_cast<Char>(static_cast<unsigned char>(c)), f);
+  }
+};
+// String literals passed as arguments.
+template <usize N>
+struct Display<char[N]> {
+  static Result fmt(const char (&s)[N], Formatter& f) {
+    usize n = 0;
+    while (n + 1 < N && s[n] != '\0') ++n;
+    return f.pad(Str(s, n));
+  }
+};
+template <>
+struct Debug<Alignment> {
+  TARN_EXPORT static Result fmt(const Alignment& a, Formatter& f);
+};
+
+}  // namespace tarn::core::fmt

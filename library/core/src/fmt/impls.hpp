@@ -1,0 +1,100 @@
+// Display and Debug of the core vocabulary types: unit, Option, Result,
+// slices and arrays, RefCell, and the allocation records.
+#pragma once
+
+#include "core/src/alloc/layout.hpp"
+#include "core/src/cell.hpp"
+#include "core/src/fmt/builders.hpp"
+#include "core/src/fmt/engine.hpp"
+#include "core/src/option.hpp"
+#include "core/src/result.hpp"
+#include "core/src/slice/mod.hpp"
+
+namespace tarn::core::fmt {
+
+template <>
+struct Debug<Unit> {
+  static Result fmt(const Unit&, Formatter& f) { return f.pad("()"); }
+};
+
+template <class T>
+  requires Implements<Debug, ::std::remove_cvref_t<T>>
+struct Debug<core::option::Option<T>> {
+  static Result fmt(const core::option::Option<T>& o, Formatter& f) {
+    if (o.is_none()) return f.write_str("None");
+    return f.debug_tuple("Some").field(o.unwrap()).finish();
+  }
+};
+
+template <class T, class E>
+  requires Implements<Debug, T> && Implements<Debug, E>
+struct Debug<core::result::Result<T, E>> {
+  static Result fmt(const core::result::Result<T, E>& r, Formatter& f) {
+    if (r.is_ok()) return f.debug_tuple("Ok").field(r.value()).finish();
+    return f.debug_tuple("Err").field(r.error()).finish();
+  }
+};
+
+template <class T>
+  requires Implements<Debug, ::std::remove_cv_t<T>>
+struct Debug<Slice<T>> {
+  static Result fmt(const Slice<T>& s, Formatter& f) {
+    DebugList l = f.debug_list();
+    for (const T& x : s) l.entry(static_cast<const ::std::remove_cv_t<T>&>(x));
+    return l.finish();
+  }
+};
+
+template <class T, usize N>
+  requires Implements<Debug, T>
+struct Debug<T[N]> {
+  static Result fmt(const T (&a)[N], Formatter& f) { return f.debug_list().entries(a).finish(); }
+};
+
+namespace detail {
+struct BorrowedPlaceholder {
+  Result fmt_debug(Formatter& f) const { return f.write_str("<borrowed>"); }
+};
+}  // namespace detail
+
+template <class T>
+  requires Implements<Debug, T>
+struct Debug<core::cell::RefCell<T>> {
+  static Result fmt(const core::cell::RefCell<T>& c, Formatter& f) {
+    if (!c.try_borrow_ok())
+      return f.debug_struct("RefCell").field("value", detail::BorrowedPlaceholder{}).finish();
+    auto b = c.borrow();
+    return f.debug_struct("RefCell").field("value", *b).finish();
+  }
+};
+
+template <>
+struct Debug<core::alloc::Layout> {
+  static Result fmt(const core::alloc::Layout& l, Formatter& f) {
+    return f.debug_struct("Layout").field("size_", l.size_).field("align_", l.align_).finish();
+  }
+};
+template <>
+struct Debug<core::alloc::LayoutErr> {
+  static Result fmt(const core::alloc::LayoutErr& e, Formatter& f) {
+    return f.debug_struct("LayoutErr").field("private", e.private_).finish();
+  }
+};
+template <>
+struct Display<core::alloc::LayoutErr> {
+  static Result fmt(const core::alloc::LayoutErr&, Formatter& f) {
+    return f.write_str("invalid parameters to Layout::from_size_align");
+  }
+};
+template <>
+struct Debug<core::alloc::AllocError> {
+  static Result fmt(const core::alloc::AllocError&, Formatter& f) { return f.write_str("AllocError"); }
+};
+template <>
+struct Display<core::alloc::AllocError> {
+  static Result fmt(const core::alloc::AllocError&, Formatter& f) {
+    return f.write_str("memory allocation failed");
+  }
+};
+
+}  // namespace tarn::core::fmt

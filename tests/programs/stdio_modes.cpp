@@ -1,0 +1,82 @@
+// Exercises the standard streams in one of several modes (argv[1]) so the
+// process tests can watch descriptors, exit flushing and closed streams.
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "tarn/main.hpp"
+#include "tarn/std.hpp"
+
+namespace io = tarn::std::io;
+using tarn::Bytes;
+using tarn::String;
+
+namespace {
+
+Bytes b(const char* s) { return Bytes(reinterpret_cast<const tarn::u8*>(s), strlen(s)); }
+void note(const std::string& s) { (void)io::stderr().write_all(Bytes(reinterpret_cast<const tarn::u8*>(s.data()), s.size())); }
+
+int run() {
+  auto args = tarn::std::sys::unix_::args::args();
+  (void)args.next();
+  auto m = args.next();
+  std::string mode = m ? std::string(m->as_bytes().begin(), m->as_bytes().end()) : "";
+
+  if (mode == "closed-out") {
+    ::close(1);
+    auto w = io::stdout().write(b("lost line\n"));
+    auto all = io::stdout().write_all(b("more\n"));
+    auto fl = io::stdout().flush();
+    note(w.is_ok() && w.value() == 10 && all.is_ok() && fl.is_ok() ? "ok\n" : "failed\n");
+  } else if (mode == "closed-in") {
+    ::close(0);
+    String s = String::from("keep");
+    auto r = io::stdin().read_line(s);
+    tarn::Vec<tarn::u8> v;
+    auto e = io::stdin().read_to_end(v);
+    note(r.is_ok() && r.value() == 0 && s == tarn::Str("keep") && e.is_ok() && e.value() == 0
+             ? "ok\n"
+             : "failed\n");
+  } else if (mode == "echo") {
+    auto in = io::stdin().lock();
+    String line;
+    int n = 0;
+    for (;;) {
+      line.clear();
+      auto r = in.read_line(line);
+      if (r.is_err() || r.value() == 0) break;
+      std::string out = std::to_string(++n) + ":" + std::string(line.as_str().data(), line.len());
+      (void)io::stdout().write_all(Bytes(reinterpret_cast<const tarn::u8*>(out.data()), out.size()));
+    }
+  } else if (mode == "partial") {
+    (void)io::stdout().write_all(b("line\npartial"));
+    note("wrote\n");
+  } else if (mode == "abort") {
+    (void)io::stdout().write_all(b("line\npartial"));
+    tarn::std::process::abort();
+  } else if (mode == "leaked-lock") {
+    // Another thread takes the lock and never gives it back.
+    std::thread t([] {
+      auto* leak = new io::StdoutLock(io::stdout().lock());
+      (void)leak->write_all(b("partial"));
+    });
+    t.join();
+  } else if (mode == "leaked-lock-same-thread") {
+    auto* leak = new io::StdoutLock(io::stdout().lock());
+    (void)leak->write_all(b("partial"));
+  } else if (mode == "write-error") {
+    auto r = io::stdout().write_all(b("x\n"));
+    std::string out = r.is_ok() ? "ok\n" : "err " + std::to_string(*r.error().raw_os_error()) + "\n";
+    note(out);
+  } else if (mode == "reentrant") {
+    auto outer = io::stdout().lock();
+    (void)outer.write_all(b("outer "));
+    (void)io::stdout().write_all(b("inner\n"));  // same thread: must not deadlock
+  }
+  return 0;
+}
+
+}  // namespace
+
+TARN_MAIN(run)

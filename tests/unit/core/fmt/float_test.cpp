@@ -1,0 +1,179 @@
+// Display, Debug, LowerExp and UpperExp of f32 and f64 through the engine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "support/prelude.hpp"
+
+namespace fmt = tarn::core::fmt;
+using tarn::f32;
+using tarn::f64;
+
+namespace {
+
+std::string str(const String& s) { return std::string(reinterpret_cast<const char*>(s.as_ptr()), s.len()); }
+
+const f64 INF = std::numeric_limits<f64>::infinity();
+const f64 NAN_ = std::numeric_limits<f64>::quiet_NaN();
+
+struct Case {
+  String got;
+  std::string want;
+};
+
+void check(const Case* cases, size_t n) {
+  for (size_t i = 0; i < n; ++i) EXPECT_EQ(str(cases[i].got), cases[i].want) << "case " << i;
+}
+
+TEST(FloatFormat, Display) {
+  const Case cases[] = {
+      {tarn::format("{}", 1.0), "1"},
+      {tarn::format("{}", 0.1), "0.1"},
+      {tarn::format("{}", 1e21), "1000000000000000000000"},
+      {tarn::format("{}", 1e-7), "0.0000001"},
+      {tarn::format("{}", -0.0), "0"},
+      {tarn::format("{}", -1.5), "-1.5"},
+      {tarn::format("{}", NAN_), "NaN"},
+      {tarn::format("{:+}", NAN_), "NaN"},
+      {tarn::format("{}", INF), "inf"},
+      {tarn::format("{}", -INF), "-inf"},
+      {tarn::format("{:+}", 0.0), "+0"},
+      {tarn::format("{:+}", 1.0), "+1"},
+      {tarn::format("{:+}", -0.0), "+0"},
+      {tarn::format("{}", 0.1f), "0.1"},
+      {tarn::format("{}", f64(0.1f)), "0.10000000149011612"},
+      {tarn::format("{}", std::numeric_limits<f64>::max()), "17976931348623157" + std::string(292, '0')},
+      {tarn::format("{}", std::numeric_limits<f64>::denorm_min()), "0." + std::string(323, '0') + "5"},
+      {tarn::format("{}", 123456.789f), "123456.79"},
+  };
+  check(cases, std::size(cases));
+}
+
+TEST(FloatFormat, Debug) {
+  const Case cases[] = {
+      {tarn::format("{:?}", 1.0), "1.0"},
+      {tarn::format("{:?}", -0.0), "-0.0"},
+      {tarn::format("{:?}", 0.0), "0.0"},
+      {tarn::format("{:+?}", 0.0), "+0.0"},
+      {tarn::format("{:+?}", -0.0), "-0.0"},
+      {tarn::format("{:?}", 0.1), "0.1"},
+      {tarn::format("{:?}", 1e21), "1000000000000000000000.0"},
+      {tarn::format("{:?}", 1.0f), "1.0"},
+      {tarn::format("{:?}", NAN_), "NaN"},
+      {tarn::format("{:?}", -INF), "-inf"},
+      {tarn::format("{:.2?}", -0.0), "-0.00"},
+      {tarn::format("{:.3?}", 2.0), "2.000"},
+  };
+  check(cases, std::size(cases));
+}
+
+TEST(FloatFormat, Precision) {
+  const Case cases[] = {
+      {tarn::format("{:.0}", 1.5), "2"},
+      {tarn::format("{:.0}", 2.5), "2"},
+      {tarn::format("{:.0}", 0.5), "1"},  // no digit left: the tie rounds up
+      {tarn::format("{:.0}", -0.5), "-1"},
+      {tarn::format("{:.3}", 1.0), "1.000"},
+      {tarn::format("{:.2}", 0.001), "0.00"},
+      {tarn::format("{:.3}", 1e-10), "0.000"},
+      {tarn::format("{:.3}", -1e-10), "-0.000"},
+      {tarn::format("{:.1}", -0.0), "0.0"},
+      {tarn::format("{:+.1}", 0.0), "+0.0"},
+      {tarn::format("{:.2}", NAN_), "NaN"},
+      {tarn::format("{:.1}", INF), "inf"},
+      {tarn::format("{:.20}", 0.1), "0.10000000000000000555"},
+      {tarn::format("{:.3}", 0.1f), "0.100"},
+      {tarn::format("{:.10}", 0.1f), "0.1000000015"},
+      {tarn::format("{:.0}", 0x1p100), "1267650600228229401496703205376"},
+      {tarn::format("{:.2}", 1e23), "99999999999999991611392.00"},
+  };
+  check(cases, std::size(cases));
+  // Far past the exact digits the output is padded with zeros, not stored.
+  EXPECT_EQ(str(tarn::format("{:.5000}", 0.25)), "0.25" + std::string(4998, '0'));
+}
+
+TEST(FloatFormat, Exponent) {
+  const Case cases[] = {
+      {tarn::format("{:e}", 1234.5), "1.2345e3"},
+      {tarn::format("{:e}", 0.00012), "1.2e-4"},
+      {tarn::format("{:e}", 1.0), "1e0"},
+      {tarn::format("{:e}", 0.0), "0e0"},
+      {tarn::format("{:e}", -0.0), "0e0"},
+      {tarn::format("{:.2e}", 1.0), "1.00e0"},
+      {tarn::format("{:.2e}", 0.0), "0.00e0"},
+      {tarn::format("{:.0e}", 0.0), "0e0"},
+      {tarn::format("{:.0e}", 2.5), "2e0"},
+      {tarn::format("{:.0e}", 3.5), "4e0"},
+      {tarn::format("{:E}", 1e100), "1E100"},
+      {tarn::format("{:.1E}", 1e-100), "1.0E-100"},
+      {tarn::format("{:e}", 5e-324), "5e-324"},
+      {tarn::format("{:e}", std::numeric_limits<f64>::max()), "1.7976931348623157e308"},
+      {tarn::format("{:+e}", 1.0), "+1e0"},
+      {tarn::format("{:e}", -INF), "-inf"},
+      {tarn::format("{:E}", NAN_), "NaN"},
+      {tarn::format("{:e}", 0.1f), "1e-1"},
+      {tarn::format("{:e}", 1e-45f), "1e-45"},
+      {tarn::format("{:.3e}", 123456.0f), "1.235e5"},
+  };
+  check(cases, std::size(cases));
+}
+
+TEST(FloatFormat, Padding) {
+  const Case cases[] = {
+      {tarn::format("{:08}", -1.5), "-00001.5"},
+      {tarn::format("{:8}", -1.5), "    -1.5"},
+      {tarn::format("{:<8}", -1.5), "-1.5    "},
+      {tarn::format("{:^8}", -1.5), "  -1.5  "},
+      {tarn::format("{:*>7.2}", 3.14159), "***3.14"},
+      {tarn::format("{:+08.2}", 3.14159), "+0003.14"},
+      {tarn::format("{:08?}", -0.0), "-00000.0"},
+      {tarn::format("{:010e}", -1234.5), "-01.2345e3"},
+      {tarn::format("{:3}", 1234.5), "1234.5"},
+      {tarn::format("{:#}", 1.0), "1"},  // alternate has no effect
+      {tarn::format("{:06}", INF), "000inf"},
+      {tarn::format("{:>6}", NAN_), "   NaN"},
+  };
+  check(cases, std::size(cases));
+}
+
+// The engine's output with a precision against glibc printf, through format.
+TEST(FloatFormat, PrecisionMatchesPrintf) {
+  std::mt19937_64 rng(8);
+  for (int i = 0; i < 2000; ++i) {
+    f64 v = std::ldexp(double(rng() >> 11), int(rng() % 120) - 90) * ((rng() & 1) ? -1 : 1);
+    char want[512];
+    std::snprintf(want, sizeof want, "%.6f", v);
+    ASSERT_EQ(str(tarn::format("{:.6}", v)), want) << v;
+    // Display of the shortest digits must read back to the same value.
+    ASSERT_EQ(std::strtod(str(tarn::format("{}", v)).c_str(), nullptr), v);
+    ASSERT_EQ(std::strtod(str(tarn::format("{:e}", v)).c_str(), nullptr), v);
+  }
+}
+
+// Records output and fails the write call numbered `fail_at`.
+struct FailingSink {
+  std::string out;
+  int calls = 0;
+  int fail_at;
+  fmt::Result write_str(Str s) {
+    if (calls++ == fail_at) return fmt::ERR;
+    out.append(s.data(), s.len());
+    return fmt::OK;
+  }
+};
+
+TEST(FloatFormat, SinkFailuresAreReported) {
+  for (int fail_at = 0; fail_at < 4; ++fail_at) {
+    FailingSink sink{"", 0, fail_at};
+    EXPECT_TRUE(tarn::write(sink, "{:08.3}", -12.5).is_err()) << fail_at;
+  }
+  FailingSink ok{"", 0, -1};
+  EXPECT_TRUE(tarn::write(ok, "{:08.3}", -12.5).is_ok());
+  EXPECT_EQ(ok.out, "-012.500");
+}
+
+}  // namespace

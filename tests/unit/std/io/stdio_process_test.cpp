@@ -1,0 +1,89 @@
+// The standard streams as a whole process sees them: closed descriptors,
+// flushing at exit, aborts, leaked locks and write errors.
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "process_harness.hpp"
+
+using harness::Stdio;
+
+namespace {
+
+harness::Outcome run_mode(const std::string& mode, harness::Options o = {}) {
+  o.args = {mode};
+  return harness::run("stdio_modes", o);
+}
+
+TEST(StdioProcess, ClosedStdoutIsABottomlessSink) {
+  auto r = run_mode("closed-out");
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "ok\n");
+}
+
+TEST(StdioProcess, ClosedStdinIsAnEmptySource) {
+  auto r = run_mode("closed-in");
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "ok\n");
+}
+
+TEST(StdioProcess, LinesInLinesOut) {
+  harness::Options o;
+  o.input = "alpha\nbeta\nno newline";
+  auto r = run_mode("echo", o);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.out, "1:alpha\n2:beta\n3:no newline");
+}
+
+TEST(StdioProcess, ExitFlushesAPartialLine) {
+  auto r = run_mode("partial");
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "line\npartial");
+  EXPECT_EQ(r.err, "wrote\n");
+}
+
+TEST(StdioProcess, AbortLeavesThePartialLineUnwritten) {
+  auto r = run_mode("abort");
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.out, "line\n");
+}
+
+TEST(StdioProcess, LeakedLockDoesNotHangTheExit) {
+  harness::Options o;
+  o.timeout_seconds = 20;
+  o.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};  // the leak is the point
+  auto r = run_mode("leaked-lock", o);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+  // Held by the exiting thread itself, the lock is reentrant: output flushes.
+  auto same = run_mode("leaked-lock-same-thread", o);
+  ASSERT_TRUE(same.exited);
+  EXPECT_EQ(same.out, "partial");
+}
+
+TEST(StdioProcess, WriteErrorsOtherThanEbadfReachTheCaller) {
+  struct Case {
+    Stdio out;
+    const char* err;
+  } cases[] = {{Stdio::BrokenPipe, "err 32\n"}, {Stdio::DevFull, "err 28\n"}};
+  for (const Case& c : cases) {
+    harness::Options o;
+    o.out = c.out;
+    auto r = run_mode("write-error", o);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(StdioProcess, LockIsReentrant) {
+  auto r = run_mode("reentrant");
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.out, "outer inner\n");
+}
+
+}  // namespace
