@@ -1,4 +1,4 @@
-// A short walk through the runtime: arguments, growth of a vector.
+// A short walk through the runtime: arguments, growth of a vector, a caught panic.
 #include <unistd.h>
 
 #include "tarn/main.hpp"
@@ -17,6 +17,23 @@ void say_number(usize n) {
   do *--p = static_cast<char>('0' + n % 10);
   while ((n /= 10) != 0);
   say(Str(p, static_cast<usize>(end - p)));
+}
+
+// A panic unwinds to the nearest catcher, running destructors on the way;
+// the hook has reported it on standard error by then.
+void catching_a_panic() {
+  say("catching a panic:\n");
+  auto caught = tarn::std::panic::catch_unwind([] {
+    Vec<u64> small;
+    small.push(1);
+    return small[7];
+  });
+  if (caught.is_err()) {
+    const String* msg = caught.error().downcast_ref<String>();
+    say("  caught: ");
+    say(msg ? msg->as_str() : Str("a payload of another type"));
+    say("\n");
+  }
 }
 
 int tour() {
@@ -47,6 +64,7 @@ int tour() {
   for (u64 x : v) sum += x;
   say_number(sum);
   say("\n");
+  catching_a_panic();
   return 0;
 }
 
