@@ -476,6 +476,47 @@ Option<Match> StrSearcher::next_match_back() {
   return m;
 }
 
+// ---- SplitInternal --------------------------------------------------------
+
+Option<Str> SplitInternal::get_end() {
+  if (!finished && (allow_trailing_empty || end > start)) {
+    finished = true;
+    return Some(Str(matcher.haystack.data() + start, end - start));
+  }
+  return None;
+}
+
+Option<Str> SplitInternal::next() {
+  if (finished) return None;
+  auto m = matcher.next_match();
+  // A match past the back cursor belongs to pieces already handed out.
+  if (m.is_some() && m->end <= end) {
+    Str piece(matcher.haystack.data() + start, m->start - start);
+    start = m->end;
+    return Some(piece);
+  }
+  return get_end();
+}
+
+Option<Str> SplitInternal::next_back() {
+  if (finished) return None;
+  if (!allow_trailing_empty) {
+    // The last piece is skipped when it is empty.
+    allow_trailing_empty = true;
+    Option<Str> last = next_back();
+    if (last.is_some() && !last->is_empty()) return last;
+    if (finished) return None;
+  }
+  auto m = matcher.next_match_back();
+  if (m.is_some() && m->start >= start) {
+    Str piece(matcher.haystack.data() + m->end, end - m->end);
+    end = m->start;
+    return Some(piece);
+  }
+  finished = true;
+  return Some(Str(matcher.haystack.data() + start, end - start));
+}
+
 }  // namespace tarn::core::str::pattern
 
 #include "core/src/fmt/mod.hpp"
@@ -534,6 +575,16 @@ struct ImplView {
   }
 };
 }  // namespace
+
+fmt::Result SplitInternal::fmt_debug(fmt::Formatter& f) const {
+  return f.debug_struct("SplitInternal")
+      .field("start", start)
+      .field("end", end)
+      .field("matcher", matcher)
+      .field("allow_trailing_empty", allow_trailing_empty)
+      .field("finished", finished)
+      .finish();
+}
 
 fmt::Result StrSearcher::fmt_debug(fmt::Formatter& f) const {
   ImplView v{this};

@@ -133,6 +133,34 @@ class StrSearcher {
   usize step_bw_ = 0;
 };
 
+// Splitting a text at the matches of a substring, from either end: the
+// pieces between matches, and the rest after the last (or before the first,
+// from the back). Both ends may be consumed from the same value.
+class SplitInternal {
+ public:
+  SplitInternal(Str haystack, Str needle, bool allow_trailing_empty = true)
+      : start(0), end(haystack.len()), matcher(haystack, needle),
+        allow_trailing_empty(allow_trailing_empty), finished(false) {}
+  TARN_EXPORT Option<Str> next();
+  TARN_EXPORT Option<Str> next_back();
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
+
+  usize start;
+  usize end;
+  StrSearcher matcher;
+  bool allow_trailing_empty;
+  bool finished;
+
+ private:
+  Option<Str> get_end();
+};
+
+inline SplitInternal split(Str haystack, Str needle) { return SplitInternal(haystack, needle); }
+// Like `split`, but a final empty piece (a trailing match) is left out.
+inline SplitInternal split_terminator(Str haystack, Str needle) {
+  return SplitInternal(haystack, needle, false);
+}
+
 inline bool starts_with(Str haystack, Str needle) {
   return haystack.len() >= needle.len() && Str(haystack.data(), needle.len()) == needle;
 }
