@@ -174,8 +174,13 @@ Result<Unit, Utf8Error> run_utf8_validation(Bytes bytes) {
     const usize start = i;
     u64 st = S_ACCEPT * 6;
     if (n - i >= 64) {
-#pragma GCC unroll 16
-      for (usize j = 0; j < 64; ++j) st = DFA.row[v[i + j]] >> (st & 63);
+      // One load per eight bytes; the bytes come out of the (little-endian)
+      // word by shifts.
+      for (usize j = 0; j < 64; j += 8) {
+        u64 w = load_word(v + i + j);
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) st = DFA.row[(w >> (8 * k)) & 0xFF] >> (st & 63);
+      }
       i += 64;
     } else {
       for (; i < n; ++i) st = DFA.row[v[i]] >> (st & 63);
