@@ -1,6 +1,7 @@
 #include "core/src/panicking.hpp"
 
 #include "core/src/fmt/compile.hpp"
+#include "core/src/macros.hpp"
 #include "core/src/option.hpp"
 #include "core/src/result.hpp"
 
@@ -42,6 +43,14 @@ void panic_with_debug(Str msg, const void* value, fmt::Result (*debug)(const voi
 }
 
 }  // namespace tarn::core::panicking
+
+namespace tarn::detail {
+
+void panic_prefixed(Str prefix, const core::fmt::Arguments& msg, const Location& loc) {
+  core::panicking::panic_fmt(format_args("{}: {}", prefix, msg), loc);
+}
+
+}  // namespace tarn::detail
 
 namespace tarn::core::option {
 

@@ -13,7 +13,9 @@
 #include <type_traits>
 
 #include "alloc/src/string.hpp"
+#include "core/src/fmt/builders.hpp"
 #include "core/src/fmt/mod.hpp"
+#include "core/src/fmt/num.hpp"
 #include "alloc/src/vec.hpp"
 #include "std/src/io/error.hpp"
 #include "std/src/sys/unix/io.hpp"
@@ -35,6 +37,9 @@ class Initializer {
   constexpr bool should_initialize() const { return zero_; }
   void initialize(Slice<u8> buf) const {
     if (zero_ && buf.len()) ::memset(buf.ptr, 0, buf.len());
+  }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_tuple("Initializer").field(zero_).finish();
   }
 
  private:
@@ -62,6 +67,10 @@ struct SeekFrom {
     SeekFrom s{Current, {}};
     s.offset = n;
     return s;
+  }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    if (tag == Start) return f.debug_tuple("Start").field(start).finish();
+    return f.debug_tuple(tag == End ? Str("End") : Str("Current")).field(offset).finish();
   }
 };
 

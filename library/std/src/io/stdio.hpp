@@ -84,6 +84,7 @@ class StdinLock : public Read<StdinLock>, public BufRead<StdinLock> {
   Result<Bytes> fill_buf() { return guard_->fill_buf(); }
   void consume(usize n) { guard_->consume(n); }
   static constexpr i32 as_raw_fd() { return 0; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("StdinLock { .. }"); }
 
  private:
   sync::MutexGuard<BufReader<StdinRaw>> guard_;
@@ -103,6 +104,7 @@ class TARN_EXPORT Stdin {
   Result<Unit> read_exact(Slice<u8> buf) const;
   Result<usize> read_line(String& text) const;
   static constexpr i32 as_raw_fd() { return 0; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("Stdin { .. }"); }
 
   StdinInstance* inner;
 };
@@ -124,6 +126,7 @@ class TARN_EXPORT StdoutLock {
   // formatting prints to the same stream does not fail.
   Result<Unit> write_fmt(const core::fmt::Arguments& args) { return default_write_fmt(*this, args); }
   static constexpr i32 as_raw_fd() { return 1; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("StdoutLock { .. }"); }
 
  private:
   sys_common::ReentrantMutexGuard<RefCell<LineWriter<StdoutRaw>>> guard_;
@@ -145,6 +148,7 @@ class TARN_EXPORT Stdout {
   }
   Result<Unit> write_fmt(const core::fmt::Arguments& args) const { return lock().write_fmt(args); }
   static constexpr i32 as_raw_fd() { return 1; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("Stdout { .. }"); }
 
   const StdoutInstance* inner;
 };
@@ -164,6 +168,7 @@ class TARN_EXPORT StderrLock {
   // formatting prints to the same stream does not fail.
   Result<Unit> write_fmt(const core::fmt::Arguments& args) { return default_write_fmt(*this, args); }
   static constexpr i32 as_raw_fd() { return 2; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("StderrLock { .. }"); }
 
  private:
   sys_common::ReentrantMutexGuard<RefCell<StderrRaw>> guard_;
@@ -185,6 +190,7 @@ class TARN_EXPORT Stderr {
   }
   Result<Unit> write_fmt(const core::fmt::Arguments& args) const { return lock().write_fmt(args); }
   static constexpr i32 as_raw_fd() { return 2; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("Stderr { .. }"); }
 
   const StderrInstance* inner;
 };

@@ -79,10 +79,11 @@ void spawn_failed(const Error& e, const Location& loc) {
 
 namespace detail {
 
-void start_thread(const Thread& their_thread) {
+void start_thread(const Thread& their_thread, io::stdio::LocalStreams streams) {
   if (const char* n = their_thread.cname()) sys::unix_::thread::Thread::set_name(n);
-  // The parent's captured output sinks are installed here once the standard
-  // streams support capture.
+  // The parent's captured sinks, if it had any.
+  if (streams.out.is_some()) (void)io::stdio::set_print(static_cast<io::stdio::LocalStreams&&>(streams).out.take());
+  if (streams.err.is_some()) (void)io::stdio::set_panic(static_cast<io::stdio::LocalStreams&&>(streams).err.take());
   sys_common::thread_info::set(sys::unix_::thread::guard::current(), their_thread.clone());
 }
 
