@@ -154,4 +154,22 @@ TEST(PanicRecords, DisplayForms) {
   EXPECT_EQ(tarn::format("{}", info).as_str(), Str("panicked at src/a.rs:12:5"));
 }
 
+TEST(PanicRecords, DebugForms) {
+  Location loc = Location::internal_constructor("src/a.rs", 12, 5);
+  EXPECT_EQ(tarn::format("{:?}", loc).as_str(), Str("Location { file: \"src/a.rs\", line: 12, col: 5 }"));
+  EXPECT_EQ(tarn::format("{:#?}", loc).as_str(),
+            Str("Location {\n    file: \"src/a.rs\",\n    line: 12,\n    col: 5,\n}"));
+  PanicInfo none = PanicInfo::internal_constructor(nullptr, loc);
+  EXPECT_EQ(tarn::format("{:?}", none).as_str(),
+            Str("PanicInfo { payload: Any { .. }, message: None, location: Location { file: \"src/a.rs\", "
+                "line: 12, col: 5 } }"));
+  auto check = [&](const tarn::core::fmt::Arguments& msg) {
+    PanicInfo info = PanicInfo::internal_constructor(&msg, loc);
+    EXPECT_EQ(tarn::format("{:?}", info).as_str(),
+              Str("PanicInfo { payload: Any { .. }, message: Some(seven 7), location: Location { file: "
+                  "\"src/a.rs\", line: 12, col: 5 } }"));
+  };
+  check(tarn::format_args("seven {}", 7));
+}
+
 }  // namespace
