@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace panicking = tarn::std::panicking;
@@ -20,16 +21,7 @@ class Panics : public testing::Test {
   void TearDown() override { (void)panicking::take_hook(); }
 };
 
-// The message a panic carried, whichever of the two text payloads it is.
-template <class F>
-std::string message_of(F&& f) {
-  auto r = panic::catch_unwind(static_cast<F&&>(f));
-  if (r.is_ok()) return "<no panic>";
-  const BoxAny& payload = r.error();
-  if (const Str* s = payload.downcast_ref<Str>()) return std::string(s->data(), s->len());
-  if (const String* s = payload.downcast_ref<String>()) return std::string(s->as_str().data(), s->len());
-  return "<other payload>";
-}
+std::string message_of(auto&& f) { return support::panic_message(f); }
 
 struct Oops {
   int code;
