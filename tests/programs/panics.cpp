@@ -59,6 +59,13 @@ int run() {
     SetsHookWhenDropped d;
     tarn::core::panicking::panic("first");
   }
+  if (mode == Str("hook_panics")) {
+    panicking::set_hook(panicking::Hook([](const tarn::core::panic::PanicInfo&) {
+      say("hook ran\n");
+      tarn::core::panicking::panic("from the hook");
+    }));
+    tarn::core::panicking::panic("first");
+  }
   if (mode == Str("foreign")) (void)panic::catch_unwind([] { throw 1; });
   if (mode == Str("swallow")) {
     try {

@@ -53,6 +53,9 @@ TEST(PanicProcess, ReportsAndEndings) {
        report("main", "first") + escape(NOTE) +
            "thread 'main' panicked at 'cannot modify the panic hook from a panicking thread', [^\n]+\n"
            "thread panicked while panicking\\. aborting\\.\n"},
+      // The hook's own panic runs the hook again (a double panic); its panic
+      // in turn stops the process before any hook.
+      {"hook_panics", false, SIGILL, "thread panicked while processing panic\\. aborting\\.\n"},
       {"foreign", false, SIGABRT, "fatal runtime error: Tarn cannot catch foreign exceptions\n"},
       {"swallow", false, SIGABRT,
        report("main", "swallowed") + escape(NOTE) + "fatal runtime error: Tarn panics must be rethrown\n"},
@@ -68,6 +71,9 @@ TEST(PanicProcess, ReportsAndEndings) {
     // Buffered output of main is flushed on the way out, also after a panic.
     if (r.exited) {
       EXPECT_NE(r.out.find("started"), std::string::npos) << c.mode;
+    }
+    if (std::string(c.mode) == "hook_panics") {
+      EXPECT_EQ(r.out, "hook ran\nhook ran\n");
     }
     // A spawned thread's catcher hands the payload to `join`.
     if (std::string(c.mode) == "spawned" || std::string(c.mode) == "named") {
