@@ -42,7 +42,8 @@ int run() {
   (void)args.next();
   auto arg = args.next().unwrap().into_vec();
   Str mode = Str(arg.as_ptr(), arg.len());
-  say("started\n");
+  // Line-buffered and without a newline: only the exit path's flush writes it.
+  (void)tarn::std::io::stdout().write_all(Str("started").as_bytes());
   if (mode == Str("literal")) tarn::core::panicking::panic("boom");
   if (mode == Str("payload")) panicking::begin_panic(42);
   if (mode == Str("resume")) panic::resume_unwind(tarn::BoxAny::new_(7));
@@ -58,6 +59,13 @@ int run() {
     SetsHookWhenDropped d;
     tarn::core::panicking::panic("first");
   }
+  if (mode == Str("hook_panics")) {
+    panicking::set_hook(panicking::Hook([](const tarn::core::panic::PanicInfo&) {
+      say("hook ran\n");
+      tarn::core::panicking::panic("from the hook");
+    }));
+    tarn::core::panicking::panic("first");
+  }
   if (mode == Str("foreign")) (void)panic::catch_unwind([] { throw 1; });
   if (mode == Str("swallow")) {
     try {
@@ -67,6 +75,13 @@ int run() {
   }
   if (mode == Str("no_catcher")) run_thread(panic_without_catcher);
   if (mode == Str("unnamed")) run_thread(panic_in_catcher);
+  if (mode == Str("spawned") || mode == Str("named")) {
+    auto builder = tarn::std::thread::Builder();
+    if (mode == Str("named")) builder = static_cast<tarn::std::thread::Builder&&>(builder).name(tarn::String::from("worker"));
+    auto h = static_cast<tarn::std::thread::Builder&&>(builder).spawn([] { tarn::core::panicking::panic("in a spawned thread"); });
+    auto joined = static_cast<decltype(h)&&>(h).value().join();
+    say(joined.is_err() ? "\njoined: panicked\n" : "\njoined: returned\n");
+  }
   return 0;
 }
 

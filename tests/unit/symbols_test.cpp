@@ -50,7 +50,7 @@ TEST(Symbols, AllocationEntryPointsAreExported) {
         "__tdl_realloc", "__tdl_alloc_zeroed"})
     EXPECT_TRUE(syms.count(name)) << name;
   for (const char* name : {"__tarn_start_panic", "__tarn_panic_cleanup", "tarn_eh_personality",
-                           "__tarn_drop_panic", "__tarn_foreign_exception", "tarn_panic", "__tarn_try"})
+                           "__tarn_drop_panic", "__tarn_foreign_exception", "tarn_panic", "tarn_begin_unwind", "__tarn_try"})
     EXPECT_TRUE(syms.count(name)) << name;
   // Hidden by default: internal helpers stay out of the table.
   EXPECT_FALSE(syms.count("_ZN4tarn3std9sys_common7at_exit_imp7cleanupEv"));

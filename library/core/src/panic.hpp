@@ -46,6 +46,8 @@ struct Location {
 
   // "file:line:column"
   TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
+  // `Location { file: "…", line: …, col: … }`
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
 // How the panic machinery reaches a payload without committing to its form
@@ -101,6 +103,8 @@ struct PanicInfo {
 
   // "panicked at 'message', file:line:column"
   TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
+  // `PanicInfo { payload: Any { .. }, message: Some(…), location: Location { … } }`
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
 }  // namespace tarn::core::panic

@@ -43,16 +43,6 @@ constinit HookSlot HOOK;
 
 ::std::atomic<bool> FIRST_PANIC{true};
 
-// The current thread's name; none when the thread has no name or its record
-// is gone.
-Option<String> current_thread_name() {
-  Option<thread::Thread> t = sys_common::thread_info::current_thread();
-  if (t.is_none()) return None;
-  Option<Str> name = t->name();
-  if (name.is_none()) return None;
-  return Some(String::from(*name));
-}
-
 enum class BacktraceStyle { Short, Full, Off, RuntimeDisabled };
 
 // Whether TARN_BACKTRACE asks for a backtrace; read once per process.
@@ -227,13 +217,16 @@ void default_hook(const PanicInfo& info) {
     msg = *s;
   else if (const String* owned = payload.downcast_ref<String>())
     msg = owned->as_str();
-  Option<String> name = current_thread_name();
+  // The record (created on first use for threads the library did not
+  // start) is gone once the thread's data is destroyed.
+  Option<thread::Thread> thread = sys_common::thread_info::current_thread();
+  Str name = "<unnamed>";
+  if (thread.is_some() && thread->name().is_some()) name = *thread->name();
 
   Option<io::stdio::BoxLocalOutput> local = io::stdio::set_panic(None);
   {
     PanicOutput out(local.is_some() ? local->get() : nullptr);
-    (void)write(out, "thread '{}' panicked at '{}', {}\n", name.is_some() ? name->as_str() : Str("<unnamed>"),
-                msg, loc);
+    (void)write(out, "thread '{}' panicked at '{}', {}\n", name, msg, loc);
     switch (style) {
       case BacktraceStyle::Short:
       case BacktraceStyle::Full: print_backtrace(out, style); break;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace panicking = tarn::std::panicking;
@@ -21,15 +22,7 @@ class Forms : public testing::Test {
   static inline tarn::u32 line = 0;
 };
 
-template <class F>
-std::string message_of(F&& f) {
-  auto r = panic::catch_unwind(static_cast<F&&>(f));
-  if (r.is_ok()) return "<no panic>";
-  const tarn::BoxAny& payload = r.error();
-  if (const Str* s = payload.downcast_ref<Str>()) return std::string(s->data(), s->len());
-  if (const String* s = payload.downcast_ref<String>()) return std::string(s->as_str().data(), s->len());
-  return "<other payload>";
-}
+std::string message_of(auto&& f) { return support::panic_message(f); }
 
 TEST_F(Forms, Texts) {
   struct Case {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace panicking = tarn::std::panicking;
@@ -20,16 +21,7 @@ class Panics : public testing::Test {
   void TearDown() override { (void)panicking::take_hook(); }
 };
 
-// The message a panic carried, whichever of the two text payloads it is.
-template <class F>
-std::string message_of(F&& f) {
-  auto r = panic::catch_unwind(static_cast<F&&>(f));
-  if (r.is_ok()) return "<no panic>";
-  const BoxAny& payload = r.error();
-  if (const Str* s = payload.downcast_ref<Str>()) return std::string(s->data(), s->len());
-  if (const String* s = payload.downcast_ref<String>()) return std::string(s->as_str().data(), s->len());
-  return "<other payload>";
-}
+std::string message_of(auto&& f) { return support::panic_message(f); }
 
 struct Oops {
   int code;
@@ -152,6 +144,24 @@ TEST(PanicRecords, DisplayForms) {
   int n = 3;
   info.set_payload(tarn::AnyRef::of(n));
   EXPECT_EQ(tarn::format("{}", info).as_str(), Str("panicked at src/a.rs:12:5"));
+}
+
+TEST(PanicRecords, DebugForms) {
+  Location loc = Location::internal_constructor("src/a.rs", 12, 5);
+  EXPECT_EQ(tarn::format("{:?}", loc).as_str(), Str("Location { file: \"src/a.rs\", line: 12, col: 5 }"));
+  EXPECT_EQ(tarn::format("{:#?}", loc).as_str(),
+            Str("Location {\n    file: \"src/a.rs\",\n    line: 12,\n    col: 5,\n}"));
+  PanicInfo none = PanicInfo::internal_constructor(nullptr, loc);
+  EXPECT_EQ(tarn::format("{:?}", none).as_str(),
+            Str("PanicInfo { payload: Any { .. }, message: None, location: Location { file: \"src/a.rs\", "
+                "line: 12, col: 5 } }"));
+  auto check = [&](const tarn::core::fmt::Arguments& msg) {
+    PanicInfo info = PanicInfo::internal_constructor(&msg, loc);
+    EXPECT_EQ(tarn::format("{:?}", info).as_str(),
+              Str("PanicInfo { payload: Any { .. }, message: Some(seven 7), location: Location { file: "
+                  "\"src/a.rs\", line: 12, col: 5 } }"));
+  };
+  check(tarn::format_args("seven {}", 7));
 }
 
 }  // namespace

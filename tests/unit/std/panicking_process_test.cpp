@@ -44,6 +44,8 @@ TEST(PanicProcess, ReportsAndEndings) {
       {"resume", true, 101, ""},
       {"twice", true, 3, report("main", "again") + escape(NOTE) + report("main", "again")},
       {"unnamed", true, 0, report("<unnamed>", "in a thread") + escape(NOTE)},
+      {"spawned", true, 0, report("<unnamed>", "in a spawned thread") + escape(NOTE)},
+      {"named", true, 0, report("worker", "in a spawned thread") + escape(NOTE)},
       {"drop_panics", false, SIGILL,
        report("main", "first") + escape(NOTE) + report("main", "second") +
            "thread panicked while panicking\\. aborting\\.\n"},
@@ -51,6 +53,9 @@ TEST(PanicProcess, ReportsAndEndings) {
        report("main", "first") + escape(NOTE) +
            "thread 'main' panicked at 'cannot modify the panic hook from a panicking thread', [^\n]+\n"
            "thread panicked while panicking\\. aborting\\.\n"},
+      // The hook's own panic runs the hook again (a double panic); its panic
+      // in turn stops the process before any hook.
+      {"hook_panics", false, SIGILL, "thread panicked while processing panic\\. aborting\\.\n"},
       {"foreign", false, SIGABRT, "fatal runtime error: Tarn cannot catch foreign exceptions\n"},
       {"swallow", false, SIGABRT,
        report("main", "swallowed") + escape(NOTE) + "fatal runtime error: Tarn panics must be rethrown\n"},
@@ -63,8 +68,17 @@ TEST(PanicProcess, ReportsAndEndings) {
     EXPECT_EQ(r.exited, c.exited) << c.mode << " signal " << r.signal;
     EXPECT_EQ(r.exited ? r.code : r.signal, c.code_or_signal) << c.mode;
     EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << c.mode << " wrote:\n" << r.err;
-    // What main wrote before the panic is all there.
-    EXPECT_EQ(r.out.substr(0, 8), "started\n") << c.mode;
+    // Buffered output of main is flushed on the way out, also after a panic.
+    if (r.exited) {
+      EXPECT_NE(r.out.find("started"), std::string::npos) << c.mode;
+    }
+    if (std::string(c.mode) == "hook_panics") {
+      EXPECT_EQ(r.out, "hook ran\nhook ran\n");
+    }
+    // A spawned thread's catcher hands the payload to `join`.
+    if (std::string(c.mode) == "spawned" || std::string(c.mode) == "named") {
+      EXPECT_NE(r.out.find("joined: panicked"), std::string::npos) << c.mode;
+    }
   }
 }
 

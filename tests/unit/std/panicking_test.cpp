@@ -189,3 +189,38 @@ TEST_F(Panics, HookStateIsReleased) {
 }
 
 }  // namespace
+
+namespace {
+
+// A captured panic output: every report lands in `text`.
+struct Capture : tarn::std::io::stdio::LocalOutput {
+  std::string* text;
+  explicit Capture(std::string* t) : text(t) {}
+  tarn::std::io::Result<tarn::usize> write(Bytes data) override {
+    text->append(reinterpret_cast<const char*>(data.ptr), data.len());
+    return Ok(data.len());
+  }
+  tarn::std::io::Result<tarn::Unit> flush() override { return Ok(); }
+  tarn::std::io::stdio::BoxLocalOutput clone_box() const override {
+    return tarn::std::io::stdio::BoxLocalOutput::make<Capture>(text);
+  }
+};
+
+TEST(DefaultHook, WritesToTheCapturedPanicOutputAndPutsItBack) {
+  namespace stdio = tarn::std::io::stdio;
+  std::string text;
+  (void)panicking::take_hook();  // the default hook
+  auto before = stdio::set_panic(Some(stdio::BoxLocalOutput::make<Capture>(&text)));
+  EXPECT_TRUE(before.is_none());
+  tarn::u32 line = __LINE__ + 1;
+  auto r = panic::catch_unwind([] { tarn::core::panicking::panic("captured"); });
+  ASSERT_TRUE(r.is_err());
+  auto sink = stdio::set_panic(None);
+  ASSERT_TRUE(sink.is_some());  // the hook handed the sink back
+  std::string prefix = "thread '<unnamed>' panicked at 'captured', " + std::string(__FILE__) + ":" +
+                       std::to_string(line) + ":";
+  ASSERT_EQ(text.substr(0, prefix.size()), prefix) << text;
+  EXPECT_EQ(text.back(), '\n');
+}
+
+}  // namespace
