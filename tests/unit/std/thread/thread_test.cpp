@@ -9,6 +9,7 @@
 
 #include "support/prelude.hpp"
 #include "std/src/sys/unix/weak.hpp"
+#include "support/tracked.hpp"
 
 using tarn::Duration;
 using tarn::String;
@@ -65,6 +66,17 @@ TEST(Spawn, HandleAndThreadShareTheRecord) {
   (void)static_cast<decltype(h)&&>(h).join();
   EXPECT_EQ(inside, outside);
   EXPECT_NE(outside, 0u);
+}
+
+TEST(Spawn, CreationFailureIsAnErrorAndReleasesTheClosure) {
+  Tracked::reset();
+  {
+    // No machine maps a stack this large, so pthread_create refuses.
+    auto r = Builder().stack_size(usize(1) << 60).spawn([t = Tracked(1)] { return t.value; });
+    ASSERT_TRUE(r.is_err());
+    EXPECT_TRUE(r.error().raw_os_error().is_some());
+  }
+  EXPECT_EQ(Tracked::live, 0);
 }
 
 TEST(Thread, InteriorNulInNamePanics) {
