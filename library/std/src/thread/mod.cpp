@@ -1,4 +1,5 @@
 #include "std/src/thread/mod.hpp"
+#include "std/src/thread/scoped.hpp"
 
 #include <cerrno>
 #include <unistd.h>
@@ -77,6 +78,10 @@ void spawn_failed(const Error& e, const Location& loc) {
   if (code.is_some())
     core::panicking::panic_one_number("failed to spawn thread: os error ", usize(*code), "", loc);
   core::panicking::panic("failed to spawn thread", loc);
+}
+
+void scoped_thread_panicked(const Location& loc) {
+  core::panicking::panic("a scoped thread panicked", loc);
 }
 
 namespace detail {
