@@ -69,6 +69,19 @@ int run() {
     auto r = io::stdout().write_all(b("x\n"));
     std::string out = r.is_ok() ? "ok\n" : "err " + std::to_string(*r.error().raw_os_error()) + "\n";
     note(out);
+  } else if (mode == "println") {
+    tarn::println("value {} and {:>5}", 42, "pad");
+    tarn::eprintln("to stderr {}", 7);
+  } else if (mode == "set-print-none") {
+    auto prev = io::set_print(tarn::None);
+    note(prev.is_none() && !io::stdio::LOCAL_STREAMS.load() ? "untouched\n" : "touched\n");
+  } else if (mode == "unbuffered-after-exit") {
+    // An at-exit action queued after the first use of stdout runs after the
+    // cleanup: its partial line must appear without any flush.
+    (void)io::stdout().write_all(b("first "));
+    (void)tarn::std::sys_common::at_exit_imp::push(tarn::BoxFnOnce<void()>([] {
+      (void)io::stdout().write_all(b("late"));
+    }));
   } else if (mode == "reentrant") {
     auto outer = io::stdout().lock();
     (void)outer.write_all(b("outer "));

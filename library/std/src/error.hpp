@@ -8,6 +8,7 @@
 #include "alloc/src/alloc.hpp"
 #include "alloc/src/boxed.hpp"
 #include "core/src/alloc/layout.hpp"
+#include "core/src/fmt/mod.hpp"
 #include "core/src/option.hpp"
 #include "core/src/str/mod.hpp"
 
@@ -66,6 +67,8 @@ class BoxDyn {
 class Error {
  public:
   virtual ~Error() = default;
+  virtual core::fmt::Result fmt_display(core::fmt::Formatter& f) const = 0;
+  virtual core::fmt::Result fmt_debug(core::fmt::Formatter& f) const = 0;
   virtual Str description() const { return "description() is deprecated; use Display"; }
   // The lower-level error, if any; `cause` is the older name.
   virtual Option<const Error&> source() const { return None; }

@@ -150,7 +150,7 @@ struct TARN_EXPORT Arguments {
   // arguments.
   Option<Str> as_str() const;
   // The capacity `format` allocates up front.
-  usize estimated_capacity() const;
+  usize capacity_hint() const;
 
   Result fmt_display(Formatter& f) const;
   Result fmt_debug(Formatter& f) const;

@@ -26,6 +26,8 @@ class NulError {
   Vec<u8> into_vec() { return static_cast<Vec<u8>&&>(bytes_); }
   Bytes as_bytes() const { return bytes_.as_slice(); }
   Str description() const { return "nul byte found in data"; }
+  TARN_EXPORT core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+  TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
  private:
   usize pos_;
@@ -37,6 +39,7 @@ struct FromBytesWithNulErrorKind {
   usize pos;  // InteriorNul only
   static FromBytesWithNulErrorKind interior_nul(usize p) { return {InteriorNul, p}; }
   static FromBytesWithNulErrorKind not_nul_terminated() { return {NotNulTerminated, 0}; }
+  TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
   friend bool operator==(FromBytesWithNulErrorKind a, FromBytesWithNulErrorKind b) {
     return a.tag == b.tag && (a.tag != InteriorNul || a.pos == b.pos);
   }
@@ -49,6 +52,8 @@ struct FromBytesWithNulError {
                ? Str("data provided contains an interior nul byte")
                : Str("data provided is not nul terminated");
   }
+  TARN_EXPORT core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+  TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
   friend bool operator==(const FromBytesWithNulError& a, const FromBytesWithNulError& b) {
     return a.kind == b.kind;
   }
@@ -60,6 +65,8 @@ class FromVecWithNulError {
       : error_kind(k), bytes_(static_cast<Vec<u8>&&>(bytes)) {}
   Bytes as_bytes() const { return bytes_.as_slice(); }
   Vec<u8> into_bytes() { return static_cast<Vec<u8>&&>(bytes_); }
+  TARN_EXPORT core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+  TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
   FromBytesWithNulErrorKind error_kind;
 
  private:
@@ -98,6 +105,9 @@ class CStr {
     if (start >= len_) core::panicking::panic_bounds_check(start, len_, loc);
     return CStr(ptr_ + start, len_ - start);
   }
+
+  // Quoted, every byte in the ASCII escape (\xNN lowercase).
+  TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
   friend bool operator==(CStr a, CStr b) { return a.to_bytes() == b.to_bytes(); }
   friend auto operator<=>(CStr a, CStr b) {
@@ -171,6 +181,8 @@ class CString {
   Box<u8[]> into_boxed_c_str() { return static_cast<Box<u8[]>&&>(inner_); }
   TARN_EXPORT Result<String, IntoStringError> into_string();
 
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return as_c_str().fmt_debug(f); }
+
   friend bool operator==(const CString& a, const CString& b) { return a.as_c_str() == b.as_c_str(); }
 
  private:
@@ -202,6 +214,9 @@ class IntoStringError {
   Utf8Error utf8_error() const { return error_; }
   const CString& inner() const { return inner_; }
   Str description() const { return "C string contained non-utf8 bytes"; }
+  const Utf8Error& source() const { return error_; }
+  TARN_EXPORT core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+  TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
  private:
   CString inner_;

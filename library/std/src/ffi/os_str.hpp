@@ -54,6 +54,10 @@ class OsStr {
   static u8 lower(u8 b) { return b >= 'A' && b <= 'Z' ? static_cast<u8>(b + 32) : b; }
   static u8 upper(u8 b) { return b >= 'a' && b <= 'z' ? static_cast<u8>(b - 32) : b; }
 
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return inner_.fmt_debug(f); }
+  // Lossy: invalid sequences show as U+FFFD.
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return inner_.fmt_display(f); }
+
   friend bool operator==(OsStr a, OsStr b) { return a.as_bytes() == b.as_bytes(); }
   friend bool operator==(OsStr a, Str b) { return a.as_bytes() == b.as_bytes(); }
   friend auto operator<=>(OsStr a, OsStr b) {
@@ -116,6 +120,9 @@ class OsString {
     for (u8& b : inner_.inner) b = OsStr::upper(b);
   }
   Vec<u8>& as_mut_vec() { return inner_.inner; }
+
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return inner_.fmt_debug(f); }
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return inner_.fmt_display(f); }
 
   friend bool operator==(const OsString& a, const OsString& b) {
     return a.as_bytes() == b.as_bytes();

@@ -2,6 +2,11 @@
 
 #include <cerrno>
 
+#include "alloc/src/fmt.hpp"
+#include "core/src/char_/escape.hpp"
+#include "core/src/fmt/builders.hpp"
+#include "core/src/fmt/num.hpp"
+
 #include "std/src/ffi/c_str.hpp"
 #include "std/src/sys/unix/cvt.hpp"
 #include "std/src/sys/unix/os.hpp"
@@ -41,6 +46,55 @@ static_assert(sizeof KINDS / sizeof KINDS[0] == 18);
 
 Str kind_as_str(ErrorKind k) { return KINDS[static_cast<u8>(k)].text; }
 Str kind_name(ErrorKind k) { return KINDS[static_cast<u8>(k)].name; }
+
+core::fmt::Result StringError::fmt_display(core::fmt::Formatter& f) const {
+  return core::fmt::Display<String>::fmt(text, f);
+}
+
+core::fmt::Result StringError::fmt_debug(core::fmt::Formatter& f) const {
+  return core::fmt::Debug<Str>::fmt(text.as_str(), f);
+}
+
+namespace {
+// Lends a boxed error to the builders as a Debug value.
+struct DebugInner {
+  const ::tarn::std::error::Error* e;
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return e->fmt_debug(f); }
+};
+}  // namespace
+
+core::fmt::Result Error::fmt_debug(core::fmt::Formatter& f) const {
+  switch (tag_) {
+    case Tag::Os: {
+      String message = sys::unix_::os::error_string(code_);
+      ErrorKind k = sys::unix_::decode_error_kind(code_);
+      return f.debug_struct("Os")
+          .field("code", code_)
+          .field("kind", k)
+          .field("message", message.as_str())
+          .finish();
+    }
+    case Tag::Simple: return f.debug_tuple("Kind").field(kind_).finish();
+    case Tag::Custom:
+      return f.debug_struct("Custom")
+          .field("kind", custom_->kind)
+          .field("error", DebugInner{custom_->error.get()})
+          .finish();
+  }
+  __builtin_unreachable();
+}
+
+core::fmt::Result Error::fmt_display(core::fmt::Formatter& f) const {
+  switch (tag_) {
+    case Tag::Os: {
+      String detail = sys::unix_::os::error_string(code_);
+      return tarn::write(f, "{} (os error {})", detail, code_);
+    }
+    case Tag::Simple: return f.write_str(kind_as_str(kind_));
+    case Tag::Custom: return custom_->error->fmt_display(f);
+  }
+  __builtin_unreachable();
+}
 
 Error Error::_new(ErrorKind kind, BoxError error) {
   Error e(Tag::Custom);

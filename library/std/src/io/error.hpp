@@ -4,6 +4,7 @@
 #pragma once
 
 #include "alloc/src/string.hpp"
+#include "core/src/fmt/builders.hpp"
 #include "core/src/option.hpp"
 #include "core/src/result.hpp"
 #include "std/src/error.hpp"
@@ -41,10 +42,12 @@ TARN_EXPORT Str kind_as_str(ErrorKind k);
 TARN_EXPORT Str kind_name(ErrorKind k);
 
 // A text wrapped as an error value: Display is the text, Debug the quoted text.
-class StringError final : public ::tarn::std::error::Error {
+class TARN_EXPORT StringError final : public ::tarn::std::error::Error {
  public:
   explicit StringError(String s) : text(static_cast<String&&>(s)) {}
   Str description() const override { return text.as_str(); }
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
   String text;
 };
 
@@ -108,6 +111,12 @@ class [[nodiscard]] Error {
   TARN_EXPORT Option<BoxError> into_inner() &&;
 
   TARN_EXPORT Str description() const;
+  // Os: the system's message and " (os error N)"; Simple: the kind's text;
+  // Custom: the inner error's own Display.
+  TARN_EXPORT core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+  // The form of the representation: Os { code, kind, message },
+  // Kind(<kind>) or Custom { kind, error }.
+  TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
   TARN_EXPORT Option<const ::tarn::std::error::Error&> source() const;
   TARN_EXPORT Option<const ::tarn::std::error::Error&> cause() const;
 
@@ -152,6 +161,15 @@ template <class T>
 using Result = ::tarn::Result<T, Error>;
 
 }  // namespace tarn::std::io::error
+
+namespace tarn::core::fmt {
+template <>
+struct Debug<::tarn::std::io::error::ErrorKind> {
+  static Result fmt(const ::tarn::std::io::error::ErrorKind& k, Formatter& f) {
+    return f.write_str(::tarn::std::io::error::kind_name(k));
+  }
+};
+}  // namespace tarn::core::fmt
 
 namespace tarn::std::io {
 using error::BoxError;

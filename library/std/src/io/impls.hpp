@@ -89,6 +89,9 @@ class DynWrite {
   virtual Result<Unit> write_all_vectored(Slice<IoSlice> bufs) {
     return default_write_all_vectored(*this, bufs);
   }
+  virtual Result<Unit> write_fmt(const core::fmt::Arguments& args) {
+    return default_write_fmt(*this, args);
+  }
 };
 
 // Any static writer seen through `DynWrite`.
@@ -107,6 +110,9 @@ class DynWriteOf : public Base {
   Result<Unit> write_all_vectored(Slice<IoSlice> bufs) override {
     return inner.write_all_vectored(bufs);
   }
+  Result<Unit> write_fmt(const core::fmt::Arguments& args) override {
+    return inner.write_fmt(args);
+  }
   W inner;
 };
 
@@ -121,6 +127,7 @@ class BoxWrite {
   Result<Unit> flush() { return box->flush(); }
   Result<Unit> write_all(Bytes data) { return box->write_all(data); }
   Result<Unit> write_all_vectored(Slice<IoSlice> bufs) { return box->write_all_vectored(bufs); }
+  Result<Unit> write_fmt(const core::fmt::Arguments& args) { return box->write_fmt(args); }
   BoxDyn<I> box;
 };
 

@@ -13,6 +13,9 @@
 #include <type_traits>
 
 #include "alloc/src/string.hpp"
+#include "core/src/fmt/builders.hpp"
+#include "core/src/fmt/mod.hpp"
+#include "core/src/fmt/num.hpp"
 #include "alloc/src/vec.hpp"
 #include "std/src/io/error.hpp"
 #include "std/src/sys/unix/io.hpp"
@@ -34,6 +37,9 @@ class Initializer {
   constexpr bool should_initialize() const { return zero_; }
   void initialize(Slice<u8> buf) const {
     if (zero_ && buf.len()) ::memset(buf.ptr, 0, buf.len());
+  }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_tuple("Initializer").field(zero_).finish();
   }
 
  private:
@@ -61,6 +67,10 @@ struct SeekFrom {
     SeekFrom s{Current, {}};
     s.offset = n;
     return s;
+  }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    if (tag == Start) return f.debug_tuple("Start").field(start).finish();
+    return f.debug_tuple(tag == End ? Str("End") : Str("Current")).field(offset).finish();
   }
 };
 
@@ -216,6 +226,26 @@ Result<Unit> default_write_all_vectored(W& w, Slice<IoSlice> bufs) {
   return Ok();
 }
 
+// Formatted output: the engine writes through `write_all`. The first I/O
+// error is kept and returned; a failure without one was the formatting of a
+// value itself.
+template <class W>
+Result<Unit> default_write_fmt(W& w, const core::fmt::Arguments& args) {
+  struct Adaptor {
+    W& inner;
+    Option<Error> error;
+    core::fmt::Result write_str(Str s) {
+      Result<Unit> r = inner.write_all(s.as_bytes());
+      if (r.is_ok()) return core::fmt::OK;
+      error = Some(static_cast<Result<Unit>&&>(r).error());
+      return core::fmt::ERR;
+    }
+  } out{w, None};
+  if (core::fmt::write(core::fmt::DynWrite(out), args).is_ok()) return Ok();
+  if (out.error.is_some()) return Err(static_cast<Option<Error>&&>(out.error).unwrap());
+  return Err(Error::new_(ErrorKind::Other, "formatter error"));
+}
+
 template <class B>
 Result<usize> read_until(B& r, u8 delim, Vec<u8>& out) {
   usize read = 0;
@@ -288,6 +318,7 @@ class Write {
   Result<Unit> write_all_vectored(Slice<IoSlice> bufs) {
     return default_write_all_vectored(self(), bufs);
   }
+  Result<Unit> write_fmt(const core::fmt::Arguments& args) { return default_write_fmt(self(), args); }
 
  private:
   Self& self() { return static_cast<Self&>(*this); }

@@ -2,7 +2,10 @@
 
 #include <new>
 
+#include "alloc/src/fmt.hpp"
+#include "core/src/fmt/compile.hpp"
 #include "core/src/panicking.hpp"
+#include "std/src/panicking.hpp"
 #include "std/src/sync/once.hpp"
 #include "std/src/sys_common/at_exit_imp.hpp"
 #include "std/src/thread/local.hpp"
@@ -171,6 +174,54 @@ LocalStreams clone_io() {
   s.out = LOCAL_STDOUT.with([](Slot& slot) { return slot.clone(); });
   s.err = LOCAL_STDERR.with([](Slot& slot) { return slot.clone(); });
   return s;
+}
+
+namespace {
+
+template <class Stream>
+Result<Unit> write_global(const Stream& stream, const core::fmt::Arguments& args, bool newline) {
+  auto lock = stream.lock();
+  TARN_TRY(lock.write_fmt(args));
+  if (newline) TARN_TRY(lock.write_all(Bytes(reinterpret_cast<const u8*>("\n"), 1)));
+  return Ok();
+}
+
+Result<Unit> write_sink(LocalOutput& sink, const core::fmt::Arguments& args, bool newline) {
+  TARN_TRY(sink.write_fmt(args));
+  if (newline) TARN_TRY(sink.write_all(Bytes(reinterpret_cast<const u8*>("\n"), 1)));
+  return Ok();
+}
+
+// The sink leaves its slot while it writes, so a print from inside the sink
+// reaches the global stream instead of recursing.
+template <class Global>
+void print_to(const core::fmt::Arguments& args, const thread::LocalKey<Slot>& local,
+              Global global, Str label, bool newline) {
+  Option<Result<Unit>> done;
+  if (LOCAL_STREAMS.load(::std::memory_order_relaxed)) {
+    Slot* slot = local.get();  // null while the thread tears down its locals
+    if (slot) {
+      Option<BoxLocalOutput> sink = slot->take();
+      if (sink.is_some()) {
+        done = Some(write_sink(**sink, args, newline));
+        slot = local.get();
+        if (slot) slot->sink = static_cast<Option<BoxLocalOutput>&&>(sink);
+      }
+    }
+  }
+  if (done.is_none()) done = Some(write_global(global(), args, newline));
+  if (done->is_err())
+    std::panicking::begin_panic(tarn::format("failed printing to {}: {}", label, done->error()));
+}
+
+}  // namespace
+
+void _print(const core::fmt::Arguments& args, bool newline) {
+  print_to(args, LOCAL_STDOUT, &stdout, "stdout", newline);
+}
+
+void _eprint(const core::fmt::Arguments& args, bool newline) {
+  print_to(args, LOCAL_STDERR, &stderr, "stderr", newline);
 }
 
 namespace stdout_ {

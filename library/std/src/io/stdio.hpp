@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "core/src/cell.hpp"
+#include "core/src/fmt/compile.hpp"
 #include "std/src/error.hpp"
 #include "std/src/io/buffered/mod.hpp"
 #include "std/src/io/impls.hpp"
@@ -56,6 +57,9 @@ class OutputRaw {
   Result<Unit> write_all_vectored(Slice<IoSlice> bufs) {
     return handle_ebadf(default_write_all_vectored(inner_, bufs), Unit{});
   }
+  Result<Unit> write_fmt(const core::fmt::Arguments& args) {
+    return handle_ebadf(default_write_fmt(inner_, args), Unit{});
+  }
 
  private:
   P inner_;
@@ -80,6 +84,7 @@ class StdinLock : public Read<StdinLock>, public BufRead<StdinLock> {
   Result<Bytes> fill_buf() { return guard_->fill_buf(); }
   void consume(usize n) { guard_->consume(n); }
   static constexpr i32 as_raw_fd() { return 0; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("StdinLock { .. }"); }
 
  private:
   sync::MutexGuard<BufReader<StdinRaw>> guard_;
@@ -99,6 +104,7 @@ class TARN_EXPORT Stdin {
   Result<Unit> read_exact(Slice<u8> buf) const;
   Result<usize> read_line(String& text) const;
   static constexpr i32 as_raw_fd() { return 0; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("Stdin { .. }"); }
 
   StdinInstance* inner;
 };
@@ -116,7 +122,11 @@ class TARN_EXPORT StdoutLock {
   Result<Unit> flush();
   Result<Unit> write_all(Bytes data);
   Result<Unit> write_all_vectored(Slice<IoSlice> bufs);
+  // The cell is borrowed only inside each piece written, so a value whose
+  // formatting prints to the same stream does not fail.
+  Result<Unit> write_fmt(const core::fmt::Arguments& args) { return default_write_fmt(*this, args); }
   static constexpr i32 as_raw_fd() { return 1; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("StdoutLock { .. }"); }
 
  private:
   sys_common::ReentrantMutexGuard<RefCell<LineWriter<StdoutRaw>>> guard_;
@@ -136,7 +146,9 @@ class TARN_EXPORT Stdout {
   Result<Unit> write_all_vectored(Slice<IoSlice> bufs) const {
     return lock().write_all_vectored(bufs);
   }
+  Result<Unit> write_fmt(const core::fmt::Arguments& args) const { return lock().write_fmt(args); }
   static constexpr i32 as_raw_fd() { return 1; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("Stdout { .. }"); }
 
   const StdoutInstance* inner;
 };
@@ -152,7 +164,11 @@ class TARN_EXPORT StderrLock {
   Result<Unit> flush();
   Result<Unit> write_all(Bytes data);
   Result<Unit> write_all_vectored(Slice<IoSlice> bufs);
+  // The cell is borrowed only inside each piece written, so a value whose
+  // formatting prints to the same stream does not fail.
+  Result<Unit> write_fmt(const core::fmt::Arguments& args) { return default_write_fmt(*this, args); }
   static constexpr i32 as_raw_fd() { return 2; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("StderrLock { .. }"); }
 
  private:
   sys_common::ReentrantMutexGuard<RefCell<StderrRaw>> guard_;
@@ -172,7 +188,9 @@ class TARN_EXPORT Stderr {
   Result<Unit> write_all_vectored(Slice<IoSlice> bufs) const {
     return lock().write_all_vectored(bufs);
   }
+  Result<Unit> write_fmt(const core::fmt::Arguments& args) const { return lock().write_fmt(args); }
   static constexpr i32 as_raw_fd() { return 2; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("Stderr { .. }"); }
 
   const StderrInstance* inner;
 };
@@ -206,6 +224,12 @@ TARN_EXPORT LocalStreams clone_io();
 // looks at the per-thread slots.
 TARN_EXPORT extern ::std::atomic<bool> LOCAL_STREAMS;
 
+// The entry points of the print and eprint forms: the thread's sink if it
+// has one, else the global stream. A failure panics with "failed printing to
+// stdout: <error>" (or stderr). `newline` appends "\n" under the same lock.
+TARN_EXPORT void _print(const core::fmt::Arguments& args, bool newline = false);
+TARN_EXPORT void _eprint(const core::fmt::Arguments& args, bool newline = false);
+
 namespace stdout_ {
 // The at-exit step: flush standard output and make it unbuffered.
 TARN_EXPORT void cleanup();
@@ -214,6 +238,8 @@ TARN_EXPORT void cleanup();
 }  // namespace tarn::std::io::stdio
 
 namespace tarn::std::io {
+using stdio::_eprint;
+using stdio::_print;
 using stdio::LocalOutput;
 using stdio::set_panic;
 using stdio::set_print;
@@ -227,3 +253,34 @@ using stdio::stdout;
 using stdio::Stdout;
 using stdio::StdoutLock;
 }  // namespace tarn::std::io
+
+namespace tarn {
+
+// print/println/eprint/eprintln with a template checked at compile time.
+template <class... A>
+[[gnu::always_inline]] inline void print(
+    core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
+  core::fmt::compile::Request<A...> r(tmpl, args...);
+  std::io::stdio::_print(r.arguments);
+}
+template <class... A>
+[[gnu::always_inline]] inline void println(
+    core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
+  core::fmt::compile::Request<A...> r(tmpl, args...);
+  std::io::stdio::_print(r.arguments, true);
+}
+inline void println() { std::io::stdio::_print(core::fmt::Arguments::new_const(nullptr, 0), true); }
+template <class... A>
+[[gnu::always_inline]] inline void eprint(
+    core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
+  core::fmt::compile::Request<A...> r(tmpl, args...);
+  std::io::stdio::_eprint(r.arguments);
+}
+template <class... A>
+[[gnu::always_inline]] inline void eprintln(
+    core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
+  core::fmt::compile::Request<A...> r(tmpl, args...);
+  std::io::stdio::_eprint(r.arguments, true);
+}
+
+}  // namespace tarn

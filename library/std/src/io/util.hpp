@@ -14,6 +14,7 @@ class Empty : public Read<Empty>, public BufRead<Empty> {
   Initializer initializer() const { return Initializer::nop(); }
   Result<Bytes> fill_buf() { return Ok(Bytes()); }
   void consume(usize) {}
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("Empty { .. }"); }
 };
 
 class Repeat : public Read<Repeat> {
@@ -29,6 +30,7 @@ class Repeat : public Read<Repeat> {
     return Ok(total);
   }
   Initializer initializer() const { return Initializer::nop(); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("Repeat { .. }"); }
   u8 byte;
 };
 
@@ -42,6 +44,7 @@ class Sink : public Write<Sink> {
   }
   bool is_write_vectored() const { return true; }
   Result<Unit> flush() { return Ok(); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("Sink { .. }"); }
 };
 
 inline Empty empty() { return Empty(); }

@@ -1,5 +1,11 @@
 #include "std/src/sys_common/wtf8.hpp"
 
+#include "alloc/src/fmt.hpp"
+#include "core/src/char_/escape.hpp"
+#include "core/src/fmt/num.hpp"
+#include "std/src/sys_common/os_str_bytes.hpp"
+#include "std/src/panicking.hpp"
+
 namespace tarn::std::sys_common::wtf8 {
 
 String Wtf8::to_string_lossy() const {
@@ -13,6 +19,40 @@ String Wtf8::to_string_lossy() const {
     out.push_str("\xEF\xBF\xBD");
     pos = end + 3;
   }
+}
+
+core::fmt::Result Wtf8::fmt_display(core::fmt::Formatter& f) const {
+  usize pos = 0;
+  for (;;) {
+    Option<usize> s = next_surrogate(pos);
+    usize end = s.is_some() ? *s : len();
+    if (f.write_str(Str(bytes_.ptr + pos, end - pos)).is_err()) return core::fmt::ERR;
+    if (s.is_none()) return core::fmt::OK;
+    if (f.write_char(U'\uFFFD').is_err()) return core::fmt::ERR;
+    pos = end + 3;
+  }
+}
+
+core::fmt::Result Wtf8::fmt_debug(core::fmt::Formatter& f) const {
+  if (f.write_char(U'"').is_err()) return core::fmt::ERR;
+  usize pos = 0;
+  for (;;) {
+    Option<usize> s = next_surrogate(pos);
+    usize end = s.is_some() ? *s : len();
+    Str text(bytes_.ptr + pos, end - pos);
+    if (os_str_bytes::write_debug_chars(text, f).is_err()) return core::fmt::ERR;
+    if (s.is_none()) break;
+    if (tarn::write(f, "\\u{{{:x}}}", surrogate_at(end)).is_err()) return core::fmt::ERR;
+    pos = end + 3;
+  }
+  return f.write_char(U'"');
+}
+
+void slice_error_fail(Wtf8 s, usize begin, usize end, const Location& loc) {
+  if (!(begin <= end)) std::panicking::begin_panic(Str("assertion failed: begin <= end"), loc);
+  std::panicking::begin_panic(
+      tarn::format("index {} and/or {} in `{}` do not lie on character boundary", begin, end, s),
+      loc);
 }
 
 }  // namespace tarn::std::sys_common::wtf8

@@ -5,6 +5,7 @@
 
 #include "alloc/src/string.hpp"
 #include "alloc/src/vec.hpp"
+#include "core/src/fmt/mod.hpp"
 #include "core/src/option.hpp"
 #include "core/src/str/mod.hpp"
 
@@ -48,6 +49,10 @@ class Wtf8 {
   }
   // Surrogates become U+FFFD.
   TARN_EXPORT String to_string_lossy() const;
+  // Valid parts as they are, each surrogate as U+FFFD.
+  TARN_EXPORT core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+  // Quoted: text in the character debug escape, surrogates as \u{d800}.
+  TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
   friend bool operator==(Wtf8 a, Wtf8 b) { return a.bytes_ == b.bytes_; }
 
  private:
@@ -74,10 +79,16 @@ class Wtf8Buf {
     bytes_.extend_from_slice(Bytes(buf, String::encode_utf8(static_cast<Char>(cp.value), buf)));
   }
   Vec<u8> into_bytes() { return static_cast<Vec<u8>&&>(bytes_); }
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return as_slice().fmt_display(f); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return as_slice().fmt_debug(f); }
 
  private:
   explicit Wtf8Buf(Vec<u8> v) : bytes_(static_cast<Vec<u8>&&>(v)) {}
   Vec<u8> bytes_;
 };
+
+// Slicing off a character boundary.
+[[noreturn]] TARN_EXPORT TARN_COLD void slice_error_fail(Wtf8 s, usize begin, usize end,
+                                                         const Location& loc = Location::caller());
 
 }  // namespace tarn::std::sys_common::wtf8

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "core/src/fmt/compile.hpp"
 #include "core/src/panicking.hpp"
 #include "std/src/sys_common/mutex.hpp"
 #include "std/src/sys_common/thread_info.hpp"
@@ -73,11 +74,8 @@ Result<usize, Error> available_concurrency() {
 }
 
 void spawn_failed(const Error& e, const Location& loc) {
-  // The error's Debug view follows once errors format.
-  Option<i32> code = e.raw_os_error();
-  if (code.is_some())
-    core::panicking::panic_one_number("failed to spawn thread: os error ", usize(*code), "", loc);
-  core::panicking::panic("failed to spawn thread", loc);
+  // As `expect` would say it: the text, then the error's Debug view.
+  core::panicking::panic_fmt(format_args("failed to spawn thread: {}", e), loc);
 }
 
 void scoped_thread_panicked(const Location& loc) {

@@ -161,3 +161,58 @@ TEST(Cvt, NonZeroIsTheErrorNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string display(const Error& e) {
+  String out = tarn::format("{}", e);
+  return std::string(out.as_str().data(), out.len());
+}
+
+TEST(IoErrorDisplay, Forms) {
+  struct Case {
+    int code;
+  } os_cases[] = {{2}, {28}, {32}, {9999}, {0}, {-3}};
+  for (const Case& c : os_cases) {
+    EXPECT_EQ(display(Error::from_raw_os_error(c.code)),
+              std::string(strerror(c.code)) + " (os error " + std::to_string(c.code) + ")");
+  }
+  EXPECT_EQ(display(Error(ErrorKind::UnexpectedEof)), "unexpected end of file");
+  EXPECT_EQ(display(Error::new_(ErrorKind::Other, "just this")), "just this");
+  EXPECT_EQ(display(Error::new_(ErrorKind::InvalidData, String::from("kind not shown"))),
+            "kind not shown");
+}
+
+// A writer that fails every call with the given errno.
+struct Failing : io::Write<Failing> {
+  int err;
+  io::Result<usize> write(Bytes) { return Err(Error::from_raw_os_error(err)); }
+  io::Result<tarn::Unit> flush() { return Ok(); }
+};
+
+// A value whose formatting fails by itself.
+struct Broken {
+  tarn::core::fmt::Result fmt_display(tarn::core::fmt::Formatter&) const {
+    return tarn::core::fmt::ERR;
+  }
+};
+
+TEST(WriteFmt, StoredErrorOrFormatterError) {
+  Vec<u8> v;
+  io::Cursor<Vec<u8>*> c(&v);
+  ASSERT_TRUE(c.write_fmt(tarn::format_args("{}-{:>4}", 12, "ab")).is_ok());
+  EXPECT_EQ(std::string(v.begin(), v.end()), "12-  ab");
+
+  Failing f{};
+  f.err = EPIPE;
+  auto r = f.write_fmt(tarn::format_args("x{}", 1));
+  ASSERT_TRUE(r.is_err());
+  EXPECT_EQ(*r.error().raw_os_error(), EPIPE);
+
+  auto b = c.write_fmt(tarn::format_args("{}", Broken{}));
+  ASSERT_TRUE(b.is_err());
+  EXPECT_EQ(b.error().kind(), ErrorKind::Other);
+  EXPECT_EQ(display(b.error()), "formatter error");
+}
+
+}  // namespace

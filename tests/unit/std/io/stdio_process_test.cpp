@@ -1,6 +1,8 @@
 // The standard streams as a whole process sees them: closed descriptors,
 // flushing at exit, aborts, leaked locks and write errors.
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,45 @@ TEST(StdioProcess, WriteErrorsOtherThanEbadfReachTheCaller) {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+TEST(StdioProcess, PrintingFailuresPanicNamingTheStream) {
+  struct Case {
+    Stdio out;
+    std::string text;
+  } cases[] = {
+      {Stdio::BrokenPipe, "failed printing to stdout: Broken pipe (os error 32)"},
+      {Stdio::DevFull, "failed printing to stdout: " + std::string(strerror(ENOSPC)) + " (os error 28)"},
+  };
+  for (const Case& c : cases) {
+    harness::Options o;
+    o.out = c.out;
+    auto r = run_mode("println", o);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.code, 101);
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+  }
+}
+
+TEST(StdioProcess, PrintTemplates) {
+  auto r = run_mode("println");
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "value 42 and   pad\n");
+  EXPECT_EQ(r.err, "to stderr 7\n");
+  harness::Options closed;
+  closed.out = Stdio::Closed;  // reopened on /dev/null at start: still fine
+  EXPECT_EQ(run_mode("println", closed).code, 0);
+}
+
+TEST(StdioProcess, SetPrintNoneInAFreshProcessTouchesNothing) {
+  EXPECT_EQ(run_mode("set-print-none").err, "untouched\n");
+}
+
+TEST(StdioProcess, OutputAfterTheCleanupIsUnbuffered) {
+  auto r = run_mode("unbuffered-after-exit");
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.out, "first late");
 }
 
 TEST(StdioProcess, LockIsReentrant) {

@@ -106,6 +106,7 @@ class LineWriterShim {
   }
   Result<Unit> flush() { return buffer_.flush(); }
   bool is_write_vectored() const { return buffer_.is_write_vectored(); }
+  Result<Unit> write_fmt(const core::fmt::Arguments& args) { return default_write_fmt(*this, args); }
 
  private:
   // A completed line waiting in the buffer goes before more partial data.

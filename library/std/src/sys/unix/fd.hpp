@@ -53,6 +53,9 @@ class FileDesc : public ::tarn::std::io::Read<FileDesc>, public ::tarn::std::io:
   TARN_EXPORT Result<Unit> set_nonblocking(bool on) const;
   // A new descriptor for the same file, close-on-exec.
   TARN_EXPORT Result<FileDesc> duplicate() const;
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("FileDesc").field("fd", fd_).finish();
+  }
 
  private:
   TARN_EXPORT void close_now();

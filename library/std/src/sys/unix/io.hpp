@@ -4,6 +4,9 @@
 
 #include <sys/uio.h>
 
+#include "core/src/fmt/builders.hpp"
+#include "core/src/fmt/impls.hpp"
+#include "core/src/fmt/num.hpp"
 #include "core/src/panicking.hpp"
 #include "core/src/slice/mod.hpp"
 
@@ -19,6 +22,10 @@ class IoSlice {
     if (vec_.iov_len < n) core::panicking::panic("advancing IoSlice beyond its length", loc);
     vec_.iov_len -= n;
     vec_.iov_base = static_cast<u8*>(vec_.iov_base) + n;
+  }
+  // The byte values as a list.
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return core::fmt::Debug<Bytes>::fmt(as_slice(), f);
   }
 
  private:
@@ -36,6 +43,9 @@ class IoSliceMut {
     if (vec_.iov_len < n) core::panicking::panic("advancing IoSlice beyond its length", loc);
     vec_.iov_len -= n;
     vec_.iov_base = static_cast<u8*>(vec_.iov_base) + n;
+  }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return core::fmt::Debug<Bytes>::fmt(as_slice(), f);
   }
 
  private:

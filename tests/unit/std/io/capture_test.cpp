@@ -1,0 +1,84 @@
+// Per-thread redirection of printed output.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/prelude.hpp"
+
+namespace io = tarn::std::io;
+namespace stdio = tarn::std::io::stdio;
+
+namespace {
+
+// A sink appending to a shared string; clones write to the same string.
+class Capture : public stdio::LocalOutput {
+ public:
+  explicit Capture(std::shared_ptr<std::string> s, bool reprint = false)
+      : text(std::move(s)), reprint_(reprint) {}
+  io::Result<usize> write(Bytes d) override {
+    if (reprint_) tarn::print("{}", "");  // must reach the real stdout, not recurse
+    text->append(d.begin(), d.end());
+    return Ok(d.len());
+  }
+  io::Result<tarn::Unit> flush() override {
+    ++flushes;
+    return Ok();
+  }
+  stdio::BoxLocalOutput clone_box() const override {
+    return stdio::BoxLocalOutput::make<Capture>(text);
+  }
+  std::shared_ptr<std::string> text;
+  int flushes = 0;
+
+ private:
+  bool reprint_;
+};
+
+stdio::BoxLocalOutput capture(std::shared_ptr<std::string> s, bool reprint = false) {
+  return stdio::BoxLocalOutput::make<Capture>(std::move(s), reprint);
+}
+
+TEST(Capture, PrintGoesToTheThreadsSink) {
+  auto out = std::make_shared<std::string>();
+  auto err = std::make_shared<std::string>();
+  EXPECT_TRUE(io::set_print(Some(capture(out))).is_none());
+  EXPECT_TRUE(io::set_panic(Some(capture(err))).is_none());
+  EXPECT_TRUE(stdio::LOCAL_STREAMS.load());
+  tarn::println("x = {}", 5);
+  tarn::print("{}{}", 'a', "b");
+  tarn::eprintln("oops {}", -1);
+  EXPECT_EQ(*out, "x = 5\nab");
+  EXPECT_EQ(*err, "oops -1\n");
+
+  // Other threads are untouched unless given clones.
+  auto other = std::make_shared<std::string>();
+  auto handed = std::make_shared<stdio::LocalStreams>(stdio::clone_io());
+  ASSERT_TRUE(handed->out.is_some());
+  ASSERT_TRUE(handed->err.is_some());
+  std::thread([handed] {
+    (void)io::set_print(static_cast<Option<stdio::BoxLocalOutput>&&>(handed->out));
+    (void)io::set_panic(static_cast<Option<stdio::BoxLocalOutput>&&>(handed->err));
+    tarn::println("from child");
+  }).join();
+  std::thread([&] { tarn::print("{}", ""); }).join();
+  EXPECT_EQ(*out, "x = 5\nabfrom child\n");
+
+  auto prev = io::set_print(None);
+  ASSERT_TRUE(prev.is_some());
+  auto* c = static_cast<Capture*>(prev->get());
+  EXPECT_EQ(c->flushes, 1);  // the replaced sink is flushed
+  (void)io::set_panic(None);
+}
+
+TEST(Capture, ASinkThatPrintsDoesNotRecurse) {
+  auto out = std::make_shared<std::string>();
+  (void)io::set_print(Some(capture(out, true)));
+  tarn::print("once");
+  EXPECT_EQ(*out, "once");
+  (void)io::set_print(None);
+}
+
+}  // namespace
