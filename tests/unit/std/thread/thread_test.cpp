@@ -82,7 +82,7 @@ TEST(Spawn, CreationFailureIsAnErrorAndReleasesTheClosure) {
 TEST(Thread, InteriorNulInNamePanics) {
   String n = String::from(Str("a\0b", 3));
   EXPECT_DEATH((void)Thread::new_(Some(static_cast<String&&>(n))),
-               "thread name may not contain interior null bytes");
+               "thread name may not contain interior null bytes: NulError\\(1, \\[97, 0, 98\\]\\)");
 }
 
 TEST(Thread, ForeignThreadGetsAnUnnamedHandleWithAFreshId) {
