@@ -33,6 +33,7 @@
 #include "std/src/sys_common/mod.hpp"
 #include "std/src/thread/local.hpp"
 #include "std/src/thread/mod.hpp"
+#include "std/src/thread/scoped.hpp"
 #include "std/src/sys_common/remutex.hpp"
 #include "std/src/sys_common/rwlock.hpp"
 #include "std/src/time.hpp"

@@ -1,10 +1,13 @@
 #include "std/src/thread/mod.hpp"
+#include "std/src/thread/scoped.hpp"
 
 #include <cerrno>
 #include <unistd.h>
 
 #include "core/src/fmt/compile.hpp"
+#include "core/src/fmt/mod.hpp"
 #include "core/src/panicking.hpp"
+#include "std/src/ffi/c_str.hpp"
 #include "std/src/sys_common/mutex.hpp"
 #include "std/src/sys_common/thread_info.hpp"
 
@@ -27,11 +30,9 @@ ThreadId ThreadId::new_() {
 Thread Thread::new_(Option<String> name, const Location& loc) {
   Option<Vec<u8>> cname;
   if (name.is_some()) {
-    Vec<u8> bytes = name->into_bytes();
-    for (u8 b : bytes)
-      if (b == 0) core::panicking::panic("thread name may not contain interior null bytes", loc);
-    bytes.push(0);
-    cname = Some(static_cast<Vec<u8>&&>(bytes));
+    ffi::c_str::CString c = ffi::c_str::CString::new_from_vec(name->into_bytes())
+                                .expect("thread name may not contain interior null bytes", loc);
+    cname = Some(c.into_bytes_with_nul());
   }
   return Thread(Arc<Inner>::new_(static_cast<Option<Vec<u8>>&&>(cname), ThreadId::new_()));
 }
@@ -74,7 +75,11 @@ Result<usize, Error> available_concurrency() {
 
 void spawn_failed(const Error& e, const Location& loc) {
   // As `expect` would say it: the text, then the error's Debug view.
-  core::panicking::panic_fmt(format_args("failed to spawn thread: {}", e), loc);
+  core::panicking::panic_debug("failed to spawn thread", e, loc);
+}
+
+void scoped_thread_panicked(const Location& loc) {
+  core::panicking::panic("a scoped thread panicked", loc);
 }
 
 namespace detail {

@@ -81,6 +81,34 @@ TEST(OnceStress, PoisonedRunIsRetriedByForce) {
   }
 }
 
+TEST(OnceStress, PanickingInitialiserIsRetriedByForcingWaiters) {
+  namespace panicking = tarn::std::panicking;
+  // Quiet hook: one report per round would drown the test output.
+  panicking::set_hook(panicking::Hook([](const tarn::core::panic::PanicInfo&) {}));
+  const usize rounds = support::rounds(1'000);
+  for (usize round = 0; round < rounds; ++round) {
+    Once o;
+    std::atomic<int> attempts{0};
+    std::atomic<int> caught{0};
+    std::vector<std::thread> ts;
+    for (int t = 0; t < 16; ++t)
+      ts.emplace_back([&] {
+        auto r = panicking::try_([&] {
+          o.call_once_force([&](OnceState& s) {
+            if (attempts.fetch_add(1) == 0) tarn::core::panicking::panic("first run fails");
+            EXPECT_TRUE(s.poisoned());
+          });
+        });
+        if (r.is_err()) caught.fetch_add(1);
+      });
+    for (auto& t : ts) t.join();
+    ASSERT_TRUE(o.is_completed()) << round;
+    ASSERT_EQ(attempts.load(), 2) << round;
+    ASSERT_EQ(caught.load(), 1) << round;
+  }
+  (void)panicking::take_hook();
+}
+
 TEST(SyncOnceCellStress, AllSeeTheOneValue) {
   const usize rounds = support::rounds(500);
   for (usize round = 0; round < rounds; ++round) {

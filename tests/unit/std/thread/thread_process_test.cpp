@@ -17,3 +17,13 @@ TEST(ThreadPanics, ReportNamesTheThreadAndJoinGetsThePayload) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainThread, HandleIsNamedMainWithTheFirstId) {
+  auto r = harness::run("thread_main_debug");
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.out, "Thread { id: ThreadId(1), name: Some(\"main\") }\n");
+}
+
+}  // namespace

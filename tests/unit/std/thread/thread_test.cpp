@@ -9,6 +9,7 @@
 
 #include "support/prelude.hpp"
 #include "std/src/sys/unix/weak.hpp"
+#include "support/tracked.hpp"
 
 using tarn::Duration;
 using tarn::String;
@@ -67,10 +68,21 @@ TEST(Spawn, HandleAndThreadShareTheRecord) {
   EXPECT_NE(outside, 0u);
 }
 
+TEST(Spawn, CreationFailureIsAnErrorAndReleasesTheClosure) {
+  Tracked::reset();
+  {
+    // No machine maps a stack this large, so pthread_create refuses.
+    auto r = Builder().stack_size(usize(1) << 60).spawn([t = Tracked(1)] { return t.value; });
+    ASSERT_TRUE(r.is_err());
+    EXPECT_TRUE(r.error().raw_os_error().is_some());
+  }
+  EXPECT_EQ(Tracked::live, 0);
+}
+
 TEST(Thread, InteriorNulInNamePanics) {
   String n = String::from(Str("a\0b", 3));
   EXPECT_DEATH((void)Thread::new_(Some(static_cast<String&&>(n))),
-               "thread name may not contain interior null bytes");
+               "thread name may not contain interior null bytes: NulError\\(1, \\[97, 0, 98\\]\\)");
 }
 
 TEST(Thread, ForeignThreadGetsAnUnnamedHandleWithAFreshId) {

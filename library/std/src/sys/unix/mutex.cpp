@@ -1,12 +1,14 @@
 #include "std/src/sys/unix/mutex.hpp"
 
+#include "core/src/fmt/mod.hpp"
 #include "core/src/panicking.hpp"
+#include "std/src/io/error.hpp"
 
 namespace tarn::std::sys::unix_::mutex {
 
 void init_failed(int code) {
-  (void)code;  // shown with the OS error's Debug view once errors format
-  core::panicking::panic("called `Result::unwrap()` on an `Err` value");
+  core::panicking::panic_debug("called `Result::unwrap()` on an `Err` value",
+                               io::error::Error::from_raw_os_error(code), Location::caller());
 }
 
 }  // namespace tarn::std::sys::unix_::mutex

@@ -9,6 +9,7 @@
 
 #include "core/src/fmt/compile.hpp"
 #include "core/src/panicking.hpp"
+#include "std/src/io/error.hpp"
 #include "std/src/sys/unix/assert.hpp"
 #include "std/src/sys/unix/stack_overflow.hpp"
 #include "std/src/sys/unix/weak.hpp"
@@ -78,7 +79,8 @@ void Thread::join() && {
   int r = ::pthread_join(id_, nullptr);
   // The OS error's Display form follows once errors format.
   if (r != 0)
-    core::panicking::panic_fmt(format_args("failed to join thread: os error {}", r), Location::caller());
+    core::panicking::panic_fmt(
+        format_args("failed to join thread: {}", io::error::Error::from_raw_os_error(r)), Location::caller());
 }
 
 void Thread::set_name(const char* cname) { (void)::prctl(PR_SET_NAME, cname, 0, 0, 0); }

@@ -1,6 +1,8 @@
 #include "std/src/sys/unix/time.hpp"
 
+#include "core/src/fmt/mod.hpp"
 #include "core/src/panicking.hpp"
+#include "std/src/io/error.hpp"
 
 namespace tarn::std::sys::unix_::time {
 
@@ -55,7 +57,8 @@ Option<Timespec> Timespec::checked_sub_duration(Duration d) const {
 Timespec now(clockid_t clock) {
   timespec t{0, 0};
   if (::clock_gettime(clock, &t) == -1)
-    core::panicking::panic("called `Result::unwrap()` on an `Err` value");
+    core::panicking::panic_debug("called `Result::unwrap()` on an `Err` value",
+                                 io::error::Error::last_os_error(), Location::caller());
   return Timespec::from(t);
 }
 
