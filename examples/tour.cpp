@@ -1,5 +1,5 @@
 // A short walk through the runtime: arguments, growth of a vector, printing
-// with templates, and buffered reading and writing of files.
+// with templates, buffered reading and writing of files, a caught panic.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -72,6 +72,21 @@ void write_a_file() {
   ::unlink(path);
 }
 
+// A panic unwinds to the nearest catcher, running destructors on the way;
+// the hook has reported it on standard error by then.
+void catching_a_panic() {
+  println("catching a panic:");
+  auto caught = tarn::std::panic::catch_unwind([] {
+    Vec<u64> small;
+    small.push(1);
+    return small[7];
+  });
+  if (caught.is_err()) {
+    const String* msg = caught.error().downcast_ref<String>();
+    println("  caught: {}", msg ? msg->as_str() : Str("a payload of another type"));
+  }
+}
+
 int tour() {
   println("arguments:");
   auto args = tarn::std::sys::unix_::args::args();
@@ -97,6 +112,7 @@ int tour() {
   read_own_source();
   write_a_file();
   eprintln("(this line went to standard error)");
+  catching_a_panic();
   return 0;
 }
 

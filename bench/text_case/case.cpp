@@ -24,6 +24,10 @@ const char* kNonLatin =
     "Съешь же ещё Этих Мягких Французских Булок да Выпей Чаю. "
     "Բարեւ Աշխարհ, Սա Փորձ Է. ";
 
+// Japanese with Latin words and full-width letters: three-byte characters,
+// nearly all without a case mapping.
+const char* kCjk = "東京の天気は晴れです。Tokyo Tower と ＡＢＣ の看板、ｘｙｚ も見えます。";
+
 std::string repeat(const char* piece, size_t bytes) {
   std::string s;
   while (s.size() < bytes) s += piece;
@@ -34,11 +38,12 @@ const std::string& text(int which) {
   static const std::string latin = repeat(kLatin, 64 * 1024);
   static const std::string other = repeat(kNonLatin, 64 * 1024);
   static const std::string ascii = repeat("Plain ASCII Text With Some CAPITALS and digits 0123. ", 64 * 1024);
-  return which == 0 ? latin : which == 1 ? other : ascii;
+  static const std::string cjk = repeat(kCjk, 64 * 1024);
+  return which == 0 ? latin : which == 1 ? other : which == 2 ? ascii : cjk;
 }
 
 const std::u16string& text16(int which) {
-  static std::u16string cache[3];
+  static std::u16string cache[4];
   std::u16string& s = cache[which];
   if (s.empty()) {
     const std::string& u8 = text(which);
@@ -95,6 +100,10 @@ void Tarn_ToLowerNonLatin(benchmark::State& st) { tarn_case<true>(st, 1); }
 void Icu_ToLowerNonLatin(benchmark::State& st) { icu_case<true>(st, 1); }
 void Tarn_ToUpperNonLatin(benchmark::State& st) { tarn_case<false>(st, 1); }
 void Icu_ToUpperNonLatin(benchmark::State& st) { icu_case<false>(st, 1); }
+void Tarn_ToLowerCjk(benchmark::State& st) { tarn_case<true>(st, 3); }
+void Icu_ToLowerCjk(benchmark::State& st) { icu_case<true>(st, 3); }
+void Tarn_ToUpperCjk(benchmark::State& st) { tarn_case<false>(st, 3); }
+void Icu_ToUpperCjk(benchmark::State& st) { icu_case<false>(st, 3); }
 void Tarn_ToLowerAscii(benchmark::State& st) { tarn_case<true>(st, 2); }
 void Icu_ToLowerAscii(benchmark::State& st) { icu_case<true>(st, 2); }
 void Tarn_ToUpperAscii(benchmark::State& st) { tarn_case<false>(st, 2); }
@@ -110,6 +119,10 @@ BENCHMARK(Tarn_ToLowerNonLatin);
 BENCHMARK(Icu_ToLowerNonLatin);
 BENCHMARK(Tarn_ToUpperNonLatin);
 BENCHMARK(Icu_ToUpperNonLatin);
+BENCHMARK(Tarn_ToLowerCjk);
+BENCHMARK(Icu_ToLowerCjk);
+BENCHMARK(Tarn_ToUpperCjk);
+BENCHMARK(Icu_ToUpperCjk);
 BENCHMARK(Tarn_ToLowerAscii);
 BENCHMARK(Icu_ToLowerAscii);
 BENCHMARK(Tarn_ToUpperAscii);

@@ -9,6 +9,7 @@
 #include "core/src/fmt/compile.hpp"
 #include "core/src/fmt/float.hpp"
 #include "core/src/fmt/mod.hpp"
+#include "core/src/macros.hpp"
 #include "core/src/fmt/num.hpp"
 #include "core/src/fmt/parts.hpp"
 #include "core/src/num/bignum.hpp"

@@ -442,6 +442,8 @@ ThreeChars to_upper(Char c) {
 namespace tarn::core::unicode::search {
 constinit const DirectCases LOWER_DIRECT = make_direct_cases(unicode_data::conversions::TO_LOWER_TABLE);
 constinit const DirectCases UPPER_DIRECT = make_direct_cases(unicode_data::conversions::TO_UPPER_TABLE);
+constinit const CasedBlocks LOWER_BLOCKS = make_cased_blocks(unicode_data::conversions::TO_LOWER_TABLE);
+constinit const CasedBlocks UPPER_BLOCKS = make_cased_blocks(unicode_data::conversions::TO_UPPER_TABLE);
 }  // namespace tarn::core::unicode::search
 `;
 

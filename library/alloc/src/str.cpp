@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "core/src/char_/methods.hpp"
 #include "core/src/unicode/search.hpp"
 #include "core/src/unicode/unicode_data.hpp"
 
@@ -21,8 +22,8 @@ inline Char decode_at(const u8* p, usize n, usize i, usize* len) {
     return b;
   }
   usize l = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-  if (l > n - i) l = n - i;
   u32 c = b & (0x7F >> l);
+  if (l > n - i) l = n - i;
   for (usize k = 1; k < l; ++k) c = (c << 6) | (p[i + k] & 0x3F);
   *len = l;
   return static_cast<Char>(c);
@@ -35,24 +36,9 @@ inline usize char_start_before(const u8* p, usize end) {
   return i;
 }
 
-inline usize utf8_len(Char c) {
-  u32 v = static_cast<u32>(c);
-  return v < 0x80 ? 1 : v < 0x800 ? 2 : v < 0x10000 ? 3 : 4;
-}
+using core::char_::len_utf8;
 
-inline u8* encode(Char c, u8* out) {
-  u32 v = static_cast<u32>(c);
-  if (v < 0x80) {
-    *out = static_cast<u8>(v);
-    return out + 1;
-  }
-  if (v < 0x800) {
-    out[0] = static_cast<u8>(0xC0 | (v >> 6));
-    out[1] = static_cast<u8>(0x80 | (v & 0x3F));
-    return out + 2;
-  }
-  return out + String::encode_utf8(c, out);
-}
+inline u8* encode(Char c, u8* out) { return out + core::char_::encode_utf8_raw(c, out); }
 
 // Writes straight into the string's buffer. Growth happens only when the
 // next piece does not fit, exactly as push_str of that piece would, so the
@@ -78,12 +64,12 @@ class Sink {
     ::memcpy(p, bytes, k);
     len_ += k;
   }
-  void put_char(Char c) { commit(encode(c, room(utf8_len(c)))); }
+  void put_char(Char c) { commit(encode(c, room(len_utf8(c)))); }
   void put_mapping(ud::ThreeChars m) {
-    usize k = utf8_len(m.chars[0]);
+    usize k = len_utf8(m.chars[0]);
     if (m.chars[1] != 0) {
-      k += utf8_len(m.chars[1]);
-      if (m.chars[2] != 0) k += utf8_len(m.chars[2]);
+      k += len_utf8(m.chars[1]);
+      if (m.chars[2] != 0) k += len_utf8(m.chars[2]);
     }
     u8* p = encode(m.chars[0], room(k));
     if (m.chars[1] != 0) {
@@ -157,6 +143,22 @@ void convert_into(Str s, Vec<u8>& out) {
           v.put_char(static_cast<Char>(e));
         }
         i += 2;
+        continue;
+      }
+    }
+    // Three-byte characters outside the few BMP blocks with case mappings
+    // (CJK, kana, symbols) are copied as they are.
+    {
+      const search::CasedBlocks& cased = Lower ? search::LOWER_BLOCKS : search::UPPER_BLOCKS;
+      auto uncased3 = [&](usize at) {
+        return at + 2 < n && (p[at] & 0xF0) == 0xE0 &&
+               !cased.has((static_cast<u32>(p[at] & 0x0F) << 4) | ((p[at + 1] & 0x3F) >> 2));
+      };
+      if (uncased3(i)) {
+        usize j = i + 3;
+        while (uncased3(j)) j += 3;
+        v.put(p + i, j - i);
+        i = j;
         continue;
       }
     }

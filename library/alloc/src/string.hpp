@@ -5,6 +5,7 @@
 #include "alloc/src/borrow.hpp"
 #include "alloc/src/vec.hpp"
 #include "core/src/char_/decode.hpp"
+#include "core/src/fmt/engine.hpp"
 #include "core/src/str/lossy.hpp"
 #include "core/src/str/mod.hpp"
 #include "core/src/str/validations.hpp"
@@ -22,6 +23,8 @@ class FromUtf8Error {
   Vec<u8> into_bytes() { return static_cast<Vec<u8>&&>(bytes_); }
   const core::str::Utf8Error& utf8_error() const { return error_; }
   static Str description() { return "invalid utf-8"; }
+  TARN_EXPORT core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+  TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
  private:
   Vec<u8> bytes_;
@@ -32,6 +35,8 @@ struct FromUtf16Error {
   Unit _0{};
   static Str message() { return "invalid utf-16: lone surrogate found"; }
   static Str description() { return "invalid utf-16"; }
+  TARN_EXPORT core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+  TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 };
 
 class String {

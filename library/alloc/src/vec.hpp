@@ -10,6 +10,7 @@
 #include "alloc/src/boxed.hpp"
 #include "alloc/src/raw_vec.hpp"
 #include "core/src/option.hpp"
+#include "core/src/fmt/compile.hpp"
 #include "core/src/panicking.hpp"
 #include "core/src/slice/mod.hpp"
 
@@ -130,8 +131,8 @@ class Vec {
 
   void insert(usize index, T value, const Location& loc = Location::caller()) {
     if (index > len_)
-      core::panicking::panic_two_numbers("insertion index (is ", index, ") should be <= len (is ",
-                                         len_, ")", loc);
+      core::panicking::panic_fmt(
+          format_args("insertion index (is {}) should be <= len (is {})", index, len_), loc);
     if (len_ == buf_.capacity()) buf_.grow_one(len_);
     T* p = buf_.ptr() + index;
     shift_up(p, len_ - index);
@@ -140,8 +141,8 @@ class Vec {
   }
   T remove(usize index, const Location& loc = Location::caller()) {
     if (index >= len_)
-      core::panicking::panic_two_numbers("removal index (is ", index, ") should be < len (is ",
-                                         len_, ")", loc);
+      core::panicking::panic_fmt(format_args("removal index (is {}) should be < len (is {})", index, len_),
+                                 loc);
     T* p = buf_.ptr() + index;
     T out(static_cast<T&&>(*p));
     p->~T();
@@ -151,8 +152,8 @@ class Vec {
   }
   T swap_remove(usize index, const Location& loc = Location::caller()) {
     if (index >= len_)
-      core::panicking::panic_two_numbers("swap_remove index (is ", index,
-                                         ") should be < len (is ", len_, ")", loc);
+      core::panicking::panic_fmt(
+          format_args("swap_remove index (is {}) should be < len (is {})", index, len_), loc);
     T* p = buf_.ptr() + index;
     T out(static_cast<T&&>(*p));
     p->~T();
@@ -166,8 +167,8 @@ class Vec {
   }
   Vec split_off(usize at, const Location& loc = Location::caller()) {
     if (at > len_)
-      core::panicking::panic_two_numbers("`at` split index (is ", at, ") should be <= len (is ",
-                                         len_, ")", loc);
+      core::panicking::panic_fmt(
+          format_args("`at` split index (is {}) should be <= len (is {})", at, len_), loc);
     usize n = len_ - at;
     Vec other = with_capacity(n);
     relocate(other.buf_.ptr(), buf_.ptr() + at, n);

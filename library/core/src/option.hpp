@@ -34,7 +34,13 @@ constexpr SomeRefTag<T> SomeRef(T& v) {
   return {&v};
 }
 
-[[noreturn]] TARN_EXPORT void expect_failed(Str msg, const Location& loc);
+// The message is `msg` alone.
+[[noreturn]] TARN_EXPORT TARN_COLD void expect_failed(Str msg, const Location& loc);
+// "{msg}: {value:?}"
+template <class T>
+[[noreturn]] TARN_COLD void expect_none_failed(Str msg, const T& value, const Location& loc) {
+  panicking::panic_debug(msg, value, loc);
+}
 
 template <class T>
 class [[nodiscard]] Option {
@@ -102,6 +108,12 @@ class [[nodiscard]] Option {
   T& expect(Str msg, const Location& loc = Location::caller()) & {
     if (!some_) expect_failed(msg, loc);
     return val_;
+  }
+  void expect_none(Str msg, const Location& loc = Location::caller()) const {
+    if (some_) expect_none_failed(msg, val_, loc);
+  }
+  void unwrap_none(const Location& loc = Location::caller()) const {
+    if (some_) expect_none_failed("called `Option::unwrap_none()` on a `Some` value", val_, loc);
   }
   template <class U>
   T unwrap_or(U&& dflt) && {

@@ -12,6 +12,8 @@
 
 namespace tarn::core::fmt {
 struct Arguments;
+class Formatter;
+class Result;
 }
 
 namespace tarn::core::panic {
@@ -41,6 +43,9 @@ struct Location {
   constexpr Str file() const { return file_; }
   constexpr u32 line() const { return line_; }
   constexpr u32 column() const { return col_; }
+
+  // "file:line:column"
+  TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
 };
 
 // How the panic machinery reaches a payload without committing to its form
@@ -93,6 +98,9 @@ struct PanicInfo {
   AnyRef payload() const { return payload_; }
   const fmt::Arguments* message() const { return message_; }
   const Location& location() const { return *location_; }
+
+  // "panicked at 'message', file:line:column"
+  TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
 };
 
 }  // namespace tarn::core::panic

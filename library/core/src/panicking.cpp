@@ -1,50 +1,59 @@
 #include "core/src/panicking.hpp"
 
-#include "alloc/src/string.hpp"
-#include "std/src/panicking.hpp"
-#include "std/src/sys_common/util.hpp"
+#include "core/src/fmt/compile.hpp"
+#include "core/src/macros.hpp"
+#include "core/src/option.hpp"
+#include "core/src/result.hpp"
+
+// The panic implementation (std::panicking::begin_panic_handler).
+extern "C" [[noreturn]] void tarn_begin_unwind(const tarn::core::panic::PanicInfo* info);
 
 namespace tarn::core::panicking {
 
 namespace {
 
-// Until the formatting engine is here, fixed texts with numbers are built by
-// hand into an owned payload. This is the one place that changes.
-[[noreturn]] void panic_text(Str a, const char* num1, usize n1, Str b, const char* num2, usize n2,
-                             Str c, const Location& loc) {
-  String text;
-  text.push_str(a);
-  text.push_str(Str(num1, n1));
-  text.push_str(b);
-  text.push_str(Str(num2, n2));
-  text.push_str(c);
-  std::panicking::begin_panic(static_cast<String&&>(text), loc);
-}
+// A value shown through a formatter function chosen elsewhere.
+struct ErasedDebug {
+  const void* value;
+  fmt::Result (*debug)(const void*, fmt::Formatter*);
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return debug(value, &f); }
+};
 
 }  // namespace
 
-void panic(Str expr, const Location& loc) { std::panicking::begin_panic(expr, loc); }
-
-void panic_two_numbers(Str a, usize x, Str b, usize y, Str c, const Location& loc) {
-  char bx[24], by[24];
-  char* sx = std::sys_common::util::write_decimal(x, bx + sizeof bx);
-  char* sy = std::sys_common::util::write_decimal(y, by + sizeof by);
-  panic_text(a, sx, static_cast<usize>(bx + sizeof bx - sx), b, sy,
-                   static_cast<usize>(by + sizeof by - sy), c, loc);
+void panic(Str expr, const Location& loc) {
+  const Str pieces[1] = {expr};
+  panic_fmt(fmt::Arguments::new_const(pieces, 1), loc);
 }
 
-void panic_one_number(Str a, usize x, Str b, const Location& loc) {
-  char bx[24];
-  char* sx = std::sys_common::util::write_decimal(x, bx + sizeof bx);
-  panic_text(a, sx, static_cast<usize>(bx + sizeof bx - sx), b, "", 0, Str(), loc);
+void panic_fmt(const fmt::Arguments& args, const Location& loc) {
+  panic::PanicInfo info = panic::PanicInfo::internal_constructor(&args, loc);
+  tarn_begin_unwind(&info);
 }
 
 void panic_bounds_check(usize index, usize len, const Location& loc) {
-  panic_two_numbers("index out of bounds: the len is ", len, " but the index is ", index, "", loc);
+  panic_fmt(format_args("index out of bounds: the len is {} but the index is {}", len, index), loc);
+}
+
+void panic_with_debug(Str msg, const void* value, fmt::Result (*debug)(const void*, fmt::Formatter*),
+                      const Location& loc) {
+  if (debug == nullptr) panic_fmt(format_args("{}", msg), loc);
+  ErasedDebug v{value, debug};
+  panic_fmt(format_args("{}: {:?}", msg, v), loc);
 }
 
 }  // namespace tarn::core::panicking
 
+namespace tarn::detail {
+
+void panic_prefixed(Str prefix, const core::fmt::Arguments& msg, const Location& loc) {
+  core::panicking::panic_fmt(format_args("{}: {}", prefix, msg), loc);
+}
+
+}  // namespace tarn::detail
+
 namespace tarn::core::option {
-void expect_failed(Str msg, const Location& loc) { panicking::panic(msg, loc); }
+
+void expect_failed(Str msg, const Location& loc) { panicking::panic_fmt(format_args("{}", msg), loc); }
+
 }  // namespace tarn::core::option

@@ -1,21 +1,50 @@
-// The core panic entry points. They never return.
+// The core panic entry points. They never return. Messages built from
+// arguments come from `tarn::format_args` (core/src/fmt/compile.hpp):
+//   panic_fmt(tarn::format_args("bad value {}", v), loc);
 #pragma once
 
 #include "core/src/panic.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/str/mod.hpp"
 
+namespace tarn::core::fmt {
+struct Arguments;
+class Formatter;
+class Result;
+// Declared here so that templates below can name a type's Debug formatter
+// before the formatting engine's header is seen; using one needs that header.
+template <class T>
+struct Debug;
+template <template <class> class Trait, class T>
+Result thunk(const void* value, Formatter* f);
+}  // namespace tarn::core::fmt
+
 namespace tarn::core::panicking {
 
-// A panic whose message is the literal `expr`.
-[[noreturn]] TARN_EXPORT void panic(Str expr, const Location& loc = Location::caller());
+// A panic whose message is the literal `expr`, which must be static text.
+[[noreturn]] TARN_EXPORT TARN_COLD void panic(Str expr, const Location& loc = Location::caller());
+// A panic with a formatted message.
+[[noreturn]] TARN_EXPORT TARN_COLD void panic_fmt(const fmt::Arguments& args,
+                                                  const Location& loc = Location::caller());
 // "index out of bounds: the len is {} but the index is {}"
-[[noreturn]] TARN_EXPORT void panic_bounds_check(usize index, usize len,
-                                                 const Location& loc = Location::caller());
-// Messages of the form "<a>{}<b>" and "<a>{}<b>{}<c>" with decimal numbers,
-// for the fixed texts of the containers and the allocator.
-[[noreturn]] TARN_EXPORT void panic_one_number(Str a, usize x, Str b, const Location& loc);
-[[noreturn]] TARN_EXPORT void panic_two_numbers(Str a, usize x, Str b, usize y, Str c,
-                                                const Location& loc);
+[[noreturn]] TARN_EXPORT TARN_COLD void panic_bounds_check(usize index, usize len,
+                                                           const Location& loc = Location::caller());
+
+// "{msg}: {value:?}", for values seen through a formatter function (the
+// non-template core of `Result::unwrap` and friends); a null `debug` gives
+// `msg` alone.
+[[noreturn]] TARN_EXPORT TARN_COLD void panic_with_debug(
+    Str msg, const void* value, fmt::Result (*debug)(const void*, fmt::Formatter*),
+    const Location& loc);
+
+// "{msg}: {value:?}". A type without a Debug view gives `msg` alone; every
+// error type is meant to have one.
+template <class T>
+[[noreturn]] void panic_debug(Str msg, const T& value, const Location& loc) {
+  if constexpr (requires(fmt::Formatter& f) { fmt::Debug<T>::fmt(value, f); })
+    panic_with_debug(msg, &value, &fmt::thunk<fmt::Debug, T>, loc);
+  else
+    panic_with_debug(msg, nullptr, nullptr, loc);
+}
 
 }  // namespace tarn::core::panicking

@@ -31,12 +31,10 @@ constexpr ErrTag<::std::decay_t<E>> Err(E&& e) {
   return {static_cast<E&&>(e)};
 }
 
-// "{msg}: {error:?}". Until the formatting engine exists the message is
-// `msg` alone; this is the one place that changes.
+// "{msg}: {error:?}"
 template <class E>
-[[noreturn]] void unwrap_failed(Str msg, const E& error, const Location& loc) {
-  (void)error;
-  panicking::panic(msg, loc);
+[[noreturn]] TARN_COLD void unwrap_failed(Str msg, const E& error, const Location& loc) {
+  panicking::panic_debug(msg, error, loc);
 }
 
 template <class T, class E>
@@ -96,6 +94,10 @@ class [[nodiscard]] Result {
   T expect(Str msg, const Location& loc = Location::caller()) && {
     if (!ok_) unwrap_failed(msg, err_, loc);
     return static_cast<T&&>(val_);
+  }
+  E expect_err(Str msg, const Location& loc = Location::caller()) && {
+    if (ok_) unwrap_failed(msg, val_, loc);
+    return static_cast<E&&>(err_);
   }
   E unwrap_err(const Location& loc = Location::caller()) && {
     if (ok_) unwrap_failed("called `Result::unwrap_err()` on an `Ok` value", val_, loc);

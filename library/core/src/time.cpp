@@ -1,8 +1,27 @@
 #include "core/src/time.hpp"
 
+#include "core/src/fmt/mod.hpp"
+
 namespace tarn::core::time {
 
 void duration_panic(Str msg, const Location& loc) { option::expect_failed(msg, loc); }
+
+namespace {
+// Keeps the first failure of the formatter's sink.
+struct FormatterSink {
+  fmt::Formatter& f;
+  bool failed = false;
+  void write(Str s) {
+    if (!failed) failed = f.write_str(s).is_err();
+  }
+};
+}  // namespace
+
+fmt::Result Duration::fmt_debug(fmt::Formatter& f) const {
+  FormatterSink out{f};
+  write_debug(out, f.sign_plus(), f.precision());
+  return fmt::Result::from_failed(out.failed);
+}
 
 Option<Duration> Duration::try_from_secs_f64(f64 secs) {
   // Also rejects NaN: every comparison with it is false.

@@ -9,6 +9,11 @@
 #include "core/src/primitive.hpp"
 #include "core/src/str/mod.hpp"
 
+namespace tarn::core::fmt {
+class Formatter;
+class Result;
+}  // namespace tarn::core::fmt
+
 namespace tarn::core::time {
 
 inline constexpr u32 NANOS_PER_SEC = 1'000'000'000;
@@ -159,6 +164,8 @@ class Duration {
   // The human-readable form ("1.5s", "999ns", "+2ms"): see `fmt_duration`.
   template <class Sink>
   void write_debug(Sink& out, bool plus, Option<usize> precision) const;
+  // The same under the formatter's `+` flag and precision.
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 
  private:
   struct Raw {};

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "alloc/src/alloc.hpp"
+#include "core/src/fmt/compile.hpp"
 #include "core/src/panicking.hpp"
 #include "std/src/process.hpp"
 #include "std/src/sys_common/alloc.hpp"
@@ -105,8 +106,8 @@ void tarn_oom(Layout layout) {
 }
 
 void __tdl_oom(usize size, usize) {
-  tarn::core::panicking::panic_one_number("memory allocation of ", size, " bytes failed",
-                                          Location::caller());
+  tarn::core::panicking::panic_fmt(tarn::format_args("memory allocation of {} bytes failed", size),
+                                   Location::caller());
 }
 
 }  // extern "C"

@@ -1,12 +1,15 @@
 #include "std/src/panicking.hpp"
 
 #include <cstdlib>
-#include <unistd.h>
 
+#include "alloc/src/fmt.hpp"
 #include "alloc/src/string.hpp"
+#include "core/src/fmt/mod.hpp"
 #include "core/src/panicking.hpp"
 #include "panic_unwind/src/lib.hpp"
+#include "std/src/io/stdio.hpp"
 #include "std/src/process.hpp"
+#include "std/src/sys_common/thread_info.hpp"
 #include "std/src/sys_common/rwlock.hpp"
 #include "std/src/sys_common/util.hpp"
 
@@ -40,11 +43,14 @@ constinit HookSlot HOOK;
 
 ::std::atomic<bool> FIRST_PANIC{true};
 
-// The current thread's name. Until threads record their names, the initial
-// thread is "main" and every other thread has none.
-Option<Str> current_thread_name() {
-  if (::gettid() == ::getpid()) return Some(Str("main"));
-  return None;
+// The current thread's name; none when the thread has no name or its record
+// is gone.
+Option<String> current_thread_name() {
+  Option<thread::Thread> t = sys_common::thread_info::current_thread();
+  if (t.is_none()) return None;
+  Option<Str> name = t->name();
+  if (name.is_none()) return None;
+  return Some(String::from(*name));
 }
 
 enum class BacktraceStyle { Short, Full, Off, RuntimeDisabled };
@@ -64,33 +70,34 @@ BacktraceStyle backtrace_env() {
   return style;
 }
 
-// The thread's panic output. Until standard error and captured output are
-// available here, the report goes to descriptor 2 a line at a time, so that
-// reports of concurrent panics do not interleave within a line.
+// The thread's panic output: its captured sink, else descriptor 2 without
+// buffering beyond a line, so that the reports of concurrent panics do not
+// interleave within a line. Write errors are ignored.
 class PanicOutput {
  public:
-  PanicOutput() = default;
+  explicit PanicOutput(io::stdio::LocalOutput* local) : local_(local) {}
   PanicOutput(const PanicOutput&) = delete;
   ~PanicOutput() { flush(); }
-  void write_str(Str s) {
+  core::fmt::Result write_str(Str s) {
     for (char c : s) {
       if (len_ == sizeof buf_) flush();
       buf_[len_++] = c;
       if (c == '\n') flush();
     }
-  }
-  void write_u64(u64 v) {
-    char digits[24];
-    char* end = digits + sizeof digits;
-    char* start = sys_common::util::write_decimal(v, end);
-    write_str(Str(start, static_cast<usize>(end - start)));
+    return core::fmt::OK;
   }
   void flush() {
-    sys_common::util::dumb_write(Str(buf_, len_));
+    if (len_ == 0) return;
+    Bytes bytes(reinterpret_cast<const u8*>(buf_), len_);
     len_ = 0;
+    if (local_)
+      (void)local_->write_all(bytes);
+    else
+      sys_common::util::dumb_write(bytes);
   }
 
  private:
+  io::stdio::LocalOutput* local_;
   char buf_[512];
   usize len_ = 0;
 };
@@ -113,6 +120,29 @@ struct StrPanicPayload {
   Str text;
   AnyRaw take_box() { return BoxAny::new_(text).into_raw(); }
   AnyRef get() { return AnyRef::of(text); }
+};
+
+// The payload of a panic with a formatted message: the text is formatted
+// the first time the hook or the unwinder asks for it, and only then.
+struct FormatPanicPayload {
+  const core::fmt::Arguments* inner;
+  Option<String> string;
+
+  String& fill() {
+    if (string.is_none()) {
+      String s;
+      // Whatever was written before a formatting error stays.
+      (void)core::fmt::write(core::fmt::DynWrite(s), *inner);
+      string = Some(static_cast<String&&>(s));
+    }
+    return *string;
+  }
+  AnyRaw take_box() {
+    String taken = static_cast<String&&>(fill());
+    fill() = String();
+    return BoxAny::new_(static_cast<String&&>(taken)).into_raw();
+  }
+  AnyRef get() { return AnyRef::of(fill()); }
 };
 
 // A payload handed out again by `resume_unwind`.
@@ -197,29 +227,24 @@ void default_hook(const PanicInfo& info) {
     msg = *s;
   else if (const String* owned = payload.downcast_ref<String>())
     msg = owned->as_str();
-  Option<Str> name = current_thread_name();
+  Option<String> name = current_thread_name();
 
-  PanicOutput out;
-  out.write_str("thread '");
-  out.write_str(name.is_some() ? *name : Str("<unnamed>"));
-  out.write_str("' panicked at '");
-  out.write_str(msg);
-  out.write_str("', ");
-  out.write_str(loc.file());
-  out.write_str(":");
-  out.write_u64(loc.line());
-  out.write_str(":");
-  out.write_u64(loc.column());
-  out.write_str("\n");
-  switch (style) {
-    case BacktraceStyle::Short:
-    case BacktraceStyle::Full: print_backtrace(out, style); break;
-    case BacktraceStyle::Off: break;
-    case BacktraceStyle::RuntimeDisabled:
-      if (FIRST_PANIC.exchange(false))
-        out.write_str("note: run with `TARN_BACKTRACE=1` environment variable to display a backtrace\n");
-      break;
+  Option<io::stdio::BoxLocalOutput> local = io::stdio::set_panic(None);
+  {
+    PanicOutput out(local.is_some() ? local->get() : nullptr);
+    (void)write(out, "thread '{}' panicked at '{}', {}\n", name.is_some() ? name->as_str() : Str("<unnamed>"),
+                msg, loc);
+    switch (style) {
+      case BacktraceStyle::Short:
+      case BacktraceStyle::Full: print_backtrace(out, style); break;
+      case BacktraceStyle::Off: break;
+      case BacktraceStyle::RuntimeDisabled:
+        if (FIRST_PANIC.exchange(false))
+          (void)out.write_str("note: run with `TARN_BACKTRACE=1` environment variable to display a backtrace\n");
+        break;
+    }
   }
+  if (local.is_some()) (void)io::stdio::set_panic(static_cast<Option<io::stdio::BoxLocalOutput>&&>(local));
 }
 
 // ---------------------------------------------------------------------------
@@ -250,6 +275,11 @@ void tarn_panic_without_hook(BoxAny payload) {
   tarn_panic(BoxMeUp::of(rewrap));
 }
 
+void begin_panic_fmt(const core::fmt::Arguments& args, const Location& loc) {
+  PanicInfo info = PanicInfo::internal_constructor(&args, loc);
+  tarn_begin_unwind(&info);
+}
+
 namespace detail {
 
 void abort_taken() { process::abort(); }
@@ -261,6 +291,21 @@ void begin_panic_impl(BoxMeUp payload, const Location& loc) {
 }  // namespace detail
 
 }  // namespace tarn::std::panicking
+
+void tarn_begin_unwind(const tarn::core::panic::PanicInfo* info) {
+  using namespace tarn::std::panicking;
+  const tarn::Location& loc = info->location();
+  const tarn::core::fmt::Arguments* msg = info->message();
+  __tarn_end_short_backtrace([&] {
+    if (tarn::Option<tarn::Str> text = msg->as_str()) {
+      StrPanicPayload payload{*text};
+      tarn_panic_with_hook(BoxMeUp::of(payload), msg, loc);
+    } else {
+      FormatPanicPayload payload{msg, tarn::None};
+      tarn_panic_with_hook(BoxMeUp::of(payload), msg, loc);
+    }
+  });
+}
 
 void tarn_panic(tarn::core::panic::BoxMeUp payload) {
   tarn::u32 code = _URC_END_OF_STACK;

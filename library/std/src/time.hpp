@@ -2,6 +2,7 @@
 // (wall clock, relative to `UNIX_EPOCH`).
 #pragma once
 
+#include "core/src/fmt/mod.hpp"
 #include "core/src/option.hpp"
 #include "core/src/result.hpp"
 #include "core/src/str/mod.hpp"
@@ -64,6 +65,9 @@ class Instant {
   friend auto operator<=>(const Instant&, const Instant&) = default;
 
   const sys::unix_::time::Timespec& as_timespec() const { return inner_.t; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("Instant").field("tv_sec", inner_.t.tv_sec).field("tv_nsec", inner_.t.tv_nsec).finish();
+  }
   static Instant from_timespec(sys::unix_::time::Timespec t) {
     return Instant(sys::unix_::time::Instant{t});
   }
@@ -80,6 +84,10 @@ class SystemTimeError {
   Duration duration() const { return d_; }
   static Str display_text() { return "second time provided was later than self"; }
   Str description() const { return "other time was not earlier than self"; }
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return f.write_str(display_text()); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_tuple("SystemTimeError").field(d_).finish();
+  }
   friend bool operator==(const SystemTimeError&, const SystemTimeError&) = default;
 
  private:
@@ -129,6 +137,9 @@ class SystemTime {
   friend auto operator<=>(const SystemTime&, const SystemTime&) = default;
 
   const sys::unix_::time::Timespec& as_timespec() const { return inner_.t; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("SystemTime").field("tv_sec", inner_.t.tv_sec).field("tv_nsec", inner_.t.tv_nsec).finish();
+  }
 
  private:
   explicit constexpr SystemTime(sys::unix_::time::SystemTime s) : inner_(s) {}

@@ -45,6 +45,8 @@ TEST(StrCase, Conversions) {
       {"mixed ASCII then Ωμέγα, then ASCII again", "mixed ascii then ωμέγα, then ascii again",
        "MIXED ASCII THEN ΩΜΈΓΑ, THEN ASCII AGAIN"},
       {"\U0001E900\U0001E922", "\U0001E922\U0001E922", "\U0001E900\U0001E900"},
+      // Runs of uncased three-byte characters around cased ones in the BMP.
+      {"東京Ａｂ東ⓐⒷ京", "東京ａｂ東ⓐⓑ京", "東京ＡＢ東ⒶⒷ京"},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(s(to_lowercase(Str::from_c(k.in))), k.lower) << k.in;
@@ -113,7 +115,7 @@ TEST(StrCase, AgreesWithTheCharacterMappingEverywhere) {
 // unchecked conversion) must not be read past: the buffers are exactly sized
 // so that AddressSanitizer sees any overrun.
 TEST(StrCase, ACutOffSequenceAtTheEndIsNotReadPast) {
-  for (std::string tail : {"\xCE", "\xE2\x84", "\xF0\x9E\xA4", "\xF0"}) {
+  for (std::string tail : {"\xCE", "\xE2\x84", "\xF0\x9E\xA4", "\xF0", "\xE6\x9D\xB1\xE4\xBA\xAC"}) {
     std::string text = "AbC" + tail;
     std::unique_ptr<tarn::u8[]> exact(new tarn::u8[text.size()]);
     memcpy(exact.get(), text.data(), text.size());

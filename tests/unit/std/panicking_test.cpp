@@ -139,6 +139,7 @@ TEST_F(Panics, CustomHookSeesPayloadLocationAndMessage) {
   EXPECT_EQ(seen.payload, "hooked");
   EXPECT_EQ(seen.file, __FILE__);
   EXPECT_EQ(seen.line, line);
+  EXPECT_TRUE(seen.had_message);
   SEEN = nullptr;
 }
 

@@ -53,6 +53,9 @@ class CaseMappingIter {
     return fmt::OK;
   }
 
+  // "Three('a', 'b', 'c')", "Two(..)", "One(..)" or "Zero".
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
+
   friend constexpr bool operator==(const CaseMappingIter& a, const CaseMappingIter& b) {
     if (a.tag_ != b.tag_) return false;
     for (usize i = 0; i < a.len(); ++i)
@@ -78,6 +81,8 @@ class ToLowercase {
   constexpr usize len() const { return it_.len(); }
   constexpr const CaseMappingIter& inner() const { return it_; }
   fmt::Result fmt_display(fmt::Formatter& f) const { return it_.fmt_display(f); }
+  // "ToLowercase(One('a'))"
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
   friend constexpr bool operator==(const ToLowercase&, const ToLowercase&) = default;
 
  private:
@@ -92,6 +97,8 @@ class ToUppercase {
   constexpr usize len() const { return it_.len(); }
   constexpr const CaseMappingIter& inner() const { return it_; }
   fmt::Result fmt_display(fmt::Formatter& f) const { return it_.fmt_display(f); }
+  // "ToUppercase(One('a'))"
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
   friend constexpr bool operator==(const ToUppercase&, const ToUppercase&) = default;
 
  private:

@@ -1,6 +1,7 @@
 // Integers and text to characters, and the errors of those conversions.
 #pragma once
 
+#include "core/src/fmt/engine.hpp"
 #include "core/src/option.hpp"
 #include "core/src/result.hpp"
 #include "core/src/str/validations.hpp"
@@ -12,6 +13,8 @@ struct CharTryFromError {
   Unit _0{};
   static Str message() { return "converted integer out of range for `char`"; }
   static Str description() { return message(); }
+  TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
   friend bool operator==(CharTryFromError, CharTryFromError) { return true; }
 };
 
@@ -24,6 +27,8 @@ struct ParseCharError {
                                               : Str("too many characters in string");
   }
   Str description() const { return message(); }
+  TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
   friend bool operator==(ParseCharError a, ParseCharError b) { return a.kind == b.kind; }
 };
 
@@ -49,3 +54,10 @@ inline Result<Char, ParseCharError> from_str(Str s) {
 }
 
 }  // namespace tarn::core::char_
+
+namespace tarn::core::fmt {
+template <>
+struct Debug<char_::CharErrorKind> {
+  TARN_EXPORT static Result fmt(const char_::CharErrorKind& k, Formatter& f);
+};
+}  // namespace tarn::core::fmt

@@ -2,6 +2,7 @@
 // error for every unpaired surrogate.
 #pragma once
 
+#include "core/src/fmt/engine.hpp"
 #include "core/src/option.hpp"
 #include "core/src/result.hpp"
 #include "core/src/slice/mod.hpp"
@@ -12,6 +13,8 @@ struct DecodeUtf16Error {
   u16 code;
   u16 unpaired_surrogate() const { return code; }
   static Str description() { return "unpaired surrogate found"; }
+  TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
   friend bool operator==(DecodeUtf16Error a, DecodeUtf16Error b) { return a.code == b.code; }
 };
 

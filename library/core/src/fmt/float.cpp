@@ -13,7 +13,7 @@ constexpr usize EXACT_BUF = 1024;
 template <class F>
 Result decimal_exact(Formatter& f, F v, Sign sign, usize precision) {
   u8 buf[EXACT_BUF];
-  Part parts[4] = {Part::Zero(0), Part::Zero(0), Part::Zero(0), Part::Zero(0)};
+  Part parts[4];
   Formatted formatted = flt2dec::to_exact_fixed_str(v, sign, precision, buf, parts);
   return f.pad_formatted_parts(formatted);
 }
@@ -21,7 +21,7 @@ Result decimal_exact(Formatter& f, F v, Sign sign, usize precision) {
 template <class F>
 Result decimal_shortest(Formatter& f, F v, Sign sign, usize min_precision) {
   u8 buf[flt2dec::MAX_SIG_DIGITS];
-  Part parts[4] = {Part::Zero(0), Part::Zero(0), Part::Zero(0), Part::Zero(0)};
+  Part parts[4];
   Formatted formatted = flt2dec::to_shortest_str(v, sign, min_precision, buf, parts);
   return f.pad_formatted_parts(formatted);
 }
@@ -29,8 +29,7 @@ Result decimal_shortest(Formatter& f, F v, Sign sign, usize min_precision) {
 template <class F>
 Result exponential_exact(Formatter& f, F v, Sign sign, usize ndigits, bool upper) {
   u8 buf[EXACT_BUF];
-  Part parts[6] = {Part::Zero(0), Part::Zero(0), Part::Zero(0),
-                   Part::Zero(0), Part::Zero(0), Part::Zero(0)};
+  Part parts[6];
   Formatted formatted = flt2dec::to_exact_exp_str(v, sign, ndigits, upper, buf, parts);
   return f.pad_formatted_parts(formatted);
 }
@@ -38,8 +37,7 @@ Result exponential_exact(Formatter& f, F v, Sign sign, usize ndigits, bool upper
 template <class F>
 Result exponential_shortest(Formatter& f, F v, Sign sign, bool upper) {
   u8 buf[flt2dec::MAX_SIG_DIGITS];
-  Part parts[6] = {Part::Zero(0), Part::Zero(0), Part::Zero(0),
-                   Part::Zero(0), Part::Zero(0), Part::Zero(0)};
+  Part parts[6];
   Formatted formatted =
       flt2dec::to_shortest_exp_str(v, sign, flt2dec::DecBounds{0, 0}, upper, buf, parts);
   return f.pad_formatted_parts(formatted);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/src/fmt/compile.hpp"
 #include "core/src/panicking.hpp"
 
 namespace tarn::core::fmt::num {
@@ -186,8 +187,8 @@ Result radix_generic(U x, Radix r, Formatter& f) {
 u8 radix_digit(Radix r, u8 x) {
   const RadixInfo& info = RADIX[static_cast<u8>(r)];
   if (x >= info.base)
-    core::panicking::panic_two_numbers("number not in the range 0..=", info.base - 1, ": ", x, "",
-                                       Location::caller());
+    core::panicking::panic_fmt(format_args("number not in the range 0..={}: {}", info.base - 1, x),
+                               Location::caller());
   return x < 10 ? static_cast<u8>('0' + x) : static_cast<u8>(info.ten + (x - 10));
 }
 

@@ -20,6 +20,10 @@ struct TARN_EXPORT Part {
     Bytes copy;   // Copy: bytes written as they are
   };
 
+  // An unset slot of a parts buffer: callers fill slots before reading them,
+  // and leaving them unset keeps per-call buffers free of any clearing.
+  Part() noexcept {}
+
   static constexpr Part Zero(usize n) {
     Part p{Kind::Zero};
     p.zeros = n;

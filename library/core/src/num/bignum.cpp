@@ -1,5 +1,6 @@
 #include "core/src/num/bignum.hpp"
 
+#include "core/src/fmt/compile.hpp"
 #include "core/src/panicking.hpp"
 
 namespace tarn::core::num::bignum {
@@ -11,7 +12,7 @@ void panic_divide_by_zero(const Location& loc) {
 void panic_noborrow(const Location& loc) { panicking::panic("assertion failed: noborrow", loc); }
 
 void panic_digits_limit(usize cap, const Location& loc) {
-  panicking::panic_one_number("assertion failed: digits < ", cap, "", loc);
+  panicking::panic_fmt(format_args("assertion failed: digits < {}", cap), loc);
 }
 
 void panic_other_positive(const Location& loc) {
@@ -23,8 +24,7 @@ void panic_divisor_zero(const Location& loc) {
 }
 
 void panic_slice_end(usize end, usize len, const Location& loc) {
-  panicking::panic_two_numbers("range end index ", end, " out of range for slice of length ", len,
-                               "", loc);
+  panicking::panic_fmt(format_args("range end index {} out of range for slice of length {}", end, len), loc);
 }
 
 void panic_index(usize index, usize len, const Location& loc) {

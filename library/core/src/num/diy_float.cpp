@@ -1,5 +1,7 @@
 #include "core/src/num/diy_float.hpp"
 
+#include "core/src/fmt/num.hpp"
+#include "core/src/fmt/compile.hpp"
 #include "core/src/panicking.hpp"
 
 namespace tarn::core::num::diy_float {
@@ -9,8 +11,12 @@ void panic_negative_edelta(const Location& loc) {
 }
 
 void panic_lossy_shift(u64 back, u64 f, const Location& loc) {
-  panicking::panic_two_numbers("assertion failed: `(left == right)`\n  left: `", back,
-                               "`,\n right: `", f, "`", loc);
+  panicking::panic_fmt(format_args("assertion failed: `(left == right)`\n  left: `{:?}`,\n right: `{:?}`", back, f),
+                       loc);
+}
+
+fmt::Result Fp::fmt_debug(fmt::Formatter& fm) const {
+  return fm.debug_struct("Fp").field("f", f).field("e", e).finish();
 }
 
 }  // namespace tarn::core::num::diy_float

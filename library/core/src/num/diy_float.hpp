@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "core/src/fmt/mod.hpp"
 #include "core/src/panic.hpp"
 #include "core/src/primitive.hpp"
 
@@ -14,7 +15,7 @@ namespace tarn::core::num::diy_float {
 [[noreturn]] TARN_EXPORT TARN_COLD void panic_lossy_shift(u64 back, u64 f, const Location& loc);
 
 // The value f * 2^e. Not normalised unless a caller makes it so.
-struct Fp {
+struct TARN_EXPORT Fp {
   u64 f;
   i16 e;
 
@@ -49,6 +50,9 @@ struct Fp {
       panic_lossy_shift(back, f, loc);
     return Fp{shifted, target};
   }
+
+  // "Fp { f: ..., e: ... }"
+  fmt::Result fmt_debug(fmt::Formatter& f) const;
 
   friend constexpr bool operator==(const Fp&, const Fp&) = default;
 };

@@ -1,6 +1,7 @@
 // Errors of number parsing and checked integer conversion.
 #pragma once
 
+#include "core/src/fmt/engine.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/str/mod.hpp"
 
@@ -33,12 +34,16 @@ struct ParseIntError {
     }
     return "";
   }
+  TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
   friend constexpr bool operator==(ParseIntError a, ParseIntError b) { return a.kind_ == b.kind_; }
 };
 
 struct TryFromIntError {
   Unit _0{};
   static constexpr Str description() { return "out of range integral type conversion attempted"; }
+  TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
   friend constexpr bool operator==(TryFromIntError, TryFromIntError) { return true; }
 };
 
@@ -50,6 +55,8 @@ struct ParseFloatError {
     return kind == FloatErrorKind::Empty ? Str("cannot parse float from empty string")
                                          : Str("invalid float literal");
   }
+  TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
   friend constexpr bool operator==(ParseFloatError a, ParseFloatError b) { return a.kind == b.kind; }
 };
 
@@ -57,3 +64,15 @@ constexpr ParseFloatError pfe_empty() { return ParseFloatError{FloatErrorKind::E
 constexpr ParseFloatError pfe_invalid() { return ParseFloatError{FloatErrorKind::Invalid}; }
 
 }  // namespace tarn::core::num
+
+namespace tarn::core::fmt {
+// The variant names.
+template <>
+struct Debug<core::num::IntErrorKind> {
+  TARN_EXPORT static Result fmt(const core::num::IntErrorKind& k, Formatter& f);
+};
+template <>
+struct Debug<core::num::FloatErrorKind> {
+  TARN_EXPORT static Result fmt(const core::num::FloatErrorKind& k, Formatter& f);
+};
+}  // namespace tarn::core::fmt

@@ -1,12 +1,13 @@
 #include "core/src/num/mod.hpp"
 
+#include "core/src/fmt/compile.hpp"
 #include "core/src/panicking.hpp"
 
 namespace tarn::core::num {
 
 void from_str_radix_bad_radix(u32 radix, const Location& loc) {
-  panicking::panic_one_number("from_str_radix_int: must lie in the range `[2, 36]` - found ", radix,
-                              "", loc);
+  panicking::panic_fmt(format_args("from_str_radix_int: must lie in the range `[2, 36]` - found {}", radix),
+                       loc);
 }
 
 }  // namespace tarn::core::num

@@ -2,6 +2,7 @@
 // `ParseBoolError` from parsing a `bool`.
 #pragma once
 
+#include "core/src/fmt/engine.hpp"
 #include "core/src/option.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/str/mod.hpp"
@@ -30,6 +31,8 @@ class Utf8Error {
   }
 
   static Str description() { return "invalid utf-8: corrupt contents"; }
+  TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 
   friend bool operator==(const Utf8Error& a, const Utf8Error& b) {
     return a.valid_up_to_ == b.valid_up_to_ && a.error_len_ == b.error_len_;
@@ -46,6 +49,8 @@ struct ParseBoolError {
   Unit _priv{};
   static Str description() { return "failed to parse bool"; }
   static Str message() { return "provided string was not `true` or `false`"; }
+  TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
   friend bool operator==(ParseBoolError, ParseBoolError) { return true; }
 };
 

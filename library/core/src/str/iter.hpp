@@ -2,6 +2,7 @@
 // (`EncodeUtf16`).
 #pragma once
 
+#include "core/src/fmt/engine.hpp"
 #include "core/src/option.hpp"
 #include "core/src/str/validations.hpp"
 
@@ -46,6 +47,7 @@ class EncodeUtf16 {
   }
   // "EncodeUtf16 { .. }"
   static Str debug_text() { return "EncodeUtf16 { .. }"; }
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str(debug_text()); }
 
  private:
   Chars chars_;

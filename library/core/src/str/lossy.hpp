@@ -2,6 +2,7 @@
 // and the broken sequences between, each broken part to be shown as U+FFFD.
 #pragma once
 
+#include "core/src/fmt/engine.hpp"
 #include "core/src/option.hpp"
 #include "core/src/str/validations.hpp"
 
@@ -27,6 +28,8 @@ class Utf8Lossy {
   static Utf8Lossy from_str(Str s) { return Utf8Lossy(s.as_bytes()); }
   Utf8LossyChunksIter chunks() const { return Utf8LossyChunksIter(bytes_); }
   Bytes as_bytes() const { return bytes_; }
+  TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 
  private:
   explicit Utf8Lossy(Bytes b) : bytes_(b) {}

@@ -476,4 +476,123 @@ Option<Match> StrSearcher::next_match_back() {
   return m;
 }
 
+// ---- SplitInternal --------------------------------------------------------
+
+Option<Str> SplitInternal::get_end() {
+  if (!finished && (allow_trailing_empty || end > start)) {
+    finished = true;
+    return Some(Str(matcher.haystack.data() + start, end - start));
+  }
+  return None;
+}
+
+Option<Str> SplitInternal::next() {
+  if (finished) return None;
+  auto m = matcher.next_match();
+  // A match past the back cursor belongs to pieces already handed out.
+  if (m.is_some() && m->end <= end) {
+    Str piece(matcher.haystack.data() + start, m->start - start);
+    start = m->end;
+    return Some(piece);
+  }
+  return get_end();
+}
+
+Option<Str> SplitInternal::next_back() {
+  if (finished) return None;
+  if (!allow_trailing_empty) {
+    // The last piece is skipped when it is empty.
+    allow_trailing_empty = true;
+    Option<Str> last = next_back();
+    if (last.is_some() && !last->is_empty()) return last;
+    if (finished) return None;
+  }
+  auto m = matcher.next_match_back();
+  if (m.is_some() && m->start >= start) {
+    Str piece(matcher.haystack.data() + m->end, end - m->end);
+    end = m->start;
+    return Some(piece);
+  }
+  finished = true;
+  return Some(Str(matcher.haystack.data() + start, end - start));
+}
+
+}  // namespace tarn::core::str::pattern
+
+#include "core/src/fmt/mod.hpp"
+
+namespace tarn::core::str::pattern {
+
+fmt::Result SearchStep::fmt_debug(fmt::Formatter& f) const {
+  switch (kind) {
+    case Kind::Match: return f.debug_tuple("Match").field(start).field(end).finish();
+    case Kind::Reject: return f.debug_tuple("Reject").field(start).field(end).finish();
+    default: return f.write_str("Done");
+  }
+}
+
+fmt::Result CharSearcher::fmt_debug(fmt::Formatter& f) const {
+  Bytes enc(utf8_encoded, 4);
+  return f.debug_struct("CharSearcher")
+      .field("haystack", haystack)
+      .field("finger", finger)
+      .field("finger_back", finger_back)
+      .field("needle", needle)
+      .field("utf8_size", utf8_size)
+      .field("utf8_encoded", enc)
+      .finish();
+}
+
+fmt::Result EmptyNeedle::fmt_debug(fmt::Formatter& f) const {
+  return f.debug_struct("EmptyNeedle")
+      .field("position", position)
+      .field("end", end)
+      .field("is_match_fw", is_match_fw)
+      .field("is_match_bw", is_match_bw)
+      .finish();
+}
+
+fmt::Result TwoWaySearcher::fmt_debug(fmt::Formatter& f) const {
+  return f.debug_struct("TwoWaySearcher")
+      .field("crit_pos", crit_pos)
+      .field("crit_pos_back", crit_pos_back)
+      .field("period", period)
+      .field("byteset", byteset)
+      .field("position", position)
+      .field("end", end)
+      .field("memory", memory)
+      .field("memory_back", memory_back)
+      .finish();
+}
+
+namespace {
+// The `searcher` field: which implementation, with its state.
+struct ImplView {
+  const StrSearcher* s;
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    if (s->is_empty_needle()) return f.debug_tuple("Empty").field(s->empty()).finish();
+    return f.debug_tuple("TwoWay").field(s->two_way()).finish();
+  }
+};
+}  // namespace
+
+fmt::Result SplitInternal::fmt_debug(fmt::Formatter& f) const {
+  return f.debug_struct("SplitInternal")
+      .field("start", start)
+      .field("end", end)
+      .field("matcher", matcher)
+      .field("allow_trailing_empty", allow_trailing_empty)
+      .field("finished", finished)
+      .finish();
+}
+
+fmt::Result StrSearcher::fmt_debug(fmt::Formatter& f) const {
+  ImplView v{this};
+  return f.debug_struct("StrSearcher")
+      .field("haystack", haystack)
+      .field("needle", needle)
+      .field("searcher", v)
+      .finish();
+}
+
 }  // namespace tarn::core::str::pattern

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/src/char_/methods.hpp"
+#include "core/src/fmt/engine.hpp"
 #include "core/src/option.hpp"
 #include "core/src/slice/memchr.hpp"
 #include "core/src/str/mod.hpp"
@@ -25,6 +26,7 @@ struct SearchStep {
   static constexpr SearchStep match(usize a, usize b) { return {Kind::Match, a, b}; }
   static constexpr SearchStep reject(usize a, usize b) { return {Kind::Reject, a, b}; }
   static constexpr SearchStep done() { return {Kind::Done, 0, 0}; }
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
   friend bool operator==(SearchStep, SearchStep) = default;
 };
 
@@ -43,6 +45,8 @@ class CharSearcher {
   Char needle;
   usize utf8_size;
   u8 utf8_encoded[4] = {};
+
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
 struct EmptyNeedle {
@@ -50,6 +54,7 @@ struct EmptyNeedle {
   usize end;
   bool is_match_fw;
   bool is_match_bw;
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
 // A skip ahead for the forward search: a match must hold the needle's two
@@ -92,6 +97,7 @@ struct TwoWaySearcher {
   TARN_EXPORT static void maximal_suffix(Bytes arr, bool order_greater, usize* left, usize* period);
   // The same over the reversed needle, stopping once `known_period` is seen.
   TARN_EXPORT static usize reverse_maximal_suffix(Bytes arr, usize known_period, bool order_greater);
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
 class StrSearcher {
@@ -109,6 +115,7 @@ class StrSearcher {
   bool is_empty_needle() const { return kind_ == Kind::Empty; }
   const EmptyNeedle& empty() const { return empty_; }
   const TwoWaySearcher& two_way() const { return two_way_; }
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 
   Str haystack;
   Str needle;
@@ -125,6 +132,34 @@ class StrSearcher {
   usize step_fw_ = 0;
   usize step_bw_ = 0;
 };
+
+// Splitting a text at the matches of a substring, from either end: the
+// pieces between matches, and the rest after the last (or before the first,
+// from the back). Both ends may be consumed from the same value.
+class SplitInternal {
+ public:
+  SplitInternal(Str haystack, Str needle, bool allow_trailing_empty = true)
+      : start(0), end(haystack.len()), matcher(haystack, needle),
+        allow_trailing_empty(allow_trailing_empty), finished(false) {}
+  TARN_EXPORT Option<Str> next();
+  TARN_EXPORT Option<Str> next_back();
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
+
+  usize start;
+  usize end;
+  StrSearcher matcher;
+  bool allow_trailing_empty;
+  bool finished;
+
+ private:
+  Option<Str> get_end();
+};
+
+inline SplitInternal split(Str haystack, Str needle) { return SplitInternal(haystack, needle); }
+// Like `split`, but a final empty piece (a trailing match) is left out.
+inline SplitInternal split_terminator(Str haystack, Str needle) {
+  return SplitInternal(haystack, needle, false);
+}
 
 inline bool starts_with(Str haystack, Str needle) {
   return haystack.len() >= needle.len() && Str(haystack.data(), needle.len()) == needle;

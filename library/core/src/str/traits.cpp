@@ -1,5 +1,7 @@
 #include "core/src/str/traits.hpp"
 
+#include "core/src/char_/escape.hpp"
+#include "core/src/char_/methods.hpp"
 #include "core/src/panicking.hpp"
 #include "core/src/str/msgbuf.hpp"
 #include "core/src/str/validations.hpp"
@@ -10,48 +12,14 @@ namespace {
 
 constexpr usize MAX_DISPLAY_LENGTH = 256;
 
-// The character in its debug form between single quotes. Only the escapes
-// that need no Unicode tables are applied here.
+// The character in its debug form between single quotes.
 template <usize N>
 void push_char_debug(MsgBuf<N>& m, Char c) {
   m.push_char('\'');
-  switch (c) {
-    case U'\0': m.push("\\0"); break;
-    case U'\t': m.push("\\t"); break;
-    case U'\r': m.push("\\r"); break;
-    case U'\n': m.push("\\n"); break;
-    case U'\'': m.push("\\'"); break;
-    case U'\\': m.push("\\\\"); break;
-    default:
-      if (c < 0x20 || c == 0x7F) {
-        m.push("\\u{");
-        m.push_hex(c);
-        m.push_char('}');
-      } else {
-        u8 enc[4];
-        u32 v = static_cast<u32>(c);
-        usize n;
-        if (v < 0x80) {
-          enc[0] = static_cast<u8>(v);
-          n = 1;
-        } else if (v < 0x800) {
-          enc[0] = static_cast<u8>(0xC0 | (v >> 6));
-          enc[1] = static_cast<u8>(0x80 | (v & 0x3F));
-          n = 2;
-        } else if (v < 0x10000) {
-          enc[0] = static_cast<u8>(0xE0 | (v >> 12));
-          enc[1] = static_cast<u8>(0x80 | ((v >> 6) & 0x3F));
-          enc[2] = static_cast<u8>(0x80 | (v & 0x3F));
-          n = 3;
-        } else {
-          enc[0] = static_cast<u8>(0xF0 | (v >> 18));
-          enc[1] = static_cast<u8>(0x80 | ((v >> 12) & 0x3F));
-          enc[2] = static_cast<u8>(0x80 | ((v >> 6) & 0x3F));
-          enc[3] = static_cast<u8>(0x80 | (v & 0x3F));
-          n = 4;
-        }
-        m.push(Str(enc, n));
-      }
+  char_::EscapeDebug esc = char_::escape_debug(c);
+  for (auto e = esc.next(); e.is_some(); e = esc.next()) {
+    u8 enc[4];
+    m.push(Str(enc, char_::encode_utf8_raw(*e, enc)));
   }
   m.push_char('\'');
 }

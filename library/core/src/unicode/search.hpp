@@ -1,6 +1,7 @@
-// The three table walks behind the generated Unicode tables: offset runs,
-// bitsets and the printable singletons-and-runs test. Internal to
-// core::unicode; only the generated sources include it.
+// The table walks behind the generated Unicode tables (offset runs, bitsets,
+// the printable singletons-and-runs test, case rows) and the compile-time
+// entry points that shorten them. Internal to the library: the generated
+// sources, str::to_lowercase/to_uppercase and the tests include it.
 #pragma once
 
 #include <bit>
@@ -51,11 +52,18 @@ TARN_NOINLINE inline bool skip_search(u32 c, const u32* short_offset_runs, usize
 // index of its region), so the scan resumes there; blocks wholly inside one
 // run answer at once. Derived from the tables at compile time, so the
 // answers are the tables' own; the rest of the code space uses skip_search.
+enum : u8 {
+  RUN_SCAN = 0,   // scan from the entry point
+  RUN_NONE = 1,   // no member in the block
+  RUN_ALL = 2,    // the whole block is members
+  RUN_SPLIT = 3,  // a region ends inside the block: full search
+};
+
 struct RunBlock {
   u16 index;
   u16 region_end;
   u16 run_start;
-  u8 kind;  // 0 scan from the entry, 1 no members, 2 all members, 3 a region ends inside: full search
+  u8 kind;
 };
 
 struct RunBlocks {
@@ -76,17 +84,18 @@ consteval RunBlocks make_run_blocks(const u32 (&short_offset_runs)[N], const u8 
     for (usize idx = s; idx < e; ++idx) {
       const u32 end = idx + 1 == e ? region_end : pos + offsets[idx];
       while (next_block < 256 && (next_block << 8) < end) {
-        out.block[next_block] = {static_cast<u16>(idx), static_cast<u16>(e), static_cast<u16>(pos), 0};
+        out.block[next_block] = {static_cast<u16>(idx), static_cast<u16>(e), static_cast<u16>(pos), RUN_SCAN};
         ++next_block;
       }
-      for (u32 b = pos >> 8; pos < end && b <= (end - 1) >> 8 && b < 256; ++b) seen[b] |= (idx & 1) ? 2 : 1;
+      for (u32 b = pos >> 8; pos < end && b <= (end - 1) >> 8 && b < 256; ++b)
+        seen[b] |= (idx & 1) ? 2 : 1;
       pos = end;
     }
     // An entry point is only good up to its region's end.
     if ((region_end & 0xFF) != 0 && region_end < 0x10000) split[region_end >> 8] = true;
   }
   for (usize b = 0; b < 256; ++b)
-    out.block[b].kind = split[b] ? 3 : seen[b] == 1 ? 1 : seen[b] == 2 ? 2 : 0;
+    out.block[b].kind = split[b] ? RUN_SPLIT : seen[b] == 1 ? RUN_NONE : seen[b] == 2 ? RUN_ALL : RUN_SCAN;
   return out;
 }
 
@@ -99,8 +108,8 @@ TARN_NOINLINE inline bool skip_search_fast(u32 c, const RunBlocks& blocks, const
                                            usize N, const u8* offsets, usize M) {
   if (c >= 0x10000) return skip_search(c, short_offset_runs, N, offsets, M);
   const RunBlock& b = blocks.block[c >> 8];
-  if (b.kind == 3) return skip_search(c, short_offset_runs, N, offsets, M);
-  if (b.kind != 0) return b.kind == 2;
+  if (b.kind == RUN_SPLIT) return skip_search(c, short_offset_runs, N, offsets, M);
+  if (b.kind != RUN_SCAN) return b.kind == RUN_ALL;
   usize s = b.index;
   const u32 total = c - b.run_start;
   u32 sum = 0;
@@ -329,8 +338,28 @@ inline unicode_data::ThreeChars case_lookup(Char c, const Char (&table)[N][4], c
   return {{c, 0, 0}};
 }
 
-// For str::to_lowercase/to_uppercase, which map two-byte characters inline.
+// The 256-blocks of the BMP that hold any row of a case table; characters
+// of the other blocks map to themselves.
+struct CasedBlocks {
+  u64 bits[4];
+  constexpr bool has(u32 block) const { return (bits[block >> 6] >> (block & 63)) & 1; }
+};
+
+template <usize N>
+consteval CasedBlocks make_cased_blocks(const Char (&table)[N][4]) {
+  CasedBlocks out{};
+  for (usize row = 0; row < N; ++row) {
+    const u32 b = static_cast<u32>(table[row][0]) >> 8;
+    if (b < 256) out.bits[b >> 6] |= u64{1} << (b & 63);
+  }
+  return out;
+}
+
+// For str::to_lowercase/to_uppercase, which map two- and three-byte
+// characters inline.
 extern const DirectCases LOWER_DIRECT;
 extern const DirectCases UPPER_DIRECT;
+extern const CasedBlocks LOWER_BLOCKS;
+extern const CasedBlocks UPPER_BLOCKS;
 
 }  // namespace tarn::core::unicode::search

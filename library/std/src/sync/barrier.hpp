@@ -11,6 +11,9 @@ class BarrierWaitResult {
  public:
   explicit BarrierWaitResult(bool leader) : leader_(leader) {}
   bool is_leader() const { return leader_; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("BarrierWaitResult").field("is_leader", leader_).finish();
+  }
 
  private:
   bool leader_;
@@ -22,6 +25,7 @@ class TARN_EXPORT Barrier {
   explicit Barrier(usize n) : num_threads_(n) {}
   Barrier(const Barrier&) = delete;
   BarrierWaitResult wait();
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Barrier { .. }"); }
 
  private:
   struct BarrierState {

@@ -13,6 +13,9 @@ class WaitTimeoutResult {
  public:
   explicit WaitTimeoutResult(bool timed_out) : timed_out_(timed_out) {}
   bool timed_out() const { return timed_out_; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_tuple("WaitTimeoutResult").field(timed_out_).finish();
+  }
 
  private:
   bool timed_out_;
@@ -70,6 +73,7 @@ class Condvar {
   }
   void notify_one() { inner_.notify_one(); }
   void notify_all() { inner_.notify_all(); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Condvar { .. }"); }
 
  private:
   template <class T>

@@ -82,10 +82,12 @@ class Mutex {
 
  private:
   friend class MutexGuard<T>;
+  // Flag::borrow's rule, without its intermediate result on the fast path.
   LockResult<MutexGuard<T>> guard() {
-    LockResult<sys_common::poison::Guard> b = poison_.borrow();
-    if (b.is_ok()) return Ok(MutexGuard<T>(this, b.value()));
-    return Err(PoisonError<MutexGuard<T>>(MutexGuard<T>(this, b.error().get_ref())));
+    sys_common::poison::Guard g{sys_common::poison::thread_panicking()};
+    if (poison_.get()) [[unlikely]]
+      return Err(PoisonError<MutexGuard<T>>(MutexGuard<T>(this, g)));
+    return Ok(MutexGuard<T>(this, g));
   }
   sys_common::MovableMutex inner_;
   sys_common::poison::Flag poison_;

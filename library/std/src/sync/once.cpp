@@ -9,8 +9,7 @@ namespace tarn::std::sync::once {
 
 namespace {
 
-// A waiting thread's node. Its alignment leaves the state bits of its
-// address free.
+// A waiting thread's node; its pointer alignment leaves the state bits free.
 struct Waiter {
   Option<std::thread::Thread> thread;
   ::std::atomic<bool> signaled{false};

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "alloc/src/boxed.hpp"
+#include "core/src/fmt/mod.hpp"
 #include "core/src/panic.hpp"
 #include "core/src/primitive.hpp"
 
@@ -27,6 +28,12 @@ class OnceState {
   // Ends this run in the poisoned state without a panic.
   void poison() { set_state_on_drop_to_ = POISONED; }
   usize set_state_on_drop_to() const { return set_state_on_drop_to_; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("OnceState")
+        .field("poisoned", poisoned_)
+        .field("set_state_on_drop_to", set_state_on_drop_to_)
+        .finish();
+  }
 
  private:
   friend class Once;
@@ -65,6 +72,7 @@ class Once {
   TARN_EXPORT void call_inner(bool ignore_poisoning, FnRef<void(OnceState&)> init,
                               const Location& loc);
 
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Once { .. }"); }
   // The raw state word, for tests of its encoding.
   usize state_word() const { return state_and_queue_.load(::std::memory_order_acquire); }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "alloc/src/boxed.hpp"
+#include "core/src/fmt/mod.hpp"
 #include "std/src/sys/unix/rwlock.hpp"
 #include "std/src/sys_common/poison.hpp"
 
@@ -85,6 +86,19 @@ class RwLock {
     return Err(E(static_cast<decltype(r)&&>(r).error()));
   }
   bool is_poisoned() const { return poison_.get(); }
+
+  // The value when a read lock can be had at once, else "<locked>".
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    if (inner_->try_read()) {
+      core::fmt::Result r = f.debug_struct("RwLock").field("data", data_).finish();
+      inner_->read_unlock();
+      return r;
+    }
+    struct Locked {
+      core::fmt::Result fmt_debug(core::fmt::Formatter& g) const { return g.write_str("<locked>"); }
+    };
+    return f.debug_struct("RwLock").field("data", Locked{}).finish();
+  }
 
  private:
   friend class RwLockReadGuard<T>;

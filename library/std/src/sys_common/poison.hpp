@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "core/src/fmt/mod.hpp"
 #include "core/src/result.hpp"
 #include "core/src/str/mod.hpp"
 #include "std/src/panicking.hpp"
@@ -22,6 +23,8 @@ class PoisonError {
   G& get_mut() { return guard_; }
   const G& get_ref() const { return guard_; }
   static Str display_text() { return "poisoned lock: another task failed inside"; }
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return f.write_str(display_text()); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("PoisonError { inner: .. }"); }
 
  private:
   G guard_;
@@ -40,6 +43,13 @@ class TryLockError {
   bool is_would_block() const { return poisoned_.is_none(); }
   bool is_poisoned() const { return poisoned_.is_some(); }
   // The poisoned guard; only when `is_poisoned`.
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.write_str(is_would_block() ? Str("WouldBlock") : Str("Poisoned(..)"));
+  }
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const {
+    return f.write_str(is_would_block() ? Str("try_lock failed because the operation would block")
+                                        : PoisonError<G>::display_text());
+  }
   PoisonError<G> into_poison_error() && { return static_cast<Option<PoisonError<G>>&&>(poisoned_).unwrap(); }
 
  private:

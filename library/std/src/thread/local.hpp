@@ -7,6 +7,7 @@
 #include <new>
 #include <type_traits>
 
+#include "core/src/fmt/mod.hpp"
 #include "core/src/panic.hpp"
 #include "core/src/result.hpp"
 #include "core/src/str/mod.hpp"
@@ -16,6 +17,8 @@ namespace tarn::std::thread::local {
 
 struct AccessError {
   static Str display_text() { return "already destroyed"; }
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return f.write_str(display_text()); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.debug_struct("AccessError").finish(); }
   friend constexpr bool operator==(AccessError, AccessError) { return true; }
 };
 

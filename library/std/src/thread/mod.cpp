@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "core/src/fmt/compile.hpp"
 #include "core/src/panicking.hpp"
 #include "std/src/sys_common/mutex.hpp"
 #include "std/src/sys_common/thread_info.hpp"
@@ -72,19 +73,17 @@ Result<usize, Error> available_concurrency() {
 }
 
 void spawn_failed(const Error& e, const Location& loc) {
-  // The error's Debug view follows once errors format.
-  Option<i32> code = e.raw_os_error();
-  if (code.is_some())
-    core::panicking::panic_one_number("failed to spawn thread: os error ", usize(*code), "", loc);
-  core::panicking::panic("failed to spawn thread", loc);
+  // As `expect` would say it: the text, then the error's Debug view.
+  core::panicking::panic_fmt(format_args("failed to spawn thread: {}", e), loc);
 }
 
 namespace detail {
 
-void start_thread(const Thread& their_thread) {
+void start_thread(const Thread& their_thread, io::stdio::LocalStreams streams) {
   if (const char* n = their_thread.cname()) sys::unix_::thread::Thread::set_name(n);
-  // The parent's captured output sinks are installed here once the standard
-  // streams support capture.
+  // The parent's captured sinks, if it had any.
+  if (streams.out.is_some()) (void)io::stdio::set_print(static_cast<io::stdio::LocalStreams&&>(streams).out.take());
+  if (streams.err.is_some()) (void)io::stdio::set_panic(static_cast<io::stdio::LocalStreams&&>(streams).err.take());
   sys_common::thread_info::set(sys::unix_::thread::guard::current(), their_thread.clone());
 }
 

@@ -8,10 +8,12 @@
 #include "alloc/src/string.hpp"
 #include "alloc/src/sync.hpp"
 #include "alloc/src/vec.hpp"
+#include "core/src/fmt/mod.hpp"
 #include "core/src/option.hpp"
 #include "core/src/result.hpp"
 #include "core/src/time.hpp"
 #include "std/src/io/error.hpp"
+#include "std/src/io/stdio.hpp"
 #include "std/src/panicking.hpp"
 #include "std/src/sys/unix/thread.hpp"
 #include "std/src/sys_common/thread.hpp"
@@ -29,6 +31,7 @@ class ThreadId {
   friend auto operator<=>(ThreadId, ThreadId) = default;
   // Panics "failed to generate unique thread ID: bitspace exhausted".
   TARN_EXPORT static ThreadId new_();
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.debug_tuple("ThreadId").field(id_).finish(); }
 
  private:
   explicit ThreadId(u64 v) : id_(v) {}
@@ -59,6 +62,9 @@ class TARN_EXPORT Thread {
   // The parker is only parked by the thread it belongs to.
   sys_common::thread_parker::Parker& parker() const { return const_cast<Inner&>(*inner_).parker; }
   static bool ptr_eq(const Thread& a, const Thread& b) { return Arc<Inner>::ptr_eq(a.inner_, b.inner_); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("Thread").field("id", id()).field("name", name()).finish();
+  }
 
  private:
   explicit Thread(Arc<Inner> i) : inner_(static_cast<Arc<Inner>&&>(i)) {}
@@ -95,7 +101,7 @@ class JoinHandle;
 namespace detail {
 // The steps a new thread takes before the user function: its OS name, the
 // inherited output sinks, and its record with the stack guard.
-TARN_EXPORT void start_thread(const Thread& their_thread);
+TARN_EXPORT void start_thread(const Thread& their_thread, io::stdio::LocalStreams streams);
 }  // namespace detail
 
 class Builder {
@@ -112,6 +118,10 @@ class Builder {
   }
   const Option<String>& get_name() const { return name_; }
   const Option<usize>& get_stack_size() const { return stack_size_; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    Option<Str> n = name_.is_some() ? Option<Str>(Some(name_->as_str())) : Option<Str>(None);
+    return f.debug_struct("Builder").field("name", n).field("stack_size", stack_size_).finish();
+  }
 
   // A creation failure is returned; see `std::thread::spawn` for the
   // panicking form.
@@ -157,9 +167,11 @@ auto Builder::spawn(F f) && -> Result<JoinHandle<::std::invoke_result_t<F&>>, Er
   Thread their_thread = my_thread.clone();
   Arc<Packet<V>> my_packet = Arc<Packet<V>>::new_();
   Arc<Packet<V>> their_packet = my_packet.clone();
+  io::stdio::LocalStreams streams = io::stdio::clone_io();
   auto main = [f = static_cast<F&&>(f), their_thread = static_cast<Thread&&>(their_thread),
-               their_packet = static_cast<Arc<Packet<V>>&&>(their_packet)]() mutable {
-    detail::start_thread(their_thread);
+               their_packet = static_cast<Arc<Packet<V>>&&>(their_packet),
+               streams = static_cast<io::stdio::LocalStreams&&>(streams)]() mutable {
+    detail::start_thread(their_thread, static_cast<io::stdio::LocalStreams&&>(streams));
     their_packet->result.insert(panicking::try_(f));
   };
   Result<sys::unix_::thread::Thread, i32> native =

@@ -196,4 +196,30 @@ TEST(CaseMappingIter, DisplayStopsAtTheFirstFailedCharacter) {
   EXPECT_EQ(sink.chars, 0);
 }
 
+TEST(CaseMappingIter, DebugShowsTheVariantAndTheRemainingCharacters) {
+  auto lower = [](Char c) { return tarn::core::char_::to_lowercase(c); };
+  auto upper = [](Char c) { return tarn::core::char_::to_uppercase(c); };
+  auto drained = upper(U'\u0390');
+  (void)drained.next();
+  auto two_left = drained;
+  (void)drained.next();
+  (void)drained.next();
+  struct Case {
+    std::string got;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {display(tarn::format("{:?}", lower(U'A'))), "ToLowercase(One('a'))"},
+      {display(tarn::format("{:?}", upper(U'ß'))), "ToUppercase(Two('S', 'S'))"},
+      {display(tarn::format("{:?}", upper(U'\u0390'))), "ToUppercase(Three('\u0399', '\\u{308}', '\\u{301}'))"},
+      {display(tarn::format("{:?}", two_left)), "ToUppercase(Two('\\u{308}', '\\u{301}'))"},
+      {display(tarn::format("{:?}", drained)), "ToUppercase(Zero)"},
+      {display(tarn::format("{:?}", drained.inner())), "Zero"},
+      {display(tarn::format("{:?}", lower(U'\'').inner())), "One('\\'')"},
+      {display(tarn::format("{:?}", CaseMappingIter::new_({{0, 0, 0}}))), "One('\\u{0}')"},
+      {display(tarn::format("{:#?}", lower(U'A'))), "ToLowercase(\n    One(\n        'a',\n    ),\n)"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(k.got, k.expected);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "core/src/num/diy_float.hpp"
 #include "support/prelude.hpp"
@@ -49,6 +50,14 @@ TEST(DiyFloat, NormalizeTo) {
   EXPECT_EQ(w.e, -55);
   EXPECT_EQ(v.normalize_to(4), v);
   EXPECT_EQ((Fp{0, 100}.normalize_to(-100)), (Fp{0, -100}));
+}
+
+TEST(DiyFloat, DebugForm) {
+  tarn::String s = tarn::format("{:?}", Fp{u64(1) << 63, -63});
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.as_ptr()), s.len()),
+            "Fp { f: 9223372036854775808, e: -63 }");
+  tarn::String p = tarn::format("{:#?}", Fp{5, 2});
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.as_ptr()), p.len()), "Fp {\n    f: 5,\n    e: 2,\n}");
 }
 
 using DiyFloatDeathTest = ::testing::Test;

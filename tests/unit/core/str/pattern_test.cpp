@@ -233,3 +233,75 @@ TEST(CharSearch, AgreesWithSubstringSearchForEveryWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> ref_split(const std::string& h, const std::string& n, bool trailing) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t m : naive_forward(h, n)) {
+    out.push_back(h.substr(start, m - start));
+    start = m + n.size();
+  }
+  if (trailing || start < h.size()) out.push_back(h.substr(start));
+  return out;
+}
+
+std::string str_of(Str s) { return std::string(s.data(), s.len()); }
+
+TEST(Split, ForwardBackwardAndMixedAgreeWithReference) {
+  std::mt19937 rng(21);
+  for (int iter = 0; iter < 20000; ++iter) {
+    std::string hay, needle;
+    for (size_t i = 0, n = rng() % 16; i < n; ++i) hay += static_cast<char>('a' + rng() % 2);
+    for (size_t i = 0, n = 1 + rng() % 3; i < n; ++i) needle += static_cast<char>('a' + rng() % 2);
+    bool trailing = rng() % 2;
+    std::vector<std::string> want = ref_split(hay, needle, trailing);
+    // Backward pieces come from the back, but for non-overlapping matches
+    // found greedily from the back they may differ from the forward ones;
+    // compare those with a reference built from backward matches.
+    auto sp = trailing ? pat::split(S(hay), S(needle)) : pat::split_terminator(S(hay), S(needle));
+    std::vector<std::string> fw;
+    for (auto p = sp.next(); p.is_some(); p = sp.next()) fw.push_back(str_of(*p));
+    ASSERT_EQ(fw, want) << hay << " / " << needle;
+
+    std::vector<size_t> back = naive_backward(hay, needle);
+    std::vector<std::string> want_bw;
+    size_t end = hay.size();
+    for (size_t m : back) {
+      want_bw.push_back(hay.substr(m + needle.size(), end - m - needle.size()));
+      end = m;
+    }
+    want_bw.push_back(hay.substr(0, end));
+    if (!trailing && !want_bw.empty() && want_bw.front().empty()) want_bw.erase(want_bw.begin());
+    auto sb = trailing ? pat::split(S(hay), S(needle)) : pat::split_terminator(S(hay), S(needle));
+    std::vector<std::string> bw;
+    for (auto p = sb.next_back(); p.is_some(); p = sb.next_back()) bw.push_back(str_of(*p));
+    ASSERT_EQ(bw, want_bw) << hay << " / " << needle;
+
+    // Alternating ends: every byte of the haystack is in exactly one piece
+    // or one match, so the pieces' total length is fixed.
+    auto sm = pat::split(S(hay), S(needle));
+    size_t total = 0, pieces = 0;
+    for (int turn = 0;; ++turn) {
+      auto p = turn % 2 ? sm.next_back() : sm.next();
+      if (p.is_none()) break;
+      total += p->len();
+      ++pieces;
+    }
+    ASSERT_EQ(total + (pieces - 1) * needle.size(), hay.size()) << hay << " / " << needle;
+  }
+}
+
+TEST(Split, EmptyNeedleSplitsEveryCharacter) {
+  auto sp = pat::split("a\xC3\xA9", "");
+  std::vector<std::string> got;
+  for (auto p = sp.next(); p.is_some(); p = sp.next()) got.push_back(str_of(*p));
+  EXPECT_EQ(got, (std::vector<std::string>{"", "a", "\xC3\xA9", ""}));
+  auto t = pat::split_terminator("a,b,", ",");
+  std::vector<std::string> pieces;
+  for (auto p = t.next(); p.is_some(); p = t.next()) pieces.push_back(str_of(*p));
+  EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace

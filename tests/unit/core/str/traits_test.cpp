@@ -27,6 +27,9 @@ TEST(StrSlicingDeath, NamesTheFault) {
                "byte index 2 is not a char boundary; it is inside '\xC3\xA9' \\(bytes 1\\.\\.3\\) "
                "of `h\xC3\xA9llo`'");
   EXPECT_DEATH(str::slice(kHello, 2, 3), "byte index 2 is not a char boundary");
+  // A character that is not printable shows in its escaped form.
+  static const Str zw("a\xE2\x80\x8B");  // U+200B ZERO WIDTH SPACE
+  EXPECT_DEATH(str::slice(zw, 0, 2), "inside '\\\\u\\{200b\\}' \\(bytes 1\\.\\.4\\)");
   EXPECT_DEATH(str::slice(kHello, 0, 10), "byte index 10 is out of bounds of `h\xC3\xA9llo`'");
   EXPECT_DEATH(str::slice(kHello, 7, 3), "byte index 7 is out of bounds of");
   EXPECT_DEATH(str::slice(kHello, 3, 1), "begin <= end \\(3 <= 1\\) when slicing `h\xC3\xA9llo`'");

@@ -57,6 +57,7 @@ TEST(StdioProcess, AbortLeavesThePartialLineUnwritten) {
 TEST(StdioProcess, LeakedLockDoesNotHangTheExit) {
   harness::Options o;
   o.timeout_seconds = 20;
+  o.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};  // the leak is the point
   auto r = run_mode("leaked-lock", o);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.code, 0);

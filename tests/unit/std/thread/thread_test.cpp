@@ -1,5 +1,8 @@
+#include <csignal>
 #include <cstring>
+#include <sys/time.h>
 #include <pthread.h>
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -107,6 +110,25 @@ TEST(Sleep, ZeroAndShortDurationsReturn) {
   auto start = tarn::std::Instant::now();
   thread::sleep(Duration::from_millis(2));
   EXPECT_GE(start.elapsed(), Duration::from_millis(2));
+}
+
+std::atomic<int> alarms{0};
+
+TEST(Sleep, InterruptedSleepFinishesTheRemainder) {
+  struct sigaction sa {};
+  sa.sa_handler = [](int) { alarms.fetch_add(1); };
+  sigemptyset(&sa.sa_mask);
+  struct sigaction old {};
+  ASSERT_EQ(sigaction(SIGALRM, &sa, &old), 0);
+  itimerval t{};
+  t.it_value.tv_usec = 5'000;  // fires once, well inside the sleep
+  ASSERT_EQ(setitimer(ITIMER_REAL, &t, nullptr), 0);
+  auto start = tarn::std::Instant::now();
+  thread::sleep(Duration::from_millis(50));
+  auto slept = start.elapsed();
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_EQ(alarms.load(), 1);
+  EXPECT_GE(slept, Duration::from_millis(50));
 }
 
 TEST(AvailableConcurrency, AtLeastOne) {

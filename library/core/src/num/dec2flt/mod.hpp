@@ -7,6 +7,7 @@
 // never change the outcome (no halfway point has more than 767 digits).
 #pragma once
 
+#include <bit>
 #include <compare>
 
 #include "core/src/num/bignum.hpp"
@@ -51,13 +52,27 @@ inline Digits trim(const Decimal& d) {
   return Digits{a, b, e};
 }
 
+// Eight ASCII digits (first digit in the lowest byte) as their value.
+inline u64 parse_digits8(const u8* p) {
+  u64 v;
+  __builtin_memcpy(&v, p, 8);
+  v -= 0x3030303030303030ull;
+  v = (v * 10) + (v >> 8);  // pairs of digits in every other byte
+  return (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+          (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+}
+
+inline u64 accumulate(u64 w, const u8* p, usize len) {
+  usize i = 0;
+  for (; len - i >= 8; i += 8) w = w * 100000000ull + parse_digits8(p + i);
+  for (; i < len; ++i) w = w * 10 + (p[i] - '0');
+  return w;
+}
+
 // The first `count` digits (count <= 19) as an integer.
 inline u64 leading_u64(const Digits& d, usize count) {
-  u64 w = 0;
   usize na = d.a.len_ < count ? d.a.len_ : count;
-  for (usize i = 0; i < na; ++i) w = w * 10 + (d.a.ptr[i] - '0');
-  for (usize i = 0; i < count - na; ++i) w = w * 10 + (d.b.ptr[i] - '0');
-  return w;
+  return accumulate(accumulate(0, d.a.ptr, na), d.b.ptr, count - na);
 }
 
 inline bool any_nonzero(Bytes s) {
@@ -193,27 +208,52 @@ F convert(const Decimal& dec) {
     }
   }
 
-  // The 64-bit approximation.
+  // The 64-bit approximation: the normalised leading digits times the
+  // table power, rounded to 64 bits (inline: this is the common path).
   using diy_float::Fp;
+  auto mul = [](Fp a, Fp b) {
+    u128 p = static_cast<u128>(a.f) * b.f + (u128{1} << 63);
+    return Fp{static_cast<u64>(p >> 64), static_cast<i16>(a.e + b.e + 64)};
+  };
+  auto normalize = [](Fp a) {
+    int lz = ::std::countl_zero(a.f);
+    return Fp{a.f << lz, static_cast<i16>(a.e - lz)};
+  };
   i64 e1 = d.e + static_cast<i64>(n - used);
-  Fp z = Fp{w, 0}.normalize();
+  Fp z = normalize(Fp{w, 0});
   u64 slop;
   if (e1 >= table::MIN_E && e1 <= -table::MIN_E) {
-    z = z.mul(algorithm::power_of_ten(static_cast<i16>(e1)));
+    z = mul(z, algorithm::power_of_ten(static_cast<i16>(e1)));
     slop = exact ? 3 : 48;
   } else {
     i64 first = e1 < 0 ? table::MIN_E : -table::MIN_E;
-    z = z.mul(algorithm::power_of_ten(static_cast<i16>(first))).normalize();
-    z = z.mul(algorithm::power_of_ten(static_cast<i16>(e1 - first)));
+    z = normalize(mul(z, algorithm::power_of_ten(static_cast<i16>(first))));
+    z = mul(z, algorithm::power_of_ten(static_cast<i16>(e1 - first)));
     slop = 48;
   }
   if (!(z.f >> 63)) {
-    z = z.normalize();
+    z = normalize(z);
     slop *= 2;
   }
 
   // Round z.f * 2^z.e to the format, keeping the dropped bits to judge.
   int k = z.e + 64 - R::SIG_BITS;
+  if (k >= R::MIN_EXP_INT && k <= R::MAX_EXP_INT) [[likely]] {
+    // A normal result: a fixed number of dropped bits.
+    constexpr int DROP = 64 - R::SIG_BITS;
+    const u64 rest = z.f & ((u64{1} << DROP) - 1);
+    constexpr u64 HALF = u64{1} << (DROP - 1);
+    const bool up = rest > HALF;
+    if ((up ? rest - HALF : HALF - rest) > slop) [[likely]] {
+      u64 q = (z.f >> DROP) + (up ? 1 : 0);
+      if (q > R::MAX_SIG) {
+        q >>= 1;
+        ++k;
+        if (k > R::MAX_EXP_INT) return R::infinity();
+      }
+      return R::encode(q, k);
+    }
+  }
   if (k < R::MIN_EXP_INT) k = R::MIN_EXP_INT;
   const int shift = k - z.e;
   // Less than a quarter of the smallest subnormal: zero, never close.

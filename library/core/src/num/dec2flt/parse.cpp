@@ -16,8 +16,20 @@ namespace {
 
 using Kind = ParseResult::Kind;
 
+// Whether all eight bytes of the little-endian word are ASCII digits.
+inline bool all_digits8(u64 v) {
+  return ((v & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull) &&
+         (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull);
+}
+
 usize eat_digits(const u8* p, usize n) {
   usize i = 0;
+  while (n - i >= 8) {
+    u64 v;
+    __builtin_memcpy(&v, p + i, 8);
+    if (!all_digits8(v)) break;
+    i += 8;
+  }
   while (i < n && static_cast<u32>(p[i]) - u32{'0'} < 10u) ++i;
   return i;
 }
@@ -80,3 +92,34 @@ ParseResult parse_decimal(Str s) {
 }
 
 }  // namespace tarn::core::num::dec2flt::parse
+
+#include "core/src/fmt/mod.hpp"
+
+namespace tarn::core::num::dec2flt::parse {
+
+fmt::Result Decimal::fmt_debug(fmt::Formatter& f) const {
+  return f.debug_struct("Decimal")
+      .field("integral", integral)
+      .field("fractional", fractional)
+      .field("exp", exp)
+      .finish();
+}
+
+fmt::Result ParseResult::fmt_debug(fmt::Formatter& f) const {
+  switch (kind) {
+    case Kind::Valid: return f.debug_tuple("Valid").field(decimal).finish();
+    case Kind::ShortcutToInf: return f.write_str("ShortcutToInf");
+    case Kind::ShortcutToZero: return f.write_str("ShortcutToZero");
+    default: return f.write_str("Invalid");
+  }
+}
+
+}  // namespace tarn::core::num::dec2flt::parse
+
+namespace tarn::core::fmt {
+
+Result Debug<core::num::dec2flt::parse::Sign>::fmt(const core::num::dec2flt::parse::Sign& s, Formatter& f) {
+  return f.write_str(s == core::num::dec2flt::parse::Sign::Positive ? Str("Positive") : Str("Negative"));
+}
+
+}  // namespace tarn::core::fmt

@@ -2,6 +2,7 @@
 // runs stay views into the input.
 #pragma once
 
+#include "core/src/fmt/engine.hpp"
 #include "core/src/panic.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/slice/mod.hpp"
@@ -18,6 +19,7 @@ struct Decimal {
   static constexpr Decimal new_(Bytes integral, Bytes fractional, i64 exp) {
     return Decimal{integral, fractional, exp};
   }
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
   friend bool operator==(const Decimal&, const Decimal&) = default;
 };
 
@@ -27,6 +29,7 @@ struct ParseResult {
   // Always the digits seen; the exponent only for `Valid`. The shortcuts
   // keep the digits so a caller can tell that an all-zero mantissa is zero.
   Decimal decimal;
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
 struct SignAndRest {
@@ -39,3 +42,10 @@ TARN_EXPORT SignAndRest extract_sign(Str s, const Location& loc = Location::call
 TARN_EXPORT ParseResult parse_decimal(Str s);
 
 }  // namespace tarn::core::num::dec2flt::parse
+
+namespace tarn::core::fmt {
+template <>
+struct Debug<core::num::dec2flt::parse::Sign> {
+  TARN_EXPORT static Result fmt(const core::num::dec2flt::parse::Sign& s, Formatter& f);
+};
+}  // namespace tarn::core::fmt

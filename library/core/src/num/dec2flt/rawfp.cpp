@@ -9,3 +9,13 @@ const f32 RawFloat<f32>::SHORT_POWERS[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
 }  // namespace tarn::core::num::dec2flt::rawfp
+
+#include "core/src/fmt/mod.hpp"
+
+namespace tarn::core::num::dec2flt::rawfp {
+
+fmt::Result Unpacked::fmt_debug(fmt::Formatter& f) const {
+  return f.debug_struct("Unpacked").field("sig", sig).field("k", k).finish();
+}
+
+}  // namespace tarn::core::num::dec2flt::rawfp

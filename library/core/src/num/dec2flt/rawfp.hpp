@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "core/src/fmt/engine.hpp"
 #include "core/src/panic.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/slice/mod.hpp"
@@ -15,6 +16,7 @@ struct Unpacked {
   u64 sig;
   i16 k;
   static constexpr Unpacked new_(u64 sig, i16 k) { return Unpacked{sig, k}; }
+  TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
   friend constexpr bool operator==(Unpacked, Unpacked) = default;
 };
 

@@ -1,6 +1,7 @@
 // The channel error types and their texts.
 #pragma once
 
+#include "core/src/fmt/mod.hpp"
 #include "core/src/str/mod.hpp"
 
 namespace tarn::std::sync::mpsc {
@@ -9,6 +10,8 @@ struct RecvError {
   Str text() const { return "receiving on a closed channel"; }
   Str description() const { return text(); }
   Str debug_name() const { return "RecvError"; }
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return f.write_str(text()); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str(debug_name()); }
   friend bool operator==(RecvError, RecvError) = default;
 };
 
@@ -32,3 +35,22 @@ inline Str debug_name(RecvTimeoutError e) {
 }
 
 }  // namespace tarn::std::sync::mpsc
+
+namespace tarn::core::fmt {
+template <>
+struct Display<std::sync::mpsc::TryRecvError> {
+  static Result fmt(std::sync::mpsc::TryRecvError e, Formatter& f) { return f.write_str(std::sync::mpsc::text(e)); }
+};
+template <>
+struct Debug<std::sync::mpsc::TryRecvError> {
+  static Result fmt(std::sync::mpsc::TryRecvError e, Formatter& f) { return f.write_str(std::sync::mpsc::debug_name(e)); }
+};
+template <>
+struct Display<std::sync::mpsc::RecvTimeoutError> {
+  static Result fmt(std::sync::mpsc::RecvTimeoutError e, Formatter& f) { return f.write_str(std::sync::mpsc::text(e)); }
+};
+template <>
+struct Debug<std::sync::mpsc::RecvTimeoutError> {
+  static Result fmt(std::sync::mpsc::RecvTimeoutError e, Formatter& f) { return f.write_str(std::sync::mpsc::debug_name(e)); }
+};
+}  // namespace tarn::core::fmt

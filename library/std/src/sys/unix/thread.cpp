@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "core/src/fmt/compile.hpp"
 #include "core/src/panicking.hpp"
 #include "std/src/sys/unix/assert.hpp"
 #include "std/src/sys/unix/stack_overflow.hpp"
@@ -76,8 +77,8 @@ void Thread::join() && {
   live_ = false;
   int r = ::pthread_join(id_, nullptr);
   // The OS error's Display form follows once errors format.
-  if (r != 0) core::panicking::panic_one_number("failed to join thread: os error ", usize(r), "",
-                                                Location::caller());
+  if (r != 0)
+    core::panicking::panic_fmt(format_args("failed to join thread: os error {}", r), Location::caller());
 }
 
 void Thread::set_name(const char* cname) { (void)::prctl(PR_SET_NAME, cname, 0, 0, 0); }

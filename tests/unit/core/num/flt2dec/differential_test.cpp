@@ -141,19 +141,22 @@ bool is_no_digit_tie(double v, int prec) {
   return prec == 0 && a == 0.5;
 }
 
-void check_exact(double v, int prec) {
+// f32 goes through the same routines with its own decoding; printf sees the
+// same value widened exactly to double.
+template <class F>
+void check_exact(F v, int prec) {
   u8 buf[1024];
   Part parts[6] = {Part::Zero(0), Part::Zero(0), Part::Zero(0),
                    Part::Zero(0), Part::Zero(0), Part::Zero(0)};
   char want[2048];
-  std::snprintf(want, sizeof want, "%.*f", prec, v);
+  std::snprintf(want, sizeof want, "%.*f", prec, double(v));
   std::string got = render(flt2dec::to_exact_fixed_str(v, Sign::MinusRaw, usize(prec), buf, parts));
-  if (is_no_digit_tie(v, prec)) {
+  if (is_no_digit_tie(double(v), prec)) {
     ASSERT_EQ(got, v < 0 ? "-1" : "1") << std::hexfloat << v;
   } else {
     ASSERT_EQ(got, want) << std::hexfloat << v << " %." << prec << "f";
   }
-  std::snprintf(want, sizeof want, "%.*e", prec, v);
+  std::snprintf(want, sizeof want, "%.*e", prec, double(v));
   got = render(flt2dec::to_exact_exp_str(v, Sign::MinusRaw, usize(prec) + 1, false, buf, parts));
   ASSERT_EQ(got, from_printf_exp(want)) << std::hexfloat << v << " %." << prec << "e";
 }
@@ -181,6 +184,19 @@ TEST(FloatDifferential, ExactAgainstPrintf) {
     }
   }
   for (double v : values)
+    for (int prec = 0; prec <= 40; ++prec) check_exact(v, prec);
+}
+
+TEST(FloatDifferential, ExactF32AgainstPrintf) {
+  std::mt19937 rng(78);
+  long n = float_test::scaled_count(3000);
+  std::vector<float> values = {0.5f, 1.5f, 0.1f, 1e-45f, 3.4028235e38f, 1.17549435e-38f};
+  for (long i = 0; i < n; ++i) {
+    float f = std::bit_cast<float>(u32(rng()));
+    if (std::isfinite(f)) values.push_back(f);
+    values.push_back(std::ldexp(float(rng() >> 8), -int(rng() % 40)));
+  }
+  for (float v : values)
     for (int prec = 0; prec <= 40; ++prec) check_exact(v, prec);
 }
 

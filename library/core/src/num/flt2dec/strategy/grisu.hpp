@@ -3,6 +3,8 @@
 // plain forms then fall back to Dragon.
 #pragma once
 
+#include <bit>
+
 #include "core/src/num/diy_float.hpp"
 #include "core/src/num/flt2dec/decoder.hpp"
 #include "core/src/num/flt2dec/mod.hpp"
@@ -50,17 +52,16 @@ struct Pow10 {
   u8 k;
   u32 ten_k;
 };
-// The largest 10^k <= x, for 0 < x < 2^32, by a fixed comparison tree.
+inline constexpr u32 MAX_POW10_TABLE[10] = {1,      10,      100,      1000,      10000,
+                                            100000, 1000000, 10000000, 100000000, 1000000000};
+// The largest 10^k <= x, for 0 < x < 2^32. The bit length gives k or k + 1
+// (1233 / 4096 is just below log10(2)); one comparison settles it, which
+// costs no unpredictable branches on random digit counts.
 inline Pow10 max_pow10_no_more_than(u32 x) {
-  const u32 X1 = 10, X2 = 100, X3 = 1000, X4 = 10000, X5 = 100000, X6 = 1000000, X7 = 10000000,
-            X8 = 100000000, X9 = 1000000000;
-  if (x < X4) {
-    if (x < X2) return x < X1 ? Pow10{0, 1} : Pow10{1, X1};
-    return x < X3 ? Pow10{2, X2} : Pow10{3, X3};
-  }
-  if (x < X6) return x < X5 ? Pow10{4, X4} : Pow10{5, X5};
-  if (x < X8) return x < X7 ? Pow10{6, X6} : Pow10{7, X7};
-  return x < X9 ? Pow10{8, X8} : Pow10{9, X9};
+  unsigned bits = 32 - unsigned(::std::countl_zero(x | 1));
+  unsigned k = (bits * 1233) >> 12;
+  k -= x < MAX_POW10_TABLE[k];
+  return Pow10{u8(k), MAX_POW10_TABLE[k]};
 }
 
 TARN_EXPORT Option<DigitsExp> format_shortest_opt(const Decoded& d, Slice<u8> buf);
