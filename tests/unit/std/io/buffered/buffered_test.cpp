@@ -220,6 +220,10 @@ TEST(LineWriter, WriteRules) {
        {5}, "a", "bcde"},
       {"no newline just buffers", 8, {}, {"abc", "def"}, {3, 3}, "", "abcdef"},
       {"empty data", 8, {}, {""}, {0}, "", ""},
+      {"long data", 64, {}, {"first line\nsecond line\nthird"}, {28}, "first line\nsecond line\n",
+       "third"},
+      {"long data without newline", 64, {}, {"a partial line of some length"}, {29}, "",
+       "a partial line of some length"},
   };
   for (const Case& c : cases) {
     Line w(c.cap, scripted::Writer(c.accept));
