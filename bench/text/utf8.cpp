@@ -55,6 +55,18 @@ const std::string& mixed_text() {
   return s;
 }
 
+// English with an accented word now and then (about one per 200 bytes).
+const std::string& accented_text() {
+  static const std::string s = [] {
+    std::string t;
+    const char* words[] = {"the ", "quick ", "brown ", "fox ", "jumps ", "over ", "a ", "lazy ", "dog.\n"};
+    std::mt19937 rng(6);
+    while (t.size() < kSize - 16) t += rng() % 40 == 0 ? "caf\xC3\xA9 " : words[rng() % 9];
+    return t;
+  }();
+  return s;
+}
+
 void run_tarn(benchmark::State& st, const std::string& s) {
   for (auto _ : st) {
     auto r = tarn::core::str::run_utf8_validation(
@@ -106,8 +118,17 @@ void Utf8proc_FromUtf8Mixed(benchmark::State& st) { run_utf8proc(st, mixed_text(
 void Icu_FromUtf8Mixed(benchmark::State& st) { run_icu(st, mixed_text()); }
 void Memchr_FromUtf8Mixed(benchmark::State& st) { run_memchr(st, mixed_text()); }
 
+void Tarn_FromUtf8Accented(benchmark::State& st) { run_tarn(st, accented_text()); }
+void Utf8proc_FromUtf8Accented(benchmark::State& st) { run_utf8proc(st, accented_text()); }
+void Icu_FromUtf8Accented(benchmark::State& st) { run_icu(st, accented_text()); }
+void Memchr_FromUtf8Accented(benchmark::State& st) { run_memchr(st, accented_text()); }
+
 }  // namespace
 
+BENCHMARK(Tarn_FromUtf8Accented);
+BENCHMARK(Utf8proc_FromUtf8Accented);
+BENCHMARK(Icu_FromUtf8Accented);
+BENCHMARK(Memchr_FromUtf8Accented);
 BENCHMARK(Tarn_FromUtf8Ascii);
 BENCHMARK(Utf8proc_FromUtf8Ascii);
 BENCHMARK(Icu_FromUtf8Ascii);

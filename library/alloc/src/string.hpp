@@ -4,6 +4,7 @@
 
 #include "alloc/src/borrow.hpp"
 #include "alloc/src/vec.hpp"
+#include "core/src/char_/methods.hpp"
 #include "core/src/char_/decode.hpp"
 #include "core/src/fmt/engine.hpp"
 #include "core/src/str/lossy.hpp"
@@ -104,29 +105,7 @@ class String {
   void clear() { vec_.clear(); }
 
   // Writes the UTF-8 form of `c` (a scalar value) and returns its length.
-  static usize encode_utf8(Char c, u8* out) {
-    u32 v = static_cast<u32>(c);
-    if (v < 0x80) {
-      out[0] = static_cast<u8>(v);
-      return 1;
-    }
-    if (v < 0x800) {
-      out[0] = static_cast<u8>(0xC0 | (v >> 6));
-      out[1] = static_cast<u8>(0x80 | (v & 0x3F));
-      return 2;
-    }
-    if (v < 0x10000) {
-      out[0] = static_cast<u8>(0xE0 | (v >> 12));
-      out[1] = static_cast<u8>(0x80 | ((v >> 6) & 0x3F));
-      out[2] = static_cast<u8>(0x80 | (v & 0x3F));
-      return 3;
-    }
-    out[0] = static_cast<u8>(0xF0 | (v >> 18));
-    out[1] = static_cast<u8>(0x80 | ((v >> 12) & 0x3F));
-    out[2] = static_cast<u8>(0x80 | ((v >> 6) & 0x3F));
-    out[3] = static_cast<u8>(0x80 | (v & 0x3F));
-    return 4;
-  }
+  static usize encode_utf8(Char c, u8* out) { return core::char_::encode_utf8_raw(c, out); }
 
   friend bool operator==(const String& a, const String& b) { return a.as_str() == b.as_str(); }
   friend bool operator==(const String& a, Str b) { return a.as_str() == b; }

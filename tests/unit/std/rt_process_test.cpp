@@ -90,6 +90,14 @@ TEST(Shutdown, AtExitChainStopsInTheTenthPass) {
   EXPECT_EQ(r.out, want);
 }
 
+TEST(Shutdown, PanickingAtExitActionDropsTheRestOfItsPass) {
+  auto r = harness::run("at_exit_panic");
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "action 1 ran\naction 3 dropped\ncleanup panicked\n");
+  EXPECT_NE(r.err.find("panicked at 'action 2 failed'"), std::string::npos) << r.err;
+}
+
 TEST(Args, NonUtf8ArgumentsComeBackByteForByte) {
   harness::Options o;
   o.args = {"plain", "\xff\xfe", "", "caf\xc3\xa9"};

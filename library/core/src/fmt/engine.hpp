@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "core/src/char_/methods.hpp"
 #include "core/src/fmt/parts.hpp"
 #include "core/src/option.hpp"
 #include "core/src/primitive.hpp"
@@ -150,7 +151,7 @@ struct TARN_EXPORT Arguments {
   // arguments.
   Option<Str> as_str() const;
   // The capacity `format` allocates up front.
-  usize estimated_capacity() const;
+  usize capacity_hint() const;
 
   Result fmt_display(Formatter& f) const;
   Result fmt_debug(Formatter& f) const;
@@ -194,29 +195,8 @@ concept Write = requires(W& w, Str s) {
 };
 
 // Writes the UTF-8 form of `c` into `out` (at least 4 bytes); returns the length.
-constexpr usize encode_utf8(Char c, u8* out) {
-  u32 v = static_cast<u32>(c);
-  if (v < 0x80) {
-    out[0] = static_cast<u8>(v);
-    return 1;
-  }
-  if (v < 0x800) {
-    out[0] = static_cast<u8>(0xC0 | (v >> 6));
-    out[1] = static_cast<u8>(0x80 | (v & 0x3F));
-    return 2;
-  }
-  if (v < 0x10000) {
-    out[0] = static_cast<u8>(0xE0 | (v >> 12));
-    out[1] = static_cast<u8>(0x80 | ((v >> 6) & 0x3F));
-    out[2] = static_cast<u8>(0x80 | (v & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<u8>(0xF0 | (v >> 18));
-  out[1] = static_cast<u8>(0x80 | ((v >> 12) & 0x3F));
-  out[2] = static_cast<u8>(0x80 | ((v >> 6) & 0x3F));
-  out[3] = static_cast<u8>(0x80 | (v & 0x3F));
-  return 4;
-}
+using char_::encode_utf8_raw;
+constexpr usize encode_utf8(Char c, u8* out) { return encode_utf8_raw(c, out); }
 
 class DynWrite;
 // The engine: interprets `args` against `out`.

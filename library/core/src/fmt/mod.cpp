@@ -105,7 +105,7 @@ Option<Str> Arguments::as_str() const {
   return None;
 }
 
-usize Arguments::estimated_capacity() const {
+usize Arguments::capacity_hint() const {
   usize s = 0;
   for (usize i = 0; i < pieces_len; ++i) s += pieces[i].len();
   if (args_len == 0) return s;

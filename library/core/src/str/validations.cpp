@@ -173,10 +173,23 @@ Result<Unit, Utf8Error> run_utf8_validation(Bytes bytes) {
     // its count the same way, so a step is a single shift.
     const usize start = i;
     u64 st = S_ACCEPT * 6;
-    if (n - i >= 64) {
-#pragma GCC unroll 16
-      for (usize j = 0; j < 64; ++j) st = DFA.row[v[i + j]] >> (st & 63);
-      i += 64;
+    if (n - i >= 256) {
+      // One load per eight bytes; the bytes come out of the (little-endian)
+      // word by shifts. Two words of plain ASCII between characters hand
+      // back to the fast loop, so text with rare accents stays on it.
+      usize j = 0;
+      unsigned ascii_words = 0;
+      for (; j < 256; j += 8) {
+        u64 w = load_word(v + i + j);
+        if (!(w & NONASCII_MASK) && (st & 63) == S_ACCEPT * 6) {
+          if (++ascii_words == 2) break;
+        } else {
+          ascii_words = 0;
+        }
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) st = DFA.row[(w >> (8 * k)) & 0xFF] >> (st & 63);
+      }
+      i += j;
     } else {
       for (; i < n; ++i) st = DFA.row[v[i]] >> (st & 63);
     }

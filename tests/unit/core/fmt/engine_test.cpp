@@ -281,12 +281,12 @@ TEST(Format, CapacityHint) {
   Str long_first_empty[2] = {"", "0123456789abcdef"};
   Str first_text[2] = {"ab", "cd"};
   Str no_args[2] = {"abc", "de"};
-  EXPECT_EQ(Arguments::new_v1(short_first_empty, 2, args, 1).estimated_capacity(), 0u);
-  EXPECT_EQ(Arguments::new_v1(long_first_empty, 2, args, 1).estimated_capacity(), 32u);
-  EXPECT_EQ(Arguments::new_v1(first_text, 2, args, 1).estimated_capacity(), 8u);
-  EXPECT_EQ(Arguments::new_const(no_args, 2).estimated_capacity(), 5u);
+  EXPECT_EQ(Arguments::new_v1(short_first_empty, 2, args, 1).capacity_hint(), 0u);
+  EXPECT_EQ(Arguments::new_v1(long_first_empty, 2, args, 1).capacity_hint(), 32u);
+  EXPECT_EQ(Arguments::new_v1(first_text, 2, args, 1).capacity_hint(), 8u);
+  EXPECT_EQ(Arguments::new_const(no_args, 2).capacity_hint(), 5u);
   Str huge[2] = {Str("x", ~usize{0} / 2 + 1), Str("", 0)};
-  EXPECT_EQ(Arguments::new_v1(huge, 2, args, 1).estimated_capacity(), 0u) << "doubling overflows";
+  EXPECT_EQ(Arguments::new_v1(huge, 2, args, 1).capacity_hint(), 0u) << "doubling overflows";
 
   String s = tarn::alloc::fmt::format(Arguments::new_const(no_args, 2));
   // Only one piece follows the last placeholder; the hint counts them all.
@@ -299,7 +299,7 @@ TEST(Format, CapacityHint) {
 TEST(FormatDeathTest, ArgumentsWithoutPiecesPanic) {
   int a = 1;
   ArgumentV1 args[1] = {{&a, &show_int}};
-  EXPECT_DEATH((void)Arguments::new_v1(nullptr, 0, args, 1).estimated_capacity(),
+  EXPECT_DEATH((void)Arguments::new_v1(nullptr, 0, args, 1).capacity_hint(),
                "index out of bounds: the len is 0 but the index is 0");
 }
 

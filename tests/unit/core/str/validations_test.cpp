@@ -99,6 +99,25 @@ TEST(Utf8Validation, AgreesWithReferenceOnLongMixedInputsAtEveryAlignment) {
   }
 }
 
+TEST(Utf8Validation, FaultAnywhereInALongNonAsciiRun) {
+  // Long runs of multi-byte text keep the validator inside its automaton
+  // blocks; a fault planted at each offset must still be named exactly.
+  std::string base;
+  const char* pieces[] = {"\xD0\xBC", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", " ", "\xC3\xA9"};
+  for (int i = 0; base.size() < 700; ++i) base += pieces[(i * 7) % 5];
+  const uint8_t faults[] = {0xFF, 0x80, 0xC0, 0xE0, 0xED, 0xF4, 'a'};
+  for (size_t pos = 0; pos < base.size(); ++pos) {
+    for (uint8_t f : faults) {
+      std::string t = base;
+      t[pos] = static_cast<char>(f);
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(t.data());
+      ASSERT_EQ(disagreement(p, t.size()), "") << pos << " " << int(f);
+      // And cut short right after the fault.
+      ASSERT_EQ(disagreement(p, pos + 1), "") << pos << " " << int(f);
+    }
+  }
+}
+
 TEST(Utf8Validation, ReportsPositionsOfNamedFaults) {
   struct Case {
     std::vector<uint8_t> bytes;
