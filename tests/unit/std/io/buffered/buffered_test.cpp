@@ -57,6 +57,19 @@ TEST(BufReader, FillBufPassesInterruptionsReadLineRetries) {
   EXPECT_EQ(str(line.as_str()), "cdefg\n");
   line.clear();
   EXPECT_EQ(r2.read_line(line).unwrap(), 0u);
+
+  // An error after part of a line: the valid part stays, the error comes back.
+  io::BufReader<scripted::Reader> r3(4, scripted::Reader({scripted::data("abc"), scripted::error(EIO)}));
+  String part;
+  auto e = r3.read_line(part);
+  ASSERT_TRUE(e.is_err());
+  EXPECT_EQ(*e.error().raw_os_error(), EIO);
+  EXPECT_EQ(str(part.as_str()), "abc");
+  Vec<u8> until;
+  io::BufReader<scripted::Reader> r4(4, scripted::Reader({scripted::data("x;y")}));
+  EXPECT_EQ(r4.read_until(';', until).unwrap(), 2u);
+  EXPECT_EQ(r4.read_until(';', until).unwrap(), 1u);
+  EXPECT_EQ(str(until.as_slice()), "x;y");
 }
 
 TEST(BufReader, ReadVectoredAndReadToEnd) {
@@ -220,6 +233,10 @@ TEST(LineWriter, WriteRules) {
        {5}, "a", "bcde"},
       {"no newline just buffers", 8, {}, {"abc", "def"}, {3, 3}, "", "abcdef"},
       {"empty data", 8, {}, {""}, {0}, "", ""},
+      {"long data", 64, {}, {"first line\nsecond line\nthird"}, {28}, "first line\nsecond line\n",
+       "third"},
+      {"long data without newline", 64, {}, {"a partial line of some length"}, {29}, "",
+       "a partial line of some length"},
   };
   for (const Case& c : cases) {
     Line w(c.cap, scripted::Writer(c.accept));
