@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../scripted.hpp"
+#include "std/src/panic.hpp"
 
 namespace io = tarn::std::io;
 using io::ErrorKind;
@@ -17,6 +18,10 @@ using scripted::str;
 namespace {
 
 std::string buffered(io::BufWriter<scripted::Writer>& w) { return str(w.buffer()); }
+template <class W>
+std::string buffered_bytes(io::BufWriter<W>& w) {
+  return str(w.buffer());
+}
 
 TEST(BufReader, BypassOnlyWhenEmptyAndLargeEnough) {
   struct Case {
@@ -314,6 +319,33 @@ TEST(LineWriter, WriteAllVectoredGoesThroughTheShim) {
   ASSERT_TRUE(w.write_all_vectored(tarn::Slice<IoSlice>(s, 2)).is_ok());
   EXPECT_EQ(w.get_ref().out, "one\n");
   EXPECT_EQ(buffered(w.buf_writer()), "two");
+}
+
+}  // namespace
+
+namespace {
+
+// Panics on every write; counts the calls.
+struct Exploding : io::Write<Exploding> {
+  int* calls;
+  io::Result<usize> write(Bytes) {
+    ++*calls;
+    tarn::core::panicking::panic("inner writer exploded");
+  }
+  io::Result<tarn::Unit> flush() { return Ok(); }
+};
+
+TEST(BufWriter, NoSecondFlushAfterTheInnerWriterPanicked) {
+  int calls = 0;
+  {
+    io::BufWriter<Exploding> w(8, Exploding{{}, &calls});
+    ASSERT_TRUE(w.write(bytes("abc")).is_ok());
+    auto r = tarn::std::panic::catch_unwind([&] { (void)w.flush(); });
+    EXPECT_TRUE(r.is_err());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(buffered_bytes(w), "abc");  // nothing was taken
+  }  // the drop must not write again
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
