@@ -132,21 +132,33 @@ class TARN_EXPORT StdoutLock {
   sys_common::ReentrantMutexGuard<RefCell<LineWriter<StdoutRaw>>> guard_;
 };
 
-class TARN_EXPORT Stdout {
+// The writer operations of a shared stream handle: each locks the stream for
+// the one call.
+template <class Self>
+class LockEachCall {
+ public:
+  Result<usize> write(Bytes data) const { return self().lock().write(data); }
+  Result<usize> write_vectored(Slice<const IoSlice> bufs) const {
+    return self().lock().write_vectored(bufs);
+  }
+  bool is_write_vectored() const { return true; }
+  Result<Unit> flush() const { return self().lock().flush(); }
+  Result<Unit> write_all(Bytes data) const { return self().lock().write_all(data); }
+  Result<Unit> write_all_vectored(Slice<IoSlice> bufs) const {
+    return self().lock().write_all_vectored(bufs);
+  }
+  Result<Unit> write_fmt(const core::fmt::Arguments& args) const {
+    return self().lock().write_fmt(args);
+  }
+
+ private:
+  const Self& self() const { return static_cast<const Self&>(*this); }
+};
+
+class TARN_EXPORT Stdout : public LockEachCall<Stdout> {
  public:
   explicit Stdout(const StdoutInstance* i) : inner(i) {}
   StdoutLock lock() const;
-  Result<usize> write(Bytes data) const { return lock().write(data); }
-  Result<usize> write_vectored(Slice<const IoSlice> bufs) const {
-    return lock().write_vectored(bufs);
-  }
-  bool is_write_vectored() const { return true; }
-  Result<Unit> flush() const { return lock().flush(); }
-  Result<Unit> write_all(Bytes data) const { return lock().write_all(data); }
-  Result<Unit> write_all_vectored(Slice<IoSlice> bufs) const {
-    return lock().write_all_vectored(bufs);
-  }
-  Result<Unit> write_fmt(const core::fmt::Arguments& args) const { return lock().write_fmt(args); }
   static constexpr i32 as_raw_fd() { return 1; }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("Stdout { .. }"); }
 
@@ -174,21 +186,10 @@ class TARN_EXPORT StderrLock {
   sys_common::ReentrantMutexGuard<RefCell<StderrRaw>> guard_;
 };
 
-class TARN_EXPORT Stderr {
+class TARN_EXPORT Stderr : public LockEachCall<Stderr> {
  public:
   explicit Stderr(const StderrInstance* i) : inner(i) {}
   StderrLock lock() const;
-  Result<usize> write(Bytes data) const { return lock().write(data); }
-  Result<usize> write_vectored(Slice<const IoSlice> bufs) const {
-    return lock().write_vectored(bufs);
-  }
-  bool is_write_vectored() const { return true; }
-  Result<Unit> flush() const { return lock().flush(); }
-  Result<Unit> write_all(Bytes data) const { return lock().write_all(data); }
-  Result<Unit> write_all_vectored(Slice<IoSlice> bufs) const {
-    return lock().write_all_vectored(bufs);
-  }
-  Result<Unit> write_fmt(const core::fmt::Arguments& args) const { return lock().write_fmt(args); }
   static constexpr i32 as_raw_fd() { return 2; }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("Stderr { .. }"); }
 
