@@ -173,4 +173,84 @@ bool contains_if(Str haystack, F pred) {
   return find_if(haystack, ::std::move(pred)).is_some();
 }
 
+// Splitting a text at the characters a character searcher matches, from
+// either end, in the same way `SplitInternal` splits at a substring (and with
+// its Debug form).
+template <class Searcher>
+class CharSplit {
+ public:
+  CharSplit(Searcher matcher, bool allow_trailing_empty)
+      : start(0), end(matcher.haystack().len()), matcher(::std::move(matcher)),
+        allow_trailing_empty(allow_trailing_empty), finished(false) {}
+
+  Option<Str> next() {
+    if (finished) return None;
+    Option<Match> m = matcher.next_match();
+    // A match past the back cursor belongs to pieces already handed out.
+    if (m.is_some() && m->end <= end) {
+      Str piece(text() + start, m->start - start);
+      start = m->end;
+      return Some(piece);
+    }
+    if (!finished && (allow_trailing_empty || end > start)) {
+      finished = true;
+      return Some(Str(text() + start, end - start));
+    }
+    return None;
+  }
+
+  Option<Str> next_back() {
+    if (finished) return None;
+    if (!allow_trailing_empty) {
+      // The last piece is left out when it is empty.
+      allow_trailing_empty = true;
+      Option<Str> last = next_back();
+      if (last.is_some() && !last->is_empty()) return last;
+      if (finished) return None;
+    }
+    Option<Match> m = matcher.next_match_back();
+    if (m.is_some() && m->start >= start) {
+      Str piece(text() + m->end, end - m->end);
+      end = m->start;
+      return Some(piece);
+    }
+    finished = true;
+    return Some(Str(text() + start, end - start));
+  }
+
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    return f.debug_struct("SplitInternal")
+        .field("start", start)
+        .field("end", end)
+        .field("matcher", matcher)
+        .field("allow_trailing_empty", allow_trailing_empty)
+        .field("finished", finished)
+        .finish();
+  }
+
+  usize start;
+  usize end;
+  Searcher matcher;
+  bool allow_trailing_empty;
+  bool finished;
+
+ private:
+  const char* text() const { return matcher.haystack().data(); }
+};
+
+inline CharSplit<CharSliceSearcher> split_any(Str haystack, Slice<const Char> chars) {
+  return CharSplit<CharSliceSearcher>(CharSliceSearcher(haystack, chars), true);
+}
+inline CharSplit<CharSliceSearcher> split_terminator_any(Str haystack, Slice<const Char> chars) {
+  return CharSplit<CharSliceSearcher>(CharSliceSearcher(haystack, chars), false);
+}
+template <CharEq F>
+CharSplit<CharPredicateSearcher<F>> split_if(Str haystack, F pred) {
+  return CharSplit<CharPredicateSearcher<F>>(CharPredicateSearcher<F>(haystack, ::std::move(pred)), true);
+}
+template <CharEq F>
+CharSplit<CharPredicateSearcher<F>> split_terminator_if(Str haystack, F pred) {
+  return CharSplit<CharPredicateSearcher<F>>(CharPredicateSearcher<F>(haystack, ::std::move(pred)), false);
+}
+
 }  // namespace tarn::core::str::pattern

@@ -255,4 +255,78 @@ TEST(MultiCharSearchers, DebugForms) {
             "char_indices: CharIndices { front_offset: 0, iter: Chars([]) } }");
 }
 
+// Pieces between the characters the predicate accepts, in text order.
+std::vector<std::string> naive_split(const Text& t, const Pred& p, bool terminator) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (const auto& ch : t.chars) {
+    if (!p(ch.c)) continue;
+    out.push_back(t.utf8.substr(start, ch.start - start));
+    start = ch.end;
+  }
+  out.push_back(t.utf8.substr(start));
+  if (terminator && out.back().empty()) out.pop_back();
+  return out;
+}
+
+std::string strs(const std::vector<std::string>& v) {
+  std::string out;
+  for (const auto& s : v) out += "[" + s + "]";
+  return out;
+}
+
+template <class Split>
+std::vector<std::string> take_all(Split sp, bool backward) {
+  std::vector<std::string> out;
+  for (;;) {
+    Option<Str> p = backward ? sp.next_back() : sp.next();
+    if (p.is_none()) break;
+    out.emplace_back(p->data(), p->len());
+    if (out.size() > 1000) break;
+  }
+  EXPECT_EQ(sp.next(), None);
+  EXPECT_EQ(sp.next_back(), None);
+  return out;
+}
+
+TEST(CharSplit, PiecesMatchNaiveFromBothEnds) {
+  const std::u32string extra[] = {U"l", U"ll", U"\u00E9a\u00E9", U"xl\u00F6y"};
+  std::vector<std::u32string> texts(std::begin(kTexts), std::end(kTexts));
+  texts.insert(texts.end(), std::begin(extra), std::end(extra));
+  for (const auto& cps : texts) {
+    Text t = encode(cps);
+    for (bool term : {false, true}) {
+      SCOPED_TRACE(t.utf8 + (term ? " terminator" : ""));
+      auto expect = naive_split(t, in_set, term);
+      Slice<const Char> set(kSet, 5);
+      auto by_set = term ? pat::split_terminator_any(V(t.utf8), set) : pat::split_any(V(t.utf8), set);
+      auto by_pred = term ? pat::split_terminator_if(V(t.utf8), in_set) : pat::split_if(V(t.utf8), in_set);
+      EXPECT_EQ(strs(take_all(by_set, false)), strs(expect));
+      EXPECT_EQ(strs(take_all(by_set, true)), strs({expect.rbegin(), expect.rend()}));
+      EXPECT_EQ(strs(take_all(by_pred, false)), strs(expect));
+      EXPECT_EQ(strs(take_all(by_pred, true)), strs({expect.rbegin(), expect.rend()}));
+
+      // Alternating ends hand out every piece once.
+      std::vector<std::string> front, back;
+      for (size_t k = 0;; ++k) {
+        Option<Str> p = (k % 2 == 0) ? by_set.next() : by_set.next_back();
+        if (p.is_none()) break;
+        ((k % 2 == 0) ? front : back).emplace_back(p->data(), p->len());
+        ASSERT_LE(k, expect.size());
+      }
+      front.insert(front.end(), back.rbegin(), back.rend());
+      EXPECT_EQ(strs(front), strs(expect));
+    }
+  }
+}
+
+TEST(CharSplit, DebugForm) {
+  const Char comma[] = {U','};
+  auto sp = pat::split_any(Str("a,b"), Slice<const Char>(comma, 1));
+  EXPECT_EQ(S(tarn::format("{:?}", sp)),
+            "SplitInternal { start: 0, end: 3, matcher: CharSliceSearcher(MultiCharEqSearcher { char_eq: [','], "
+            "haystack: \"a,b\", char_indices: CharIndices { front_offset: 0, iter: Chars(['a', ',', 'b']) } }), "
+            "allow_trailing_empty: true, finished: false }");
+}
+
 }  // namespace
