@@ -14,6 +14,9 @@ using tarn::String;
 
 namespace {
 
+// Leaked locks stay reachable from here, so leak checkers do not object.
+io::StdoutLock* g_leaked = nullptr;
+
 Bytes b(const char* s) { return Bytes(reinterpret_cast<const tarn::u8*>(s), strlen(s)); }
 void note(const std::string& s) { (void)io::stderr().write_all(Bytes(reinterpret_cast<const tarn::u8*>(s.data()), s.size())); }
 
@@ -58,13 +61,13 @@ int run() {
   } else if (mode == "leaked-lock") {
     // Another thread takes the lock and never gives it back.
     std::thread t([] {
-      auto* leak = new io::StdoutLock(io::stdout().lock());
-      (void)leak->write_all(b("partial"));
+      g_leaked = new io::StdoutLock(io::stdout().lock());
+      (void)g_leaked->write_all(b("partial"));
     });
     t.join();
   } else if (mode == "leaked-lock-same-thread") {
-    auto* leak = new io::StdoutLock(io::stdout().lock());
-    (void)leak->write_all(b("partial"));
+    g_leaked = new io::StdoutLock(io::stdout().lock());
+    (void)g_leaked->write_all(b("partial"));
   } else if (mode == "write-error") {
     auto r = io::stdout().write_all(b("x\n"));
     std::string out = r.is_ok() ? "ok\n" : "err " + std::to_string(*r.error().raw_os_error()) + "\n";

@@ -146,6 +146,21 @@ Result<usize> default_read_to_end(R& r, Vec<u8>& buf) {
   }
 }
 
+namespace detail {
+// Lines are short and mostly ASCII: answer that case inline.
+inline bool is_utf8(Bytes b) {
+  usize i = 0;
+  for (; i + 8 <= b.len(); i += 8) {
+    u64 w;
+    ::memcpy(&w, b.ptr + i, 8);
+    if (w & 0x8080808080808080ull) return core::str::from_utf8(b).is_ok();
+  }
+  for (; i < b.len(); ++i)
+    if (b.ptr[i] & 0x80) return core::str::from_utf8(b).is_ok();
+  return true;
+}
+}  // namespace detail
+
 // Runs `f` to append bytes to `text`, then checks that they are UTF-8; if
 // not, the text gets its old content back.
 template <class F>
@@ -153,7 +168,7 @@ Result<usize> append_to_string(String& text, F&& f) {
   Vec<u8>& v = text.as_mut_vec();
   usize old = v.len();
   Result<usize> ret = f(v);
-  if (core::str::from_utf8(Bytes(v.as_ptr() + old, v.len() - old)).is_err()) {
+  if (!detail::is_utf8(Bytes(v.as_ptr() + old, v.len() - old))) {
     v.truncate(old);
     if (ret.is_err()) return ret;
     return Err(Error::new_(ErrorKind::InvalidData, "stream did not contain valid UTF-8"));

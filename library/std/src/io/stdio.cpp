@@ -211,7 +211,8 @@ void print_to(const core::fmt::Arguments& args, const thread::LocalKey<Slot>& lo
   }
   if (done.is_none()) done = Some(write_global(global(), args, newline));
   if (done->is_err())
-    std::panicking::begin_panic(tarn::format("failed printing to {}: {}", label, done->error()));
+    std::panicking::begin_panic_fmt(tarn::format_args("failed printing to {}: {}", label, done->error()),
+                                    Location::caller());
 }
 
 }  // namespace

@@ -57,9 +57,9 @@ class OutputRaw {
   Result<Unit> write_all_vectored(Slice<IoSlice> bufs) {
     return handle_ebadf(default_write_all_vectored(inner_, bufs), Unit{});
   }
-  Result<Unit> write_fmt(const core::fmt::Arguments& args) {
-    return handle_ebadf(default_write_fmt(inner_, args), Unit{});
-  }
+  // Through this writer's own write_all, which already counts a closed
+  // descriptor as success.
+  Result<Unit> write_fmt(const core::fmt::Arguments& args) { return default_write_fmt(*this, args); }
 
  private:
   P inner_;

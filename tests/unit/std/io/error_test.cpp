@@ -216,3 +216,42 @@ TEST(WriteFmt, StoredErrorOrFormatterError) {
 }
 
 }  // namespace
+
+namespace {
+
+// An error value with a lower-level cause, boxed inside an io::Error.
+struct Inner final : tarn::std::error::Error {
+  tarn::core::fmt::Result fmt_display(tarn::core::fmt::Formatter& f) const override {
+    return f.write_str("inner");
+  }
+  tarn::core::fmt::Result fmt_debug(tarn::core::fmt::Formatter& f) const override {
+    return f.write_str("Inner");
+  }
+  Str description() const override { return "inner description"; }
+};
+struct Outer final : tarn::std::error::Error {
+  Inner inner;
+  tarn::core::fmt::Result fmt_display(tarn::core::fmt::Formatter& f) const override {
+    return f.write_str("outer");
+  }
+  tarn::core::fmt::Result fmt_debug(tarn::core::fmt::Formatter& f) const override {
+    return f.write_str("Outer");
+  }
+  Option<const tarn::std::error::Error&> source() const override { return tarn::SomeRef(inner); }
+};
+
+TEST(IoError, CustomErrorValuesKeepTheirChain) {
+  Error e = Error::new_(ErrorKind::ConnectionReset, Outer{});
+  EXPECT_EQ(e.kind(), ErrorKind::ConnectionReset);
+  EXPECT_EQ(display(e), "outer");
+  String d = tarn::format("{:?}", e);
+  EXPECT_TRUE(d == Str("Custom { kind: ConnectionReset, error: Outer }"));
+  // source and cause are the inner error's, not the inner error itself.
+  ASSERT_TRUE(e.source().is_some());
+  EXPECT_EQ(s(e.source()->description()), "inner description");
+  ASSERT_TRUE(e.cause().is_some());
+  EXPECT_EQ(s(e.cause()->description()), "inner description");
+  EXPECT_TRUE(Error::from_raw_os_error(5).source().is_none());
+}
+
+}  // namespace

@@ -411,3 +411,23 @@ TEST(DynWrite, BoxedWriterForwards) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RawStreams, ClosedDescriptorRule) {
+  namespace stdio = tarn::std::io::stdio;
+  // A closed descriptor is EBADF: every operation succeeds with its default.
+  EXPECT_EQ(stdio::handle_ebadf(io::Result<usize>(Err(io::Error::from_raw_os_error(EBADF))), 7)
+                .unwrap(),
+            7u);
+  auto other = stdio::handle_ebadf(io::Result<usize>(Err(io::Error::from_raw_os_error(EPIPE))), 7);
+  ASSERT_TRUE(other.is_err());
+  EXPECT_EQ(*other.error().raw_os_error(), EPIPE);
+  EXPECT_EQ(stdio::handle_ebadf(io::Result<usize>(Ok(usize(3))), 7).unwrap(), 3u);
+
+  stdio::StderrRaw raw;
+  EXPECT_TRUE(raw.write_fmt(tarn::format_args("{}", "")).is_ok());
+  EXPECT_TRUE(raw.flush().is_ok());
+}
+
+}  // namespace

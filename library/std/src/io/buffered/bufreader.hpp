@@ -78,6 +78,33 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
     return Ok(done);
   }
 
+  // The provided read_until, working on the buffer directly.
+  Result<usize> read_until(u8 delim, Vec<u8>& out) {
+    usize read = 0;
+    for (;;) {
+      if (pos_ >= cap_) {
+        Result<usize> n = inner_.read(buf_.as_slice());
+        if (n.is_err()) {
+          if (n.error().kind() == ErrorKind::Interrupted) continue;
+          return n;
+        }
+        cap_ = n.value();
+        pos_ = 0;
+      }
+      const u8* p = buf_.begin() + pos_;
+      usize avail = cap_ - pos_;
+      const void* hit = avail ? ::memchr(p, delim, avail) : nullptr;
+      usize used = hit ? static_cast<usize>(static_cast<const u8*>(hit) - p) + 1 : avail;
+      out.extend_from_slice(Bytes(p, used));
+      pos_ += used;
+      read += used;
+      if (hit || used == 0) return Ok(read);
+    }
+  }
+  Result<usize> read_line(String& text) {
+    return append_to_string(text, [this](Vec<u8>& v) { return read_until('\n', v); });
+  }
+
   // Drains the buffer, then lets the inner reader read the rest its own way.
   Result<usize> read_to_end(Vec<u8>& out) {
     Bytes held = buffer();

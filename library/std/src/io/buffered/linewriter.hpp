@@ -12,7 +12,12 @@ namespace tarn::std::io {
 
 namespace detail {
 inline Option<usize> memrchr_nl(Bytes b) {
-  if (b.is_empty()) return None;
+  // Printed pieces are mostly a few bytes: a plain loop beats the call.
+  if (b.len() <= 16) {
+    for (usize i = b.len(); i-- > 0;)
+      if (b.ptr[i] == '\n') return Some(i);
+    return None;
+  }
   const void* p = ::memrchr(b.ptr, '\n', b.len());
   if (!p) return None;
   return Some(static_cast<usize>(static_cast<const u8*>(p) - b.ptr));

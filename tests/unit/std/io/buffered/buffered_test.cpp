@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../scripted.hpp"
+#include "std/src/panic.hpp"
 
 namespace io = tarn::std::io;
 using io::ErrorKind;
@@ -17,6 +18,10 @@ using scripted::str;
 namespace {
 
 std::string buffered(io::BufWriter<scripted::Writer>& w) { return str(w.buffer()); }
+template <class W>
+std::string buffered_bytes(io::BufWriter<W>& w) {
+  return str(w.buffer());
+}
 
 TEST(BufReader, BypassOnlyWhenEmptyAndLargeEnough) {
   struct Case {
@@ -57,6 +62,19 @@ TEST(BufReader, FillBufPassesInterruptionsReadLineRetries) {
   EXPECT_EQ(str(line.as_str()), "cdefg\n");
   line.clear();
   EXPECT_EQ(r2.read_line(line).unwrap(), 0u);
+
+  // An error after part of a line: the valid part stays, the error comes back.
+  io::BufReader<scripted::Reader> r3(4, scripted::Reader({scripted::data("abc"), scripted::error(EIO)}));
+  String part;
+  auto e = r3.read_line(part);
+  ASSERT_TRUE(e.is_err());
+  EXPECT_EQ(*e.error().raw_os_error(), EIO);
+  EXPECT_EQ(str(part.as_str()), "abc");
+  Vec<u8> until;
+  io::BufReader<scripted::Reader> r4(4, scripted::Reader({scripted::data("x;y")}));
+  EXPECT_EQ(r4.read_until(';', until).unwrap(), 2u);
+  EXPECT_EQ(r4.read_until(';', until).unwrap(), 1u);
+  EXPECT_EQ(str(until.as_slice()), "x;y");
 }
 
 TEST(BufReader, ReadVectoredAndReadToEnd) {
@@ -220,6 +238,10 @@ TEST(LineWriter, WriteRules) {
        {5}, "a", "bcde"},
       {"no newline just buffers", 8, {}, {"abc", "def"}, {3, 3}, "", "abcdef"},
       {"empty data", 8, {}, {""}, {0}, "", ""},
+      {"long data", 64, {}, {"first line\nsecond line\nthird"}, {28}, "first line\nsecond line\n",
+       "third"},
+      {"long data without newline", 64, {}, {"a partial line of some length"}, {29}, "",
+       "a partial line of some length"},
   };
   for (const Case& c : cases) {
     Line w(c.cap, scripted::Writer(c.accept));
@@ -297,6 +319,33 @@ TEST(LineWriter, WriteAllVectoredGoesThroughTheShim) {
   ASSERT_TRUE(w.write_all_vectored(tarn::Slice<IoSlice>(s, 2)).is_ok());
   EXPECT_EQ(w.get_ref().out, "one\n");
   EXPECT_EQ(buffered(w.buf_writer()), "two");
+}
+
+}  // namespace
+
+namespace {
+
+// Panics on every write; counts the calls.
+struct Exploding : io::Write<Exploding> {
+  int* calls;
+  io::Result<usize> write(Bytes) {
+    ++*calls;
+    tarn::core::panicking::panic("inner writer exploded");
+  }
+  io::Result<tarn::Unit> flush() { return Ok(); }
+};
+
+TEST(BufWriter, NoSecondFlushAfterTheInnerWriterPanicked) {
+  int calls = 0;
+  {
+    io::BufWriter<Exploding> w(8, Exploding{{}, &calls});
+    ASSERT_TRUE(w.write(bytes("abc")).is_ok());
+    auto r = tarn::std::panic::catch_unwind([&] { (void)w.flush(); });
+    EXPECT_TRUE(r.is_err());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(buffered_bytes(w), "abc");  // nothing was taken
+  }  // the drop must not write again
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // Per-thread redirection of printed output.
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +84,69 @@ TEST(Capture, ASinkThatPrintsDoesNotRecurse) {
   tarn::print("once");
   EXPECT_EQ(*out, "once");
   (void)io::set_print(None);
+}
+
+}  // namespace
+
+namespace {
+
+// Descriptor 1 becomes a pipe drained by a thread for the life of the value.
+class CaptureFd1 {
+ public:
+  CaptureFd1() {
+    (void)io::stdout().flush();
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) std::abort();
+    saved_ = ::dup(1);
+    ::dup2(p[1], 1);
+    ::close(p[1]);
+    reader_ = std::thread([this, r = p[0]] {
+      char buf[4096];
+      ssize_t n;
+      while ((n = ::read(r, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+      ::close(r);
+    });
+  }
+  // Restores descriptor 1 and waits for everything written.
+  void finish() {
+    (void)io::stdout().flush();
+    ::dup2(saved_, 1);
+    ::close(saved_);
+    reader_.join();
+  }
+  std::string text;
+
+ private:
+  int saved_;
+  std::thread reader_;
+};
+
+TEST(StdoutThreads, LinesFromManyThreadsStayWhole) {
+  constexpr int kThreads = 4, kLines = 500;
+  CaptureFd1 cap;
+  std::vector<std::thread> ts;
+  for (int t = 0; t < kThreads; ++t)
+    ts.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) tarn::println("thread {} line {} end", t, i);
+    });
+  for (auto& t : ts) t.join();
+  cap.finish();
+  int seen[kThreads] = {};
+  size_t pos = 0, count = 0;
+  while (pos < cap.text.size()) {
+    size_t nl = cap.text.find('\n', pos);
+    ASSERT_NE(nl, std::string::npos);
+    std::string line = cap.text.substr(pos, nl - pos);
+    int t = -1, i = -1;
+    char tail[8] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "thread %d line %d %3s", &t, &i, tail), 3) << line;
+    ASSERT_STREQ(tail, "end");
+    ASSERT_TRUE(t >= 0 && t < kThreads);
+    EXPECT_EQ(i, seen[t]++);  // each thread's lines in its own order
+    pos = nl + 1;
+    ++count;
+  }
+  EXPECT_EQ(count, size_t(kThreads * kLines));
 }
 
 }  // namespace
