@@ -1,7 +1,8 @@
-// Iterators over text: its characters (`Chars`) and its UTF-16 units
-// (`EncodeUtf16`).
+// Iterators over text: its characters (`Chars`), its characters with their
+// byte offsets (`CharIndices`) and its UTF-16 units (`EncodeUtf16`).
 #pragma once
 
+#include "core/src/fmt/builders.hpp"
 #include "core/src/fmt/engine.hpp"
 #include "core/src/option.hpp"
 #include "core/src/str/validations.hpp"
@@ -21,12 +22,70 @@ class Chars {
   }
   Str as_str() const { return Str(p_, static_cast<usize>(end_ - p_)); }
 
+  // "Chars(['a', 'b'])": the characters still to come.
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    Rest rest{as_str()};
+    return f.debug_tuple("Chars").field(rest).finish();
+  }
+
  private:
+  struct Rest {
+    Str text;
+    fmt::Result fmt_debug(fmt::Formatter& f) const {
+      fmt::DebugList l = f.debug_list();
+      Chars c(text);
+      for (Option<Char> x = c.next(); x.is_some(); x = c.next()) l.entry(*x);
+      return l.finish();
+    }
+  };
+
   const u8* p_;
   const u8* end_;
 };
 
 inline Chars chars(Str s) { return Chars(s); }
+
+// A character with the byte offset where it starts.
+struct IndexedChar {
+  usize index;
+  Char ch;
+  friend bool operator==(IndexedChar, IndexedChar) = default;
+};
+
+// Characters with their byte offsets, from either end. Offsets count from the
+// start of the original text whichever end is consumed.
+class CharIndices {
+ public:
+  explicit CharIndices(Str s) : front_offset_(0), iter_(s) {}
+  Option<IndexedChar> next() {
+    usize before = iter_.as_str().len();
+    Option<Char> c = iter_.next();
+    if (c.is_none()) return None;
+    usize index = front_offset_;
+    front_offset_ += before - iter_.as_str().len();
+    return Some(IndexedChar{index, *c});
+  }
+  Option<IndexedChar> next_back() {
+    Option<Char> c = iter_.next_back();
+    if (c.is_none()) return None;
+    return Some(IndexedChar{front_offset_ + iter_.as_str().len(), *c});
+  }
+  // Byte offset of the next character from the front.
+  usize offset() const { return front_offset_; }
+  // Byte offset just past the next character from the back.
+  usize offset_back() const { return front_offset_ + iter_.as_str().len(); }
+  Str as_str() const { return iter_.as_str(); }
+
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    return f.debug_struct("CharIndices").field("front_offset", front_offset_).field("iter", iter_).finish();
+  }
+
+ private:
+  usize front_offset_;
+  Chars iter_;
+};
+
+inline CharIndices char_indices(Str s) { return CharIndices(s); }
 
 class EncodeUtf16 {
  public:
