@@ -78,6 +78,24 @@ TEST(Capture, PrintGoesToTheThreadsSink) {
   (void)io::set_panic(None);
 }
 
+TEST(Capture, SpawnedThreadsInheritTheSinks) {
+  auto out = std::make_shared<std::string>();
+  auto err = std::make_shared<std::string>();
+  (void)io::set_print(Some(capture(out)));
+  (void)io::set_panic(Some(capture(err)));
+  auto child = tarn::std::thread::spawn([] {
+    tarn::println("child out");
+    tarn::eprintln("child err");
+    // And on to a grandchild.
+    (void)tarn::std::thread::spawn([] { tarn::println("grandchild out"); }).join();
+  });
+  EXPECT_TRUE(static_cast<decltype(child)&&>(child).join().is_ok());
+  EXPECT_EQ(*out, "child out\ngrandchild out\n");
+  EXPECT_EQ(*err, "child err\n");
+  (void)io::set_print(None);
+  (void)io::set_panic(None);
+}
+
 TEST(Capture, ASinkThatPrintsDoesNotRecurse) {
   auto out = std::make_shared<std::string>();
   (void)io::set_print(Some(capture(out, true)));
