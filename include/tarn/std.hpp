@@ -4,6 +4,7 @@
 #include "tarn/alloc.hpp"
 
 #include "std/src/alloc.hpp"
+#include "std/src/env.hpp"
 #include "std/src/error.hpp"
 #include "std/src/ffi/c_str.hpp"
 #include "std/src/io/buffered/mod.hpp"
