@@ -7,6 +7,7 @@
 #include "std/src/env.hpp"
 #include "std/src/error.hpp"
 #include "std/src/ffi/c_str.hpp"
+#include "std/src/fs.hpp"
 #include "std/src/io/buffered/mod.hpp"
 #include "std/src/io/cursor.hpp"
 #include "std/src/io/error.hpp"
