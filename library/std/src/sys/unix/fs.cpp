@@ -290,13 +290,24 @@ Option<io::Result<DirEntry>> ReadDir::next() {
   }
 }
 
-Bytes DirEntry::name_bytes() const {
-  return Bytes(reinterpret_cast<const u8*>(entry_.d_name), ::strnlen(entry_.d_name, sizeof entry_.d_name));
+DirEntry::DirEntry(const struct dirent64& e, Arc<InnerReadDir> dir)
+    : ino_(e.d_ino), off_(e.d_off), reclen_(e.d_reclen), type_(e.d_type), dir_(static_cast<Arc<InnerReadDir>&&>(dir)) {
+  usize n = ::strnlen(e.d_name, sizeof e.d_name - 1);
+  if (n <= SHORT) {
+    len_ = static_cast<u8>(n);
+    ::memcpy(short_, e.d_name, n);
+    short_[n] = 0;
+  } else {
+    len_ = LONG;
+    short_[0] = 0;
+    // The kernel ends every name with its NUL within the record.
+    long_ = Vec<u8>::from_slice(Bytes(reinterpret_cast<const u8*>(e.d_name), n + 1)).into_boxed_slice();
+  }
 }
 
 io::Result<FileAttr> DirEntry::metadata() const {
   int dfd = TARN_TRY(cvt(::dirfd(dir_->dirp)));
-  const char* name = entry_.d_name;
+  const char* name = name_ptr();
   return attr_of(dfd, name, AT_SYMLINK_NOFOLLOW,
                  [&](struct stat64* st) { return ::fstatat64(dfd, name, st, AT_SYMLINK_NOFOLLOW); });
 }
@@ -317,7 +328,7 @@ Option<u32> mode_of_d_type(unsigned char t) {
 }  // namespace
 
 io::Result<FileType> DirEntry::file_type() const {
-  Option<u32> m = mode_of_d_type(entry_.d_type);
+  Option<u32> m = mode_of_d_type(type_);
   if (m.is_some()) return Ok(FileType(*m));
   FileAttr a = TARN_TRY(lstat(path().as_path()));
   return Ok(a.file_type());
