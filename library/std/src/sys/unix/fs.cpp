@@ -269,25 +269,30 @@ namespace {
 bool dot_or_dotdot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
 }  // namespace
 
-Option<io::Result<DirEntry>> ReadDir::next() {
-  if (end_of_stream_) return None;
-  struct dirent64 entry;
-  ::memset(&entry, 0, sizeof entry);
+// readdir64 rather than the deprecated readdir64_r: a stream is read by one
+// thread at a time, and the record is copied out before the next call.
+io::Result<const struct dirent64*> ReadDir::next_record() {
+  if (end_of_stream_) return Ok(static_cast<const struct dirent64*>(nullptr));
   for (;;) {
-    struct dirent64* found = nullptr;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    int err = ::readdir64_r(inner_->dirp, &entry, &found);
-#pragma GCC diagnostic pop
-    if (err != 0) {
-      // A failure that also ends the stream is reported once; the next call
+    errno = 0;
+    const struct dirent64* found = ::readdir64(inner_->dirp);
+    if (found == nullptr) {
+      int err = errno;
+      if (err == 0) return Ok(found);
+      // A failure ends the stream: it is reported once, and the next call
       // ends the iteration instead of repeating it forever.
-      if (found == nullptr) end_of_stream_ = true;
-      return Some(io::Result<DirEntry>(Err(io::Error::from_raw_os_error(err))));
+      end_of_stream_ = true;
+      return Err(io::Error::from_raw_os_error(err));
     }
-    if (found == nullptr) return None;
-    if (!dot_or_dotdot(entry.d_name)) return Some(io::Result<DirEntry>(Ok(DirEntry(entry, inner_.clone()))));
+    if (!dot_or_dotdot(found->d_name)) return Ok(found);
   }
+}
+
+Option<io::Result<DirEntry>> ReadDir::next() {
+  auto r = next_record();
+  if (r.is_err()) return Some(io::Result<DirEntry>(Err(static_cast<decltype(r)&&>(r).error())));
+  if (r.value() == nullptr) return None;
+  return Some(io::Result<DirEntry>(Ok(DirEntry(*r.value(), inner_.clone()))));
 }
 
 DirEntry::DirEntry(const struct dirent64& e, Arc<InnerReadDir> dir)

@@ -184,8 +184,12 @@ class TARN_EXPORT DirEntry {
 class TARN_EXPORT ReadDir {
  public:
   explicit ReadDir(Arc<InnerReadDir> inner) : inner_(static_cast<Arc<InnerReadDir>&&>(inner)) {}
-  // Never "." or "..". An error that also ends the stream is reported once.
+  // Never "." or "..". An error ends the stream and is reported once.
   Option<io::Result<DirEntry>> next();
+  // The same as the record itself, valid until the next call; null at the
+  // end. For wrappers that build their own entry from it.
+  io::Result<const struct dirent64*> next_record();
+  const Arc<InnerReadDir>& inner() const { return inner_; }
   Path root() const { return inner_->root.as_path(); }
 
  private:
