@@ -242,7 +242,7 @@ TEST(Path, PrefixMatching) {
   }
   auto e = Path("/a").strip_prefix("/b");
   ASSERT_TRUE(e.is_err());
-  EXPECT_EQ(std::string(tarn::format("{}", e.error()).as_str().data()), "prefix not found");
+  EXPECT_EQ(s(tarn::format("{}", e.error()).as_bytes()), "prefix not found");
   EXPECT_EQ(debug(e.error()), "StripPrefixError(())");
 }
 
