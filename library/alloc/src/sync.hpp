@@ -7,6 +7,7 @@
 #include "alloc/src/alloc.hpp"
 #include "core/src/option.hpp"
 #include "core/src/primitive.hpp"
+#include "core/src/ptr/mod.hpp"
 #include "std/src/process.hpp"
 
 namespace tarn::alloc::sync {
@@ -48,12 +49,12 @@ class Arc {
     }
     return *this;
   }
-  Arc& operator=(Arc&& o) noexcept {
+  Arc& operator=(Arc&& o) noexcept(core::ptr::NOTHROW_DROP<T>) {
     Arc tmp(static_cast<Arc&&>(o));
     swap(tmp);
     return *this;
   }
-  ~Arc() { drop(); }
+  ~Arc() noexcept(core::ptr::NOTHROW_DROP<T>) { drop(); }
 
   Arc clone() const { return Arc(*this); }
   const T& operator*() const { return p_->data; }
@@ -77,15 +78,20 @@ class Arc {
     if (p_->strong.fetch_add(1, ::std::memory_order_relaxed) > MAX_REFCOUNT)
       std::process::abort();
   }
-  void drop() {
-    if (!p_) return;
-    if (p_->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
+  void drop() noexcept(core::ptr::NOTHROW_DROP<T>) {
+    ArcInner<T>* p = p_;
+    if (!p) return;
+    p_ = nullptr;
+    if (p->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
     // Pairs with the other owners' releases (a load rather than a fence, which
     // ThreadSanitizer cannot follow).
-    (void)p_->strong.load(::std::memory_order_acquire);
-    p_->data.~T();
-    release_weak(p_);
-    p_ = nullptr;
+    (void)p->strong.load(::std::memory_order_acquire);
+    // The weak count goes also when the value's destructor panics.
+    struct Release {
+      ArcInner<T>* p;
+      ~Release() { release_weak(p); }
+    } release{p};
+    p->data.~T();
   }
   static void release_weak(ArcInner<T>* p) {
     if (p->weak.fetch_sub(1, ::std::memory_order_release) == 1) {

@@ -117,7 +117,7 @@ class Hook {
     ::new (data_) D(static_cast<F&&>(f));
   }
   Hook(Hook&& o) noexcept : data_(o.data_), vt_(o.vt_) { o.vt_ = nullptr; }
-  Hook& operator=(Hook&& o) noexcept {
+  Hook& operator=(Hook&& o) noexcept(false) {
     if (this != &o) {
       drop();
       data_ = o.data_;
@@ -137,8 +137,7 @@ class Hook {
     if (vt_) {
       const VTable* vt = vt_;
       vt_ = nullptr;
-      vt->drop_in_place(data_);
-      ::tarn::alloc::alloc::box_free(data_, Layout::from_size_align_unchecked(vt->size, vt->align));
+      ::tarn::alloc::boxed::drop_erased(data_, vt);
     }
   }
   void* data_ = nullptr;
