@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace fmt = tarn::core::fmt;
@@ -105,9 +106,9 @@ TEST(EngineDeathTest, OutOfRangeIndicesAreBoundsPanics) {
   Str pieces[1] = {""};
   PlaceholderSpec bad_pos[1] = {spec(3)};
   PlaceholderSpec bad_width[1] = {spec(0, CountSpec::from_argument(9))};
-  EXPECT_DEATH((void)run(Arguments::new_v1_formatted(pieces, 1, args, 1, bad_pos, 1)),
+  EXPECT_PANIC_DEATH((void)run(Arguments::new_v1_formatted(pieces, 1, args, 1, bad_pos, 1)),
                "index out of bounds: the len is 1 but the index is 3");
-  EXPECT_DEATH((void)run(Arguments::new_v1_formatted(pieces, 1, args, 1, bad_width, 1)),
+  EXPECT_PANIC_DEATH((void)run(Arguments::new_v1_formatted(pieces, 1, args, 1, bad_width, 1)),
                "index out of bounds: the len is 1 but the index is 9");
 }
 
@@ -299,7 +300,7 @@ TEST(Format, CapacityHint) {
 TEST(FormatDeathTest, ArgumentsWithoutPiecesPanic) {
   int a = 1;
   ArgumentV1 args[1] = {{&a, &show_int}};
-  EXPECT_DEATH((void)Arguments::new_v1(nullptr, 0, args, 1).capacity_hint(),
+  EXPECT_PANIC_DEATH((void)Arguments::new_v1(nullptr, 0, args, 1).capacity_hint(),
                "index out of bounds: the len is 0 but the index is 0");
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 using tarn::std::ffi::CStr;
@@ -138,7 +139,7 @@ TEST(CStr, IndexFrom) {
   EXPECT_STREQ(tail.as_ptr(), "b");
   CStr empty = s.as_c_str().index_from(2);
   EXPECT_EQ(empty.to_bytes().len(), 0u);
-  EXPECT_DEATH(s.as_c_str().index_from(3), "index out of bounds: the len is 3 but the index is 3");
+  EXPECT_PANIC_DEATH(s.as_c_str().index_from(3), "index out of bounds: the len is 3 but the index is 3");
 }
 
 TEST(CStr, ComparisonIgnoresTheNul) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 #include "std/src/sys/unix/weak.hpp"
 #include "support/tracked.hpp"
@@ -81,7 +82,7 @@ TEST(Spawn, CreationFailureIsAnErrorAndReleasesTheClosure) {
 
 TEST(Thread, InteriorNulInNamePanics) {
   String n = String::from(Str("a\0b", 3));
-  EXPECT_DEATH((void)Thread::new_(Some(static_cast<String&&>(n))),
+  EXPECT_PANIC_DEATH((void)Thread::new_(Some(static_cast<String&&>(n))),
                "thread name may not contain interior null bytes: NulError\\(1, \\[97, 0, 98\\]\\)");
 }
 
