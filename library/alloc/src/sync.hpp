@@ -8,7 +8,6 @@
 #include "core/src/option.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/ptr/mod.hpp"
-#include "std/src/process.hpp"
 
 namespace tarn::alloc::sync {
 
@@ -20,7 +19,8 @@ struct ArcInner {
   T data;
 };
 
-// More references than this means a leak loop; stop rather than overflow.
+// More references than this means a leak loop; stop at once (the trap
+// instruction) rather than overflow.
 inline constexpr usize MAX_REFCOUNT = static_cast<usize>(INTPTR_MAX);
 
 template <class T>
@@ -76,7 +76,7 @@ class Arc {
   }
   void incr() {
     if (p_->strong.fetch_add(1, ::std::memory_order_relaxed) > MAX_REFCOUNT)
-      std::process::abort();
+      __builtin_trap();
   }
   void drop() noexcept(core::ptr::NOTHROW_DROP<T>) {
     ArcInner<T>* p = p_;

@@ -292,6 +292,12 @@ void tarn_begin_unwind(const tarn::core::panic::PanicInfo* info) {
   });
 }
 
+void __tarn_drop_panic() { tarn::std::sys_common::util::abort_str("Tarn panics must be rethrown"); }
+
+void __tarn_foreign_exception() {
+  tarn::std::sys_common::util::abort_str("Tarn cannot catch foreign exceptions");
+}
+
 void tarn_panic(tarn::core::panic::BoxMeUp payload) {
   // Any frame under this language's personality may catch, not only
   // `__tarn_try`; with none on the stack the unwinder says so (code 5).

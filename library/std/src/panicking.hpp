@@ -190,6 +190,10 @@ template <class M>
   detail::BeginPanicPayload<M> payload{Some(static_cast<M&&>(msg))};
   detail::begin_panic_impl(BoxMeUp::of(payload), loc);
 }
+// A C++ string literal is static text, and its payload is that text.
+[[noreturn]] inline void begin_panic(const char* msg, const Location& loc = Location::caller()) {
+  begin_panic(Str::from_c(msg), loc);
+}
 
 }  // namespace tarn::std::panicking
 

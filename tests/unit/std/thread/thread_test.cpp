@@ -86,6 +86,17 @@ TEST(Thread, InteriorNulInNamePanics) {
                "thread name may not contain interior null bytes: NulError\\(1, \\[97, 0, 98\\]\\)");
 }
 
+// A `Thread` handle's count is an `Arc`'s strong count.
+TEST(Thread, CloneCountOverflowStopsWithTheTrap) {
+  EXPECT_EXIT(
+      {
+        Arc<int> a = Arc<int>::new_(1);
+        const_cast<tarn::alloc::sync::ArcInner<int>*>(a.inner())->strong.store(tarn::alloc::sync::MAX_REFCOUNT + 1);
+        (void)a.clone();
+      },
+      testing::KilledBySignal(SIGILL), "");
+}
+
 TEST(Thread, ForeignThreadGetsAnUnnamedHandleWithAFreshId) {
   u64 before = Thread::new_(None).id().as_u64();
   u64 id = 0;
