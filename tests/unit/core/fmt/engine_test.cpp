@@ -1,6 +1,7 @@
 // The engine over hand-built requests, the padding rules, sinks and `format`.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "support/panic.hpp"
@@ -323,3 +324,32 @@ TEST(Format, ArgumentsDisplayIgnoresOwnOptions) {
   EXPECT_EQ(*lit, Str("just text"));
   EXPECT_TRUE(as_str(tarn::format_args("{}", 1)).is_none());
 }
+
+namespace {
+
+// Width then precision, each a presence word followed by the value, with no
+// padding bytes left undefined.
+TEST(FormatterLayout, OptionalCountsArePresenceWordThenValue) {
+  struct Case {
+    Option<usize> width, precision;
+    u64 words[4];
+  } cases[] = {
+      {None, None, {0, 0, 0, 0}},
+      {Some(usize(7)), None, {1, 7, 0, 0}},
+      {None, Some(usize(3)), {0, 0, 1, 3}},
+      {Some(usize(12)), Some(usize(0)), {1, 12, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    Recorder r;
+    fmt::Formatter f{fmt::DynWrite(r)};
+    f.set_width(c.width);
+    f.set_precision(c.precision);
+    u64 words[4];
+    std::memcpy(words, &f, sizeof words);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(words[i], c.words[i]) << i;
+    EXPECT_EQ(f.width(), c.width);
+    EXPECT_EQ(f.precision(), c.precision);
+  }
+}
+
+}  // namespace
