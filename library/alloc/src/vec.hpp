@@ -259,6 +259,19 @@ class Vec {
 
   friend bool operator==(const Vec& a, const Vec& b) { return a.as_slice() == b.as_slice(); }
 
+  // Stable and unstable sorts (alloc/src/slice.hpp); see there for the forms
+  // a comparison may take.
+  void sort();
+  template <class F>
+  void sort_by(F&& compare);
+  template <class F>
+  void sort_by_key(F&& key);
+  void sort_unstable();
+  template <class F>
+  void sort_unstable_by(F&& compare);
+  template <class F>
+  void sort_unstable_by_key(F&& key);
+
  private:
   static void relocate(T* dst, T* src, usize n) {
     if constexpr (::std::is_trivially_copyable_v<T>) {
@@ -302,3 +315,5 @@ class Vec {
 namespace tarn {
 using alloc::vec::Vec;
 }
+
+#include "alloc/src/slice.hpp"

@@ -1,9 +1,10 @@
 #include "std/src/sys_common/thread.hpp"
 
 #include <atomic>
-#include <cstdlib>
 
 #include "core/src/num/mod.hpp"
+#include "core/src/str/converts.hpp"
+#include "std/src/env.hpp"
 #include "std/src/sys/unix/thread.hpp"
 
 namespace tarn::std::sys_common::thread {
@@ -20,10 +21,13 @@ usize min_stack() {
   if (m != 0) return m - 1;
   usize amount = sys::unix_::thread::DEFAULT_MIN_STACK_SIZE;
   // Racing first callers read the same variable and store the same value.
-  if (const char* v = ::getenv("TARN_MIN_STACK")) {
+  if (Option<ffi::OsString> v = env::var_os("TARN_MIN_STACK")) {
     // The unsigned number parser: an optional "+", then decimal digits.
-    auto n = core::num::from_str<usize>(Str::from_c(v));
-    if (n.is_ok()) amount = n.value();
+    auto text = core::str::from_utf8(v->as_bytes());
+    if (text.is_ok()) {
+      auto n = core::num::from_str<usize>(text.value());
+      if (n.is_ok()) amount = n.value();
+    }
   }
   MIN.store(amount + 1, ::std::memory_order_seq_cst);
   return amount;
