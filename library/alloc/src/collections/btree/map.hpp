@@ -49,20 +49,50 @@ using Tree = node::Tree<K, V>;
 
 enum class Found : u8 { Kv, Edge };
 
+// Where `key` falls in one node: the index of the first key not less than
+// it, and whether that key is equal. For plain numbers the keys below are
+// counted without branches, which is the same position as the scan from
+// the left that stops at the first greater key.
+template <class K, class V, class Q>
+inline usize search_node(node::LeafNode<K, V>* n, const Q& key, bool* found) {
+  usize len = n->len();
+  if constexpr (::std::is_arithmetic_v<K> && ::std::is_same_v<K, Q>) {
+    const K* keys = n->key(0);
+    usize below = 0;
+    for (usize i = 0; i < node::CAPACITY; ++i) below += i < len && keys[i] < key;
+    *found = below < len && keys[below] == key;
+    return below;
+  } else {
+    *found = false;
+    for (usize i = 0; i < len; ++i) {
+      auto o = core::cmp::compare(key, *n->key(i));
+      if (o < 0) return i;
+      if (o == 0) {
+        *found = true;
+        return i;
+      }
+    }
+    return len;
+  }
+}
+
 // `search_tree`: the pair equal to `key`, or the leaf edge where it belongs.
 template <class K, class V, class Q>
 Found search_tree(NodeRef<K, V> root, const Q& key, Handle<K, V>* out) {
   auto* n = root.node;
   usize h = root.height;
   for (;;) {
-    usize len = n->len(), i = 0;
-    for (; i < len; ++i) {
-      auto o = core::cmp::compare(key, *n->key(i));
-      if (o == 0) {
-        *out = Handle<K, V>{n, h, i};
-        return Found::Kv;
-      }
-      if (o < 0) break;
+    if (h > 0) {
+      // The edge array sits past the keys, values and counts: start loading
+      // it while the keys are compared.
+      __builtin_prefetch(&Tree<K, V>::edge(n, 0));
+      __builtin_prefetch(&Tree<K, V>::edge(n, node::CAPACITY));
+    }
+    bool found;
+    usize i = search_node(n, key, &found);
+    if (found) {
+      *out = Handle<K, V>{n, h, i};
+      return Found::Kv;
     }
     if (h == 0) {
       *out = Handle<K, V>{n, 0, i};
@@ -112,12 +142,36 @@ class RangeBase {
   bool is_empty() const { return front_ == back_; }
   Option<Item> next() {
     if (is_empty()) return None;
-    return item(Tree<K, V>::next_unchecked(&front_));
+    return next_unchecked();
   }
   Option<Item> next_back() {
     if (is_empty()) return None;
-    return item(Tree<K, V>::next_back_unchecked(&back_));
+    return next_back_unchecked();
   }
+  // The caller knows a pair is left.
+  Option<Item> next_unchecked() {
+    // Most steps stay inside a leaf.
+    if (front_.idx < front_.node->len()) [[likely]] {
+      H kv = front_;
+      ++front_.idx;
+      return item(kv);
+    }
+    H kv = Tree<K, V>::next_unchecked(&front_);
+    // Entering a leaf: start loading the next two, which a leaf's worth of
+    // steps alone cannot wait for.
+    if (front_.idx == 0) {
+      auto* parent = front_.node->parent_node;
+      usize next = front_.node->slot_in_parent + 2u;
+      if (parent && next <= parent->data.len()) {
+        auto* sib = reinterpret_cast<const char*>(parent->child_edges[next]);
+        __builtin_prefetch(sib);
+        __builtin_prefetch(sib + 64);
+        __builtin_prefetch(sib + 128);
+      }
+    }
+    return item(kv);
+  }
+  Option<Item> next_back_unchecked() { return item(Tree<K, V>::next_back_unchecked(&back_)); }
 
  private:
   static Option<Item> item(H kv) { return Some(Item(*kv.node->key(kv.idx), *kv.node->val(kv.idx))); }
@@ -143,12 +197,12 @@ class Iter : public core::iter::Iterable<Iter<K, V, Mut>> {
   Option<Item> next() {
     if (left_ == 0) return None;
     --left_;
-    return range_.next();
+    return range_.next_unchecked();
   }
   Option<Item> next_back() {
     if (left_ == 0) return None;
     --left_;
-    return range_.next_back();
+    return range_.next_back_unchecked();
   }
   usize len() const { return left_; }
 
@@ -459,7 +513,7 @@ class BTreeMap {
   Option<::std::pair<K, V>> remove_entry(const Q& key) {
     H kv;
     if (!root_.node || detail::search_tree(root_, key, &kv) != detail::Found::Kv) return None;
-    return Some(remove_kv(kv));
+    return Some(remove_kv_tracking(kv));
   }
 
   Option<::std::pair<const K&, const V&>> first_key_value() const {
@@ -474,12 +528,12 @@ class BTreeMap {
   }
   Option<::std::pair<K, V>> pop_first() {
     if (length_ == 0) return None;
-    return Some(remove_kv(H{T::first_leaf(root_.node, root_.height), 0, 0}));
+    return Some(remove_kv_tracking(H{T::first_leaf(root_.node, root_.height), 0, 0}));
   }
   Option<::std::pair<K, V>> pop_last() {
     if (length_ == 0) return None;
     auto* l = T::last_leaf(root_.node, root_.height);
-    return Some(remove_kv(H{l, 0, l->len() - 1}));
+    return Some(remove_kv_tracking(H{l, 0, l->len() - 1}));
   }
 
   Iter<K, V> iter() const { return Iter<K, V>(full(), length_); }
@@ -588,7 +642,7 @@ class BTreeMap {
 
   // `remove_kv_tracking`: takes a pair out, refilling an internal slot
   // with its in-order predecessor and rebalancing from the leaf up.
-  ::std::pair<K, V> remove_kv(H kv) {
+  ::std::pair<K, V> remove_kv_tracking(H kv) {
     core::ptr::Slot<K> k;
     core::ptr::Slot<V> v;
     if (kv.height == 0) {
@@ -630,7 +684,7 @@ V& VacantEntry<K, V>::insert(V value) {
 
 template <class K, class V>
 ::std::pair<K, V> OccupiedEntry<K, V>::remove_entry() {
-  return map_->remove_kv(kv_);
+  return map_->remove_kv_tracking(kv_);
 }
 
 }  // namespace tarn::alloc::collections::btree::map
