@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "map_ops.hpp"
 #include "tarn/alloc.hpp"
 
 namespace {
@@ -44,55 +45,19 @@ const std::vector<uint64_t>& removal_order() {
   return k;
 }
 
-// The same few operations on each map type.
-struct TarnOps {
-  using Map = tarn::BTreeMap<uint64_t, uint64_t>;
-  static void insert(Map& m, uint64_t k, uint64_t v) { m.insert(k, v); }
-  static uint64_t find(const Map& m, uint64_t k) {
-    auto v = m.get(k);
-    return v ? *v : 0;
-  }
-  static void erase(Map& m, uint64_t k) { (void)m.remove(k); }
-  static size_t size(const Map& m) { return m.len(); }
-};
-template <class M>
-struct StdOps {
-  using Map = M;
-  static void insert(Map& m, uint64_t k, uint64_t v) { m.insert_or_assign(k, v); }
-  static uint64_t find(const Map& m, uint64_t k) {
-    auto it = m.find(k);
-    return it == m.end() ? 0 : it->second;
-  }
-  static void erase(Map& m, uint64_t k) { m.erase(k); }
-  static size_t size(const Map& m) { return m.size(); }
-};
+using TarnBtree = TarnOps<tarn::BTreeMap<uint64_t, uint64_t>>;
 using AbslOps = StdOps<absl::btree_map<uint64_t, uint64_t>>;
 using MapOps = StdOps<std::map<uint64_t, uint64_t>>;
 
 template <class Ops>
-typename Ops::Map* filled() {
-  auto* m = new typename Ops::Map();
-  for (uint64_t k : keys()) Ops::insert(*m, k, k >> 3);
-  return m;
-}
-template <class Ops>
 const typename Ops::Map& shared() {
-  static const typename Ops::Map* m = filled<Ops>();
+  static const typename Ops::Map* m = filled<Ops>(keys());
   return *m;
 }
 
 template <class Ops>
 void Insert(benchmark::State& st) {
-  size_t n = 0;
-  for (auto _ : st) {
-    auto* m = new typename Ops::Map();
-    for (uint64_t k : keys()) Ops::insert(*m, k, k);
-    n = Ops::size(*m);
-    st.PauseTiming();
-    delete m;
-    st.ResumeTiming();
-  }
-  st.counters["size"] = static_cast<double>(n);
+  insert_all<Ops>(st, keys());
 }
 
 template <class Ops>
@@ -117,18 +82,7 @@ void LookupMiss(benchmark::State& st) {
 
 template <class Ops>
 void Remove(benchmark::State& st) {
-  size_t left = 1;
-  for (auto _ : st) {
-    st.PauseTiming();
-    auto* m = filled<Ops>();
-    st.ResumeTiming();
-    for (uint64_t k : removal_order()) Ops::erase(*m, k);
-    left = Ops::size(*m);
-    st.PauseTiming();
-    delete m;
-    st.ResumeTiming();
-  }
-  st.counters["left"] = static_cast<double>(left);
+  remove_all<Ops>(st, keys(), removal_order());
 }
 
 template <class M>
@@ -149,7 +103,7 @@ void Iterate(benchmark::State& st) {
 }
 
 #define TARN_BENCH_ALL(Op)                                                                \
-  BENCHMARK(Op<TarnOps>)->Name("Tarn_" #Op)->Unit(benchmark::kMillisecond);             \
+  BENCHMARK(Op<TarnBtree>)->Name("Tarn_" #Op)->Unit(benchmark::kMillisecond);             \
   BENCHMARK(Op<AbslOps>)->Name("AbslBtree_" #Op)->Unit(benchmark::kMillisecond);        \
   BENCHMARK(Op<MapOps>)->Name("StdMap_" #Op)->Unit(benchmark::kMillisecond)
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "map_ops.hpp"
 #include "tarn/std.hpp"
 
 namespace {
@@ -44,55 +45,19 @@ struct Sip13 {
   }
 };
 
-struct TarnOps {
-  using Map = tarn::HashMap<uint64_t, uint64_t>;
-  static void insert(Map& m, uint64_t k, uint64_t v) { m.insert(k, v); }
-  static uint64_t find(const Map& m, uint64_t k) {
-    auto v = m.get(k);
-    return v ? *v : 0;
-  }
-  static void erase(Map& m, uint64_t k) { (void)m.remove(k); }
-  static size_t size(const Map& m) { return m.len(); }
-};
-template <class M>
-struct StdOps {
-  using Map = M;
-  static void insert(Map& m, uint64_t k, uint64_t v) { m.insert_or_assign(k, v); }
-  static uint64_t find(const Map& m, uint64_t k) {
-    auto it = m.find(k);
-    return it == m.end() ? 0 : it->second;
-  }
-  static void erase(Map& m, uint64_t k) { m.erase(k); }
-  static size_t size(const Map& m) { return m.size(); }
-};
+using TarnHash = TarnOps<tarn::HashMap<uint64_t, uint64_t>>;
 using AbslOps = StdOps<absl::flat_hash_map<uint64_t, uint64_t>>;
 using AbslSipOps = StdOps<absl::flat_hash_map<uint64_t, uint64_t, Sip13>>;
 using UnorderedOps = StdOps<std::unordered_map<uint64_t, uint64_t>>;
 
 template <class Ops>
 void Insert(benchmark::State& st) {
-  size_t n = 0;
-  for (auto _ : st) {
-    auto* m = new typename Ops::Map();
-    for (uint64_t k : keys()) Ops::insert(*m, k, k);
-    n = Ops::size(*m);
-    st.PauseTiming();
-    delete m;
-    st.ResumeTiming();
-  }
-  st.counters["size"] = static_cast<double>(n);
-}
-
-template <class Ops>
-typename Ops::Map* filled() {
-  auto* m = new typename Ops::Map();
-  for (uint64_t k : keys()) Ops::insert(*m, k, k >> 5);
-  return m;
+  insert_all<Ops>(st, keys());
 }
 
 template <class Ops>
 void Lookup(benchmark::State& st) {
-  static const auto* m = filled<Ops>();
+  static const auto* m = filled<Ops>(keys());
   uint64_t sum = 0;
   for (auto _ : st) {
     sum = 0;
@@ -105,18 +70,7 @@ void Lookup(benchmark::State& st) {
 
 template <class Ops>
 void Erase(benchmark::State& st) {
-  size_t left = 1;
-  for (auto _ : st) {
-    st.PauseTiming();
-    auto* m = filled<Ops>();
-    st.ResumeTiming();
-    for (uint64_t k : keys()) Ops::erase(*m, k);
-    left = Ops::size(*m);
-    st.PauseTiming();
-    delete m;
-    st.ResumeTiming();
-  }
-  st.counters["left"] = static_cast<double>(left);
+  remove_all<Ops>(st, keys(), keys());
 }
 
 void Tarn_HashOnly(benchmark::State& st) {
@@ -139,7 +93,7 @@ void AbslFlat_HashOnly(benchmark::State& st) {
 }
 
 #define TARN_BENCH_ALL(Op)                                                                     \
-  BENCHMARK(Op<TarnOps>)->Name("Tarn_" #Op)->Unit(benchmark::kMillisecond);                  \
+  BENCHMARK(Op<TarnHash>)->Name("Tarn_" #Op)->Unit(benchmark::kMillisecond);                  \
   BENCHMARK(Op<AbslOps>)->Name("AbslFlat_" #Op)->Unit(benchmark::kMillisecond);              \
   BENCHMARK(Op<AbslSipOps>)->Name("AbslFlatSip_" #Op)->Unit(benchmark::kMillisecond);        \
   BENCHMARK(Op<UnorderedOps>)->Name("StdUnordered_" #Op)->Unit(benchmark::kMillisecond)

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "alloc/src/collections/btree/node.hpp"
+#include "alloc/src/collections/entry.hpp"
 #include "core/src/cmp.hpp"
 #include "core/src/fmt/mod.hpp"
 #include "core/src/iter.hpp"
@@ -332,31 +333,18 @@ class IntoIter : public core::iter::Iterable<IntoIter<K, V>> {
 template <class K, class V>
 class VacantEntry {
  public:
-  VacantEntry(VacantEntry&& o) noexcept : edge_(o.edge_), map_(o.map_), has_key_(o.has_key_) {
-    if (has_key_) core::ptr::relocate(key_.get(), o.key_.get());
-    o.has_key_ = false;
-  }
-  VacantEntry& operator=(VacantEntry&&) = delete;
-  ~VacantEntry() {
-    if (has_key_) key_.get()->~K();
-  }
-  const K& key() const { return const_cast<VacantEntry*>(this)->key_.value; }
-  K into_key() {
-    K out(static_cast<K&&>(*key_.get()));
-    return out;
-  }
+  const K& key() const { return key_.get(); }
+  K into_key() { return key_.into_key(); }
   // Inserts the pair and gives its value.
   V& insert(V value);
 
  private:
   friend class BTreeMap<K, V>;
-  VacantEntry(K&& key, Option<Handle<K, V>> edge, BTreeMap<K, V>* map) : edge_(edge), map_(map), has_key_(true) {
-    ::new (key_.get()) K(static_cast<K&&>(key));
-  }
-  core::ptr::Slot<K> key_;
+  VacantEntry(K&& key, Option<Handle<K, V>> edge, BTreeMap<K, V>* map)
+      : key_(static_cast<K&&>(key)), edge_(edge), map_(map) {}
+  entry::HeldKey<K> key_;
   Option<Handle<K, V>> edge_;
   BTreeMap<K, V>* map_;
-  bool has_key_;
 };
 
 // A pair in the map.
@@ -366,13 +354,7 @@ class OccupiedEntry {
   const K& key() const { return *kv_.node->key(kv_.idx); }
   V& get() const { return *kv_.node->val(kv_.idx); }
   // Replaces the value and gives the old one.
-  V insert(V value) {
-    V* p = &get();
-    V old(static_cast<V&&>(*p));
-    p->~V();
-    ::new (p) V(static_cast<V&&>(value));
-    return old;
-  }
+  V insert(V value) { return entry::replace(&get(), static_cast<V&&>(value)); }
   ::std::pair<K, V> remove_entry();
   V remove() { return static_cast<::std::pair<K, V>&&>(remove_entry()).second; }
 
@@ -385,44 +367,7 @@ class OccupiedEntry {
 
 // `entry(key)`: either kind, with the usual shortcuts.
 template <class K, class V>
-class Entry {
- public:
-  Entry(VacantEntry<K, V>&& v) : occupied_(false) { ::new (&vacant_) VacantEntry<K, V>(static_cast<VacantEntry<K, V>&&>(v)); }
-  Entry(OccupiedEntry<K, V> o) : occupied_(true) { ::new (&occ_) OccupiedEntry<K, V>(o); }
-  Entry(Entry&& o) noexcept : occupied_(o.occupied_) {
-    if (occupied_)
-      ::new (&occ_) OccupiedEntry<K, V>(o.occ_);
-    else
-      ::new (&vacant_) VacantEntry<K, V>(static_cast<VacantEntry<K, V>&&>(o.vacant_));
-  }
-  ~Entry() {
-    if (!occupied_) vacant_.~VacantEntry<K, V>();
-  }
-
-  bool is_occupied() const { return occupied_; }
-  OccupiedEntry<K, V>& occupied() { return occ_; }
-  VacantEntry<K, V>& vacant() { return vacant_; }
-  const K& key() const { return occupied_ ? occ_.key() : vacant_.key(); }
-
-  V& or_insert(V dflt) { return occupied_ ? occ_.get() : vacant_.insert(static_cast<V&&>(dflt)); }
-  template <class F>
-  V& or_insert_with(F&& f) {
-    return occupied_ ? occ_.get() : vacant_.insert(f());
-  }
-  V& or_default() { return occupied_ ? occ_.get() : vacant_.insert(V()); }
-  template <class F>
-  Entry&& and_modify(F&& f) && {
-    if (occupied_) f(occ_.get());
-    return static_cast<Entry&&>(*this);
-  }
-
- private:
-  union {
-    VacantEntry<K, V> vacant_;
-    OccupiedEntry<K, V> occ_;
-  };
-  bool occupied_;
-};
+using Entry = entry::Entry<V, VacantEntry<K, V>, OccupiedEntry<K, V>>;
 
 template <class K, class V>
 class BTreeMap {
@@ -678,8 +623,7 @@ template <class K, class V>
 V& VacantEntry<K, V>::insert(V value) {
   core::ptr::Slot<V> v;
   ::new (v.get()) V(static_cast<V&&>(value));
-  has_key_ = false;
-  return map_->insert_at(edge_, key_.get(), v.get());
+  return map_->insert_at(edge_, key_.release(), v.get());
 }
 
 template <class K, class V>
