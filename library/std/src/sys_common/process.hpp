@@ -1,0 +1,87 @@
+// `CommandEnv`: the environment changes of a command, kept in key order, and
+// their application to a snapshot of the process environment at spawn time.
+#pragma once
+
+#include "core/src/fmt/builders.hpp"
+#include "core/src/option.hpp"
+#include "std/src/ffi/os_str.hpp"
+#include "std/src/sys_common/env_map.hpp"
+
+namespace tarn::std::sys_common::process {
+
+using ffi::OsStr;
+using ffi::OsString;
+
+// Keys compare bytewise and case-sensitively on this platform.
+using EnvKey = OsString;
+// A present value sets the variable, an absent one removes it.
+using EnvMap = env_map::EnvMap<Option<OsString>>;
+// The environment a child gets: every value present.
+using CapturedEnv = env_map::EnvMap<OsString>;
+
+// Iterates the changes in key order as (key, optional value).
+class CommandEnvs {
+ public:
+  struct Item {
+    OsStr key;
+    Option<OsStr> value;
+  };
+  explicit CommandEnvs(EnvMap::Iter it) : it_(it) {}
+  Option<Item> next() { return item(it_.next()); }
+  Option<Item> next_back() { return item(it_.next_back()); }
+  usize len() const { return it_.len(); }
+  bool is_empty() const { return len() == 0; }
+  TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
+
+  // For range-for.
+  struct Cursor {
+    CommandEnvs* it;
+    Option<Item> cur;
+    Item operator*() const { return *cur; }
+    Cursor& operator++() {
+      cur = it->next();
+      return *this;
+    }
+    bool operator!=(const Cursor&) const { return cur.is_some(); }
+  };
+  Cursor begin() { return Cursor{this, next()}; }
+  Cursor end() { return Cursor{this, None}; }
+
+ private:
+  static Option<Item> item(Option<EnvMap::Entry> e) {
+    if (e.is_none()) return None;
+    Option<OsStr> v = None;
+    if (e->value.is_some()) v = Some(e->value->as_os_str());
+    return Some(Item{e->key.as_os_str(), v});
+  }
+  EnvMap::Iter it_;
+};
+
+class CommandEnv {
+ public:
+  CommandEnv() = default;
+  CommandEnv(CommandEnv&&) = default;
+  CommandEnv& operator=(CommandEnv&&) = default;
+
+  TARN_EXPORT void set(OsStr key, OsStr value);
+  TARN_EXPORT void remove(OsStr key);
+  TARN_EXPORT void clear();
+  bool have_changed_path() const { return saw_path_ || clear_; }
+  bool is_cleared() const { return clear_; }
+  bool saw_path() const { return saw_path_; }
+  CommandEnvs iter() const { return CommandEnvs(vars_.iter()); }
+  // Nothing when the child inherits the parent's environment unchanged;
+  // otherwise the parent's (unless cleared) with the changes applied.
+  TARN_EXPORT Option<CapturedEnv> capture_if_changed() const;
+  TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
+
+ private:
+  void note_path(OsStr key) {
+    if (!saw_path_ && key == Str("PATH")) saw_path_ = true;
+  }
+  bool clear_ = false;
+  bool saw_path_ = false;
+  EnvMap vars_;
+};
+
+}  // namespace tarn::std::sys_common::process
