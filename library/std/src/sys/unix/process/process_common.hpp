@@ -193,6 +193,7 @@ class Command {
   Option<u32> get_uid() const { return uid_; }
   Option<u32> get_gid() const { return gid_; }
   Slice<PreExec> get_closures() { return closures_.as_mut_slice(); }
+  bool has_closures() const { return !closures_.is_empty(); }
   bool saw_nul() const { return saw_nul_; }
   bool env_saw_path() const { return env_.have_changed_path(); }
   TARN_EXPORT bool program_is_path() const;

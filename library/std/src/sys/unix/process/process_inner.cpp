@@ -138,22 +138,28 @@ struct FileActions {
   }
 };
 
+}  // namespace
+
+bool posix_spawn_allowed(const Command& cmd) {
+  if (cmd.get_gid().is_some() || cmd.get_uid().is_some()) return false;
+  // The search must use the child's PATH, which posix_spawnp would not.
+  if (cmd.env_saw_path() && !cmd.program_is_path()) return false;
+  if (cmd.has_closures()) return false;
+  // From 2.24 on posix_spawnp reports a missing program itself.
+  auto v = env::glibc_version();
+  if (v.is_none() || v->major < 2 || (v->major == 2 && v->minor < 24)) return false;
+  if (cmd.get_cwd().is_some() && ADDCHDIR.get().is_none()) return false;
+  return true;
+}
+
+namespace {
+
 // None when the request needs the fork path.
 io::Result<Option<Process>> posix_spawn(Command& cmd, const ChildPipes& stdio, const CStringArray* envp) {
   using R = io::Result<Option<Process>>;
-  if (cmd.get_gid().is_some() || cmd.get_uid().is_some()) return R(Ok(Option<Process>(None)));
-  // The search must use the child's PATH, which posix_spawnp would not.
-  if (cmd.env_saw_path() && !cmd.program_is_path()) return R(Ok(Option<Process>(None)));
-  if (!cmd.get_closures().is_empty()) return R(Ok(Option<Process>(None)));
-  // From 2.24 on posix_spawnp reports a missing program itself.
-  auto v = env::glibc_version();
-  if (v.is_none() || v->major < 2 || (v->major == 2 && v->minor < 24)) return R(Ok(Option<Process>(None)));
+  if (!posix_spawn_allowed(cmd)) return R(Ok(Option<Process>(None)));
   AddChdir addchdir = nullptr;
-  if (cmd.get_cwd().is_some()) {
-    auto p = ADDCHDIR.get();
-    if (p.is_none()) return R(Ok(Option<Process>(None)));
-    addchdir = reinterpret_cast<AddChdir>(*p);
-  }
+  if (cmd.get_cwd().is_some()) addchdir = reinterpret_cast<AddChdir>(*ADDCHDIR.get());
 
   SpawnAttr attrs;
   TARN_TRY(cvt_nz(::posix_spawnattr_init(&attrs.a)));

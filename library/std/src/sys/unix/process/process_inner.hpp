@@ -86,6 +86,9 @@ TARN_EXPORT io::Result<Spawned> spawn(Command& cmd, Stdio default_, bool needs_s
 // Replaces the current process; returns only with the reason it could not.
 TARN_EXPORT io::Error exec(Command& cmd, Stdio default_);
 
+// Whether `spawn` takes posix_spawnp rather than fork for this command.
+TARN_EXPORT bool posix_spawn_allowed(const Command& cmd);
+
 // The footer of the failure message a forked child sends before `_exit`.
 inline constexpr u8 CLOEXEC_MSG_FOOTER[4] = {'N', 'O', 'E', 'X'};
 
