@@ -6,6 +6,7 @@
 //   out.status.code() == Some(3), out.stdout holds "hi\n".
 #pragma once
 
+#include <concepts>
 #include <initializer_list>
 
 #include "alloc/src/string.hpp"
@@ -27,6 +28,15 @@ inline OsStr as_os_str(Str s) { return OsStr::from_str(s); }
 inline OsStr as_os_str(const String& s) { return OsStr::from_str(s.as_str()); }
 inline OsStr as_os_str(const char* s) {
   return OsStr::from_bytes(Bytes(reinterpret_cast<const u8*>(s), __builtin_strlen(s)));
+}
+// Anything with `data()` and `size()` over chars (std::string, string_view).
+template <class S>
+  requires requires(const S& s) {
+    { s.data() } -> ::std::convertible_to<const char*>;
+    { s.size() } -> ::std::convertible_to<usize>;
+  }
+OsStr as_os_str(const S& s) {
+  return OsStr::from_bytes(Bytes(reinterpret_cast<const u8*>(s.data()), s.size()));
 }
 template <class T>
 concept AsOsStr = requires(const T& t) {
