@@ -220,9 +220,19 @@ class [[nodiscard]] Option<T&> {
   T* p_;
 };
 
+// The value an insertion replaced, if any: an `Option` the caller may
+// ignore, as most callers of an insert do.
+template <class T>
+class Replaced : public Option<T> {
+ public:
+  using Option<T>::Option;
+  Replaced(Option<T>&& o) : Option<T>(static_cast<Option<T>&&>(o)) {}
+};
+
 }  // namespace tarn::core::option
 
 namespace tarn {
+using core::option::Replaced;
 using core::option::None;
 using core::option::NoneType;
 using core::option::Option;
