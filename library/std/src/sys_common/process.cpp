@@ -7,16 +7,16 @@ namespace tarn::std::sys_common::process {
 
 void CommandEnv::set(OsStr key, OsStr value) {
   note_path(key);
-  vars_.insert(key.to_os_string(), Some(value.to_os_string()));
+  (void)vars_.insert(key.to_os_string(), Some(value.to_os_string()));
 }
 
 void CommandEnv::remove(OsStr key) {
   note_path(key);
   // After a clear there is nothing to remove in the child.
   if (clear_)
-    vars_.remove(key);
+    (void)vars_.remove(key);
   else
-    vars_.insert(key.to_os_string(), Option<OsString>(None));
+    (void)vars_.insert(key.to_os_string(), Option<OsString>(None));
 }
 
 void CommandEnv::clear() {
@@ -29,14 +29,13 @@ Option<CapturedEnv> CommandEnv::capture_if_changed() const {
   CapturedEnv result;
   if (!clear_) {
     for (auto& v : sys::unix_::process::env::snapshot())
-      result.insert(static_cast<OsString&&>(v.key), static_cast<OsString&&>(v.value));
+      (void)result.insert(static_cast<OsString&&>(v.key), static_cast<OsString&&>(v.value));
   }
-  EnvMap::Iter it = vars_.iter();
-  while (auto e = it.next()) {
-    if (e->value.is_some())
-      result.insert(e->key.clone(), e->value->clone());
+  for (auto [key, value] : vars_) {
+    if (value.is_some())
+      (void)result.insert(key.clone(), value->clone());
     else
-      result.remove(e->key.as_os_str());
+      (void)result.remove(key);
   }
   return Some(static_cast<CapturedEnv&&>(result));
 }
@@ -47,16 +46,6 @@ struct ItemView {
   const CommandEnvs::Item& item;
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_tuple("").field(item.key).field(item.value).finish();
-  }
-};
-
-struct MapView {
-  const EnvMap& map;
-  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
-    auto m = f.debug_map();
-    EnvMap::Iter it = map.iter();
-    while (auto e = it.next()) m.entry(e->key, e->value);
-    return m.finish();
   }
 };
 
@@ -80,7 +69,7 @@ core::fmt::Result CommandEnv::fmt_debug(core::fmt::Formatter& f) const {
   return f.debug_struct("CommandEnv")
       .field("clear", clear_)
       .field("saw_path", saw_path_)
-      .field("vars", MapView{vars_})
+      .field("vars", vars_)
       .finish();
 }
 

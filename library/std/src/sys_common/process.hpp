@@ -5,7 +5,17 @@
 #include "core/src/fmt/builders.hpp"
 #include "core/src/option.hpp"
 #include "std/src/ffi/os_str.hpp"
-#include "std/src/sys_common/env_map.hpp"
+// GCC 12 at -O2 reports false uninitialized and loop-bound warnings inside
+// the map's removal path for these key and value types.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Waggressive-loop-optimizations"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+#include "alloc/src/collections/btree/map.hpp"
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace tarn::std::sys_common::process {
 
@@ -15,9 +25,9 @@ using ffi::OsString;
 // Keys compare bytewise and case-sensitively on this platform.
 using EnvKey = OsString;
 // A present value sets the variable, an absent one removes it.
-using EnvMap = env_map::EnvMap<Option<OsString>>;
+using EnvMap = BTreeMap<EnvKey, Option<OsString>>;
 // The environment a child gets: every value present.
-using CapturedEnv = env_map::EnvMap<OsString>;
+using CapturedEnv = BTreeMap<EnvKey, OsString>;
 
 // Iterates the changes in key order as (key, optional value).
 class CommandEnvs {
@@ -26,7 +36,7 @@ class CommandEnvs {
     OsStr key;
     Option<OsStr> value;
   };
-  explicit CommandEnvs(EnvMap::Iter it) : it_(it) {}
+  explicit CommandEnvs(::tarn::alloc::collections::btree::map::Iter<EnvKey, Option<OsString>> it) : it_(it) {}
   Option<Item> next() { return item(it_.next()); }
   Option<Item> next_back() { return item(it_.next_back()); }
   usize len() const { return it_.len(); }
@@ -48,13 +58,14 @@ class CommandEnvs {
   Cursor end() { return Cursor{this, None}; }
 
  private:
-  static Option<Item> item(Option<EnvMap::Entry> e) {
+  template <class E>
+  static Option<Item> item(E e) {
     if (e.is_none()) return None;
     Option<OsStr> v = None;
-    if (e->value.is_some()) v = Some(e->value->as_os_str());
-    return Some(Item{e->key.as_os_str(), v});
+    if (e->second.is_some()) v = Some(e->second->as_os_str());
+    return Some(Item{e->first.as_os_str(), v});
   }
-  EnvMap::Iter it_;
+  ::tarn::alloc::collections::btree::map::Iter<EnvKey, Option<OsString>> it_;
 };
 
 class CommandEnv {

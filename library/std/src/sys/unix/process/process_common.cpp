@@ -31,13 +31,12 @@ CString os2c(OsStr s, bool& saw_nul) {
 
 CStringArray construct_envp(sys_common::process::CapturedEnv env, bool& saw_nul) {
   CStringArray result = CStringArray::with_capacity(env.len());
-  auto it = env.iter();
-  while (auto e = it.next()) {
-    Vec<u8> k = Vec<u8>::from_slice(e->key.as_bytes());
+  for (auto [key, value] : env) {
+    Vec<u8> k = Vec<u8>::from_slice(key.as_bytes());
     // The '=', the value and the NUL that CString adds: one allocation.
-    k.reserve_exact(e->value.len() + 2);
+    k.reserve_exact(value.len() + 2);
     k.push('=');
-    k.extend_from_slice(e->value.as_bytes());
+    k.extend_from_slice(value.as_bytes());
     auto c = CString::new_(static_cast<Vec<u8>&&>(k));
     if (c.is_ok())
       result.push(static_cast<decltype(c)&&>(c).value());
