@@ -4,8 +4,10 @@
 #include "tarn/alloc.hpp"
 
 #include "std/src/alloc.hpp"
+#include "std/src/env.hpp"
 #include "std/src/error.hpp"
 #include "std/src/ffi/c_str.hpp"
+#include "std/src/fs.hpp"
 #include "std/src/io/buffered/mod.hpp"
 #include "std/src/io/cursor.hpp"
 #include "std/src/io/error.hpp"
@@ -16,6 +18,7 @@
 #include "std/src/ffi/os_str.hpp"
 #include "std/src/panic.hpp"
 #include "std/src/panicking.hpp"
+#include "std/src/path.hpp"
 #include "std/src/process.hpp"
 #include "std/src/sys/unix/pipe.hpp"
 #include "std/src/sys/unix/process/mod.hpp"
