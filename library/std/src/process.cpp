@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "alloc/src/fmt.hpp"
+#include "std/src/fs.hpp"
 #include "core/src/str/converts.hpp"
 #include "std/src/sys/unix/mod.hpp"
 #include "std/src/sys/unix/pipe.hpp"
@@ -12,6 +13,7 @@ namespace tarn::std::process {
 
 namespace sp = sys::unix_::process;
 
+Stdio::Stdio(fs::File&& f) : inner(sp::Stdio::fd(f.into_inner().into_fd())) {}
 Stdio::Stdio(ChildStdin&& s) : inner(sp::Stdio::fd(s.inner.into_fd())) {}
 Stdio::Stdio(ChildStdout&& s) : inner(sp::Stdio::fd(s.inner.into_fd())) {}
 Stdio::Stdio(ChildStderr&& s) : inner(sp::Stdio::fd(s.inner.into_fd())) {}

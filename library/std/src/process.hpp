@@ -12,8 +12,13 @@
 #include "alloc/src/string.hpp"
 #include "core/src/primitive.hpp"
 #include "std/src/ffi/os_str.hpp"
+#include "std/src/path.hpp"
 #include "std/src/io/mod.hpp"
 #include "std/src/sys/unix/process/mod.hpp"
+
+namespace tarn::std::fs {
+class File;
+}
 
 namespace tarn::std::process {
 
@@ -29,6 +34,8 @@ inline OsStr as_os_str(const String& s) { return OsStr::from_str(s.as_str()); }
 inline OsStr as_os_str(const char* s) {
   return OsStr::from_bytes(Bytes(reinterpret_cast<const u8*>(s), __builtin_strlen(s)));
 }
+inline OsStr as_os_str(path::Path p) { return p.as_os_str(); }
+inline OsStr as_os_str(const path::PathBuf& p) { return p.as_os_str(); }
 // Anything with `data()` and `size()` over chars (std::string, string_view).
 template <class S>
   requires requires(const S& s) {
@@ -58,6 +65,8 @@ class Stdio {
   static Stdio piped() { return Stdio(sys::unix_::process::Stdio::make_pipe()); }
   // Takes ownership of the descriptor.
   static Stdio from_raw_fd(i32 fd) { return Stdio(sys::unix_::process::Stdio::fd(sys::unix_::FileDesc(fd))); }
+  // An open file: the child reads or writes it directly.
+  TARN_EXPORT Stdio(fs::File&& f);
   // Another child's pipe end, to connect two children.
   TARN_EXPORT Stdio(ChildStdin&& s);
   TARN_EXPORT Stdio(ChildStdout&& s);
@@ -325,7 +334,7 @@ class Command {
   OsStr get_program() const { return inner.get_program(); }
   CommandArgs get_args() const { return CommandArgs(inner.get_args()); }
   CommandEnvs get_envs() const { return inner.get_envs(); }
-  Option<OsStr> get_current_dir() const { return inner.get_current_dir(); }
+  Option<path::Path> get_current_dir() const { return inner.get_current_dir(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return inner.fmt_debug(f); }
 
   sys::unix_::process::Command inner;

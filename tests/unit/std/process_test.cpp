@@ -333,6 +333,22 @@ TEST(Child, PipedStdinEchoedBackWhileWriting) {
   EXPECT_TRUE(str(got) == data);
 }
 
+TEST(Child, FileAsStdioAndPathAsDirectory) {
+  std::string path = std::string(testing::TempDir()) + "tarn_stdio_file_" + std::to_string(::getpid());
+  tarn::std::fs::File f = tarn::std::fs::File::create(tarn::std::path::Path::from_bytes(
+                                                          Bytes(reinterpret_cast<const u8*>(path.data()), path.size())))
+                              .unwrap();
+  tarn::std::path::PathBuf dir = tarn::std::path::PathBuf::from(tarn::std::path::Path("/tmp"));
+  ExitStatus s = sh("pwd").current_dir(dir).stdout(Stdio(static_cast<tarn::std::fs::File&&>(f))).status().unwrap();
+  EXPECT_TRUE(s.success());
+  Command c("x");
+  c.current_dir(tarn::std::path::Path("/usr"));
+  EXPECT_TRUE(c.get_current_dir()->as_os_str() == Str("/usr"));
+  Output o = Command("/bin/cat", {path}).output().unwrap();
+  EXPECT_EQ(str(o.stdout), "/tmp\n");
+  ::unlink(path.c_str());
+}
+
 TEST(Child, OnesOutputIsAnothersInput) {
   auto first = sh("echo one; echo two").stdout(Stdio::piped()).spawn().unwrap();
   Output second = Command("/usr/bin/wc", {"-l"}).stdin(Stdio(first.stdout.take().unwrap())).output().unwrap();

@@ -1,7 +1,7 @@
 #include "std/src/sys_common/process.hpp"
 
 #include "alloc/src/fmt.hpp"
-#include "std/src/sys/unix/process/env.hpp"
+#include "std/src/sys/unix/os.hpp"
 
 namespace tarn::std::sys_common::process {
 
@@ -28,8 +28,8 @@ Option<CapturedEnv> CommandEnv::capture_if_changed() const {
   if (!clear_ && vars_.is_empty()) return None;
   CapturedEnv result;
   if (!clear_) {
-    for (auto& v : sys::unix_::process::env::snapshot())
-      (void)result.insert(static_cast<OsString&&>(v.key), static_cast<OsString&&>(v.value));
+    sys::unix_::os::Env env = sys::unix_::os::env();
+    while (auto v = env.next()) (void)result.insert(static_cast<OsString&&>(v->key), static_cast<OsString&&>(v->value));
   }
   for (auto [key, value] : vars_) {
     if (value.is_some())

@@ -107,7 +107,7 @@ TEST(Command, NulBytesAreSubstitutedAndRemembered) {
     sp::Command c(os("x"));
     k.apply(c, n);
     EXPECT_TRUE(c.saw_nul()) << k.what;
-    std::string shown = dbg(c) + (c.get_current_dir().is_some() ? text(*c.get_current_dir()) : "");
+    std::string shown = dbg(c) + (c.get_current_dir().is_some() ? text(c.get_current_dir()->as_os_str()) : "");
     EXPECT_NE(shown.find("<string-with-nul>"), std::string::npos) << k.what;
   }
   sp::Command c(os("x"));

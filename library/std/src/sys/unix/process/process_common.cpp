@@ -1,10 +1,9 @@
 #include "std/src/sys/unix/process/process_common.hpp"
 
 #include <cstring>
-#include <fcntl.h>
 
 #include "alloc/src/fmt.hpp"
-#include "std/src/sys/unix/cvt.hpp"
+#include "std/src/sys/unix/fs.hpp"
 
 namespace tarn::std::sys::unix_::process::process_common {
 
@@ -58,9 +57,12 @@ core::fmt::Result ChildStdio::fmt_debug(core::fmt::Formatter& f) const {
 namespace {
 
 io::Result<FileDesc> open_dev_null(bool readable) {
-  int flags = (readable ? O_RDONLY : O_WRONLY) | O_CLOEXEC;
-  int fd = TARN_TRY(cvt_r([&] { return ::open64("/dev/null", flags, 0666); }));
-  return Ok(FileDesc(fd));
+  fs::OpenOptions opts;
+  opts.read = readable;
+  opts.write = !readable;
+  opts.mode = 0666;
+  fs::File f = TARN_TRY(fs::File::open_c(CStr::from_ptr("/dev/null"), opts));
+  return Ok(f.into_fd());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "std/src/ffi/c_str.hpp"
 #include "std/src/ffi/os_str.hpp"
 #include "std/src/io/error.hpp"
+#include "std/src/path.hpp"
 #include "std/src/sys/unix/fd.hpp"
 #include "std/src/sys/unix/pipe.hpp"
 #include "std/src/sys_common/process.hpp"
@@ -182,9 +183,9 @@ class Command {
   OsStr get_program() const { return OsStr::from_bytes(program_.as_bytes()); }
   CommandArgs get_args() const { return CommandArgs(args_.as_slice().from(1)); }
   CommandEnvs get_envs() const { return env_.iter(); }
-  Option<OsStr> get_current_dir() const {
+  Option<path::Path> get_current_dir() const {
     if (cwd_.is_none()) return None;
-    return Some(OsStr::from_bytes(cwd_->as_bytes()));
+    return Some(path::Path::from_bytes(cwd_->as_bytes()));
   }
 
   const char* const* get_argv() const { return argv_.as_ptr(); }

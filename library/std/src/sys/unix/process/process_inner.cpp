@@ -11,7 +11,7 @@
 #include "core/src/fmt/mod.hpp"
 #include "core/src/macros.hpp"
 #include "std/src/sys/unix/cvt.hpp"
-#include "std/src/sys/unix/process/env.hpp"
+#include "std/src/sys/unix/os.hpp"
 #include "std/src/sys/unix/weak.hpp"
 #include "std/src/sys_common/util.hpp"
 
@@ -146,7 +146,7 @@ bool posix_spawn_allowed(const Command& cmd) {
   if (cmd.env_saw_path() && !cmd.program_is_path()) return false;
   if (cmd.has_closures()) return false;
   // From 2.24 on posix_spawnp reports a missing program itself.
-  auto v = env::glibc_version();
+  auto v = os::glibc_version();
   if (v.is_none() || v->major < 2 || (v->major == 2 && v->minor < 24)) return false;
   if (cmd.get_cwd().is_some() && ADDCHDIR.get().is_none()) return false;
   return true;
@@ -185,8 +185,8 @@ io::Result<Option<Process>> posix_spawn(Command& cmd, const ChildPipes& stdio, c
   pid_t pid = 0;
   int r;
   {
-    env::EnvLockGuard g = env::env_lock();
-    char* const* e = envp ? const_cast<char* const*>(envp->as_ptr()) : ::environ;
+    sys_common::StaticMutexGuard g = os::env_lock();
+    char* const* e = envp ? const_cast<char* const*>(envp->as_ptr()) : os::environ();
     r = ::posix_spawnp(&pid, cmd.get_program_cstr().as_ptr(), &actions.a, &attrs.a,
                        const_cast<char* const*>(cmd.get_argv()), e);
   }
@@ -248,7 +248,7 @@ io::Result<Spawned> spawn(Command& cmd, Stdio default_, bool needs_stdin) {
   pid_t pid;
   int fork_errno;
   {
-    env::EnvLockGuard g = env::env_lock();
+    sys_common::StaticMutexGuard g = os::env_lock();
     pid = ::fork();
     fork_errno = errno;
   }
@@ -271,7 +271,7 @@ io::Error exec(Command& cmd, Stdio default_) {
   if (cmd.saw_nul()) return nul_error();
   auto io = cmd.setup_io(static_cast<Stdio&&>(default_), true);
   if (io.is_err()) return static_cast<decltype(io)&&>(io).error();
-  env::EnvLockGuard g = env::env_lock();
+  sys_common::StaticMutexGuard g = os::env_lock();
   return do_exec(cmd, io.value().theirs, envp.as_ptr());
 }
 
