@@ -191,9 +191,10 @@ std::vector<std::string> parent_env_with(std::vector<std::pair<std::string, cons
     if (eq == std::string::npos) continue;
     m.push_back({s.substr(0, eq), s.substr(eq + 1)});
   }
-  for (auto& [k, v] : changes) {
-    std::erase_if(m, [&](auto& kv) { return kv.first == k; });
-    if (v) m.push_back({k, v});
+  for (auto& change : changes) {
+    const std::string& key = change.first;
+    std::erase_if(m, [&](auto& kv) { return kv.first == key; });
+    if (change.second) m.push_back({key, change.second});
   }
   std::sort(m.begin(), m.end());
   std::vector<std::string> out;
