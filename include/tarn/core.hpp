@@ -14,6 +14,8 @@
 #include "core/src/macros.hpp"
 #include "core/src/fmt/num.hpp"
 #include "core/src/fmt/parts.hpp"
+#include "core/src/hash/mod.hpp"
+#include "core/src/hash/sip.hpp"
 #include "core/src/num/bignum.hpp"
 #include "core/src/num/diy_float.hpp"
 #include "core/src/num/dec2flt/algorithm.hpp"

@@ -86,7 +86,6 @@ TEST(BTreeMap, SplitTable) {
 struct TaggedKey {
   int k, tag;
   friend auto operator<=>(const TaggedKey& a, const TaggedKey& b) { return a.k <=> b.k; }
-  friend bool operator==(const TaggedKey& a, const TaggedKey& b) { return a.k == b.k; }
 };
 
 TEST(BTreeMap, ReplacingAValueKeepsTheStoredKeyAndTheLength) {
@@ -321,7 +320,6 @@ struct PanickyKey {
     if (++calls == panic_at) tarn::panic("compare");
     return a.k <=> b.k;
   }
-  friend bool operator==(const PanickyKey& a, const PanickyKey& b) { return a.k == b.k; }
 };
 
 TEST(BTreeMap, APanickingComparisonLeavesTheMapWhole) {

@@ -11,7 +11,7 @@
 
 #include "alloc/src/collections/btree/node.hpp"
 #include "core/src/cmp.hpp"
-#include "core/src/fmt/builders.hpp"
+#include "core/src/fmt/mod.hpp"
 #include "core/src/iter.hpp"
 #include "core/src/macros.hpp"
 #include "core/src/option.hpp"
