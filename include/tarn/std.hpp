@@ -22,6 +22,7 @@
 #include "std/src/sync/condvar.hpp"
 #include "std/src/sync/mutex.hpp"
 #include "std/src/lazy.hpp"
+#include "std/src/net/mod.hpp"
 #include "std/src/sync/mpsc/blocking.hpp"
 #include "std/src/sync/mpsc/mod.hpp"
 #include "std/src/sync/mpsc/sync.hpp"
