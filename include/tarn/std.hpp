@@ -16,6 +16,7 @@
 #include "std/src/ffi/os_str.hpp"
 #include "std/src/panic.hpp"
 #include "std/src/panicking.hpp"
+#include "std/src/path.hpp"
 #include "std/src/process.hpp"
 #include "std/src/rt.hpp"
 #include "std/src/sync/barrier.hpp"
