@@ -24,6 +24,8 @@
 #include "std/src/sync/mutex.hpp"
 #include "std/src/lazy.hpp"
 #include "std/src/net/mod.hpp"
+#include "std/src/sys/unix/ext/net.hpp"
+#include "std/src/sys/unix/ext/ucred.hpp"
 #include "std/src/sync/mpsc/blocking.hpp"
 #include "std/src/sync/mpsc/mod.hpp"
 #include "std/src/sync/mpsc/sync.hpp"
