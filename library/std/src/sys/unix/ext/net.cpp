@@ -34,10 +34,13 @@ core::fmt::Result AsciiEscaped::fmt_display(core::fmt::Formatter& f) const {
 
 io::Result<SocketAddr> SocketAddr::from_parts(const sockaddr_un& addr, u32 len) {
   if (len == 0) return Ok(SocketAddr(addr, SUN_PATH_OFFSET));
-  if (addr.sun_family != AF_UNIX)
+  // The kernel reports neither, but a caller might: a length shorter than
+  // the family is refused and one longer than the record cut to it, so the
+  // kinds never read outside the record.
+  if (len < SUN_PATH_OFFSET || addr.sun_family != AF_UNIX)
     return Err(io::Error::new_(io::ErrorKind::InvalidInput,
                                "file descriptor did not correspond to a Unix socket"));
-  return Ok(SocketAddr(addr, len));
+  return Ok(SocketAddr(addr, len < sizeof addr ? len : static_cast<u32>(sizeof addr)));
 }
 
 core::fmt::Result SocketAddr::fmt_debug(core::fmt::Formatter& f) const {
