@@ -4,8 +4,10 @@
 #include "tarn/alloc.hpp"
 
 #include "std/src/alloc.hpp"
+#include "std/src/env.hpp"
 #include "std/src/error.hpp"
 #include "std/src/ffi/c_str.hpp"
+#include "std/src/fs.hpp"
 #include "std/src/io/buffered/mod.hpp"
 #include "std/src/io/cursor.hpp"
 #include "std/src/io/error.hpp"

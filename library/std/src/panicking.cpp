@@ -7,6 +7,7 @@
 #include "core/src/fmt/mod.hpp"
 #include "core/src/panicking.hpp"
 #include "panic_unwind/src/lib.hpp"
+#include "std/src/env.hpp"
 #include "std/src/io/stdio.hpp"
 #include "std/src/process.hpp"
 #include "std/src/sys_common/thread_info.hpp"
@@ -50,11 +51,11 @@ BacktraceStyle backtrace_env() {
   static ::std::atomic<u8> cached{0};  // 0 unread, then 1 + style
   u8 c = cached.load();
   if (c != 0) return static_cast<BacktraceStyle>(c - 1);
-  const char* v = ::getenv("TARN_BACKTRACE");
+  Option<ffi::OsString> v = env::var_os("TARN_BACKTRACE");
   BacktraceStyle style = BacktraceStyle::Short;
-  if (v == nullptr || Str::from_c(v) == Str("0"))
+  if (v.is_none() || *v == Str("0"))
     style = BacktraceStyle::RuntimeDisabled;
-  else if (Str::from_c(v) == Str("full"))
+  else if (*v == Str("full"))
     style = BacktraceStyle::Full;
   cached.store(static_cast<u8>(static_cast<u8>(style) + 1));
   return style;

@@ -95,7 +95,8 @@ class RangeFor {
     advance();
     return *this;
   }
-  decltype(auto) operator*() { return *cur_; }
+  // Hands the item over, so owning items move out.
+  auto&& operator*() { return static_cast<typename decltype(cur_)::value_type&&>(*cur_); }
   bool operator!=(const RangeFor*) const { return cur_.is_some(); }
   bool operator==(const RangeFor* p) const { return !(*this != p); }
 
