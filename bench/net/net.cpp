@@ -19,6 +19,7 @@
 #include "tarn/std.hpp"
 
 namespace net = tarn::std::net;
+using tarn::usize;
 
 namespace {
 

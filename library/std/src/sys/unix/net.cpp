@@ -8,7 +8,6 @@
 #include <resolv.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <gnu/libc-version.h>
 #include <cstring>
 
 #include "alloc/src/fmt.hpp"
@@ -178,19 +177,6 @@ io::Result<Option<io::Error>> Socket::take_error() const {
   return Ok(Option<io::Error>(Some(io::Error::from_raw_os_error(code))));
 }
 
-namespace {
-// "2.31" -> (2, 31); nothing for a text of another shape.
-Option<::std::pair<usize, usize>> glibc_version() {
-  const char* v = ::gnu_get_libc_version();
-  usize major = 0, minor = 0, i = 0;
-  if (v[i] < '0' || v[i] > '9') return None;
-  while (v[i] >= '0' && v[i] <= '9') major = major * 10 + static_cast<usize>(v[i++] - '0');
-  if (v[i++] != '.' || v[i] < '0' || v[i] > '9') return None;
-  while (v[i] >= '0' && v[i] <= '9') minor = minor * 10 + static_cast<usize>(v[i++] - '0');
-  return Some(::std::pair<usize, usize>(major, minor));
-}
-}  // namespace
-
 io::Result<Unit> cvt_gai(int code) {
   if (code == 0) return Ok();
   // errno first: the workaround below may change it.
@@ -198,8 +184,8 @@ io::Result<Unit> cvt_gai(int code) {
   if (code == EAI_SYSTEM) system = Some(io::Error::last_os_error());
   // C libraries before 2.26 read the resolver configuration only once;
   // make later lookups see a changed one.
-  Option<::std::pair<usize, usize>> v = glibc_version();
-  if (v.is_some() && (v->first < 2 || (v->first == 2 && v->second < 26))) (void)::res_init();
+  Option<os::GlibcVersion> v = os::glibc_version();
+  if (v.is_some() && (v->major < 2 || (v->major == 2 && v->minor < 26))) (void)::res_init();
   if (system.is_some()) return Err(static_cast<Option<io::Error>&&>(system).unwrap());
   const char* text = ::gai_strerror(code);
   Str msg = core::str::from_utf8(Bytes(reinterpret_cast<const u8*>(text), ::strlen(text))).unwrap();
