@@ -5,6 +5,8 @@
 
 #include "std/src/alloc.hpp"
 #include "std/src/env.hpp"
+#include "std/src/collections/hash/map.hpp"
+#include "std/src/collections/hash/set.hpp"
 #include "std/src/error.hpp"
 #include "std/src/ffi/c_str.hpp"
 #include "std/src/fs.hpp"
@@ -34,6 +36,7 @@
 #include "std/src/sync/once.hpp"
 #include "std/src/sync/rwlock.hpp"
 #include "std/src/sys/unix/args.hpp"
+#include "std/src/sys/unix/rand.hpp"
 #include "std/src/sys/unix/memchr.hpp"
 #include "std/src/sys/unix/fd.hpp"
 #include "std/src/sys_common/mod.hpp"
