@@ -38,3 +38,4 @@
 #include "std/src/sys_common/rwlock.hpp"
 #include "std/src/time.hpp"
 #include "std/src/sys_common/wtf8.hpp"
+#include "std_detect/src/detect.hpp"
