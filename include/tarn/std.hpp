@@ -39,3 +39,4 @@
 #include "std/src/time.hpp"
 #include "std/src/sys_common/wtf8.hpp"
 #include "std_detect/src/detect.hpp"
+#include "demangle/src/lib.hpp"
