@@ -88,6 +88,10 @@ template <class F>
 void resolve_frame_unsynchronized(const Frame& frame, F&& cb) {
   resolve_frame_unsynchronized(frame, FnRef<void(const Symbol&)>(cb));
 }
+template <class F>
+void resolve_unsynchronized(ResolveWhat what, F&& cb) {
+  resolve_unsynchronized(what, FnRef<void(const Symbol&)>(cb));
+}
 
 // How many parsed objects the cache keeps, most recently used first.
 inline constexpr usize MAPPINGS_CACHE_SIZE = 4;
