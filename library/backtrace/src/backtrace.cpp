@@ -17,11 +17,17 @@ void* Frame::sp() const {
 }
 
 void* Frame::symbol_address() const {
-  if (!raw_) return symbol_address_;
+  if (known_symbol_address_) return symbol_address_;
   return _Unwind_FindEnclosingFunction(ip());
 }
 
-Frame Frame::clone() const { return cloned(ip(), sp(), symbol_address()); }
+Frame Frame::clone() const {
+  Frame f;
+  f.raw_ = false;
+  f.ip_ = ip();
+  f.sp_ = sp();
+  return f;
+}
 
 }  // namespace imp
 

@@ -25,12 +25,15 @@ class TARN_EXPORT Frame {
     f.ip_ = ip;
     f.sp_ = sp;
     f.symbol_address_ = symbol_address;
+    f.known_symbol_address_ = true;
     return f;
   }
   void* ip() const;
   void* sp() const;
   void* symbol_address() const;
-  // A copy that outlives the walk.
+  // A copy that outlives the walk. Its symbol address is looked up from
+  // the address when asked (the same answer, without the search at every
+  // capture).
   Frame clone() const;
 
  private:
@@ -39,6 +42,7 @@ class TARN_EXPORT Frame {
   void* ip_ = nullptr;
   void* sp_ = nullptr;
   void* symbol_address_ = nullptr;
+  bool known_symbol_address_ = false;
 };
 
 }  // namespace imp

@@ -51,12 +51,13 @@ Backtrace Backtrace::force_capture() { return create(reinterpret_cast<void*>(&Ba
 
 Backtrace Backtrace::create(void* marker) {
   Capture cap;
+  cap.frames.reserve(64);
   Option<usize> start;
   {
     auto guard = sc::lock();
     bt::trace_unsynchronized([&](const bt::Frame& frame) {
       cap.frames.push(BacktraceFrame{frame.clone(), Vec<BacktraceSymbol>()});
-      if (frame.symbol_address() == marker && start.is_none()) start = Some(cap.frames.len());
+      if (start.is_none() && frame.symbol_address() == marker) start = Some(cap.frames.len());
       return true;
     });
   }
