@@ -75,7 +75,7 @@ std::string self_path() {
 
 // 32 file addresses inside functions spread over the whole program.
 std::vector<uint64_t> pick_addresses(const std::string& path) {
-  auto map = sym::elf::Mmap::map(path.c_str());
+  auto map = sym::elf::Mmap::map(tarn::std::path::Path(tarn::Str(path.data(), path.size())));
   auto obj = sym::elf::Object::parse(map->bytes());
   std::vector<uint64_t> out;
   std::vector<sym::elf::ParsedSym> funcs;
@@ -107,7 +107,7 @@ struct TarnResolver {
   tarn::Option<sym::dwarf::Context> cx;
 
   static TarnResolver open(const std::string& path) {
-    auto map = sym::elf::Mmap::map(path.c_str());
+    auto map = sym::elf::Mmap::map(tarn::std::path::Path(tarn::Str(path.data(), path.size())));
     auto obj = sym::elf::Object::parse(map->bytes());
     TarnResolver r{static_cast<sym::elf::Mmap&&>(*map), static_cast<sym::elf::Object&&>(*obj), {}, tarn::None};
     tarn::Bytes sections[sym::dwarf::SECTION_COUNT];

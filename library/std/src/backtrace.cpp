@@ -1,11 +1,10 @@
 #include "std/src/backtrace.hpp"
 
-#include <stdlib.h>
-
 #include "backtrace/src/print.hpp"
 #include "backtrace/src/symbolize/mod.hpp"
 #include "core/src/fmt/compile.hpp"
 #include "core/src/str/converts.hpp"
+#include "std/src/env.hpp"
 #include "std/src/sys_common/backtrace.hpp"
 
 namespace tarn::std::backtrace {
@@ -19,12 +18,10 @@ namespace {
 ::std::atomic<usize> ENABLED{0};
 
 // The variable as text; none when unset or not valid Unicode.
-Option<Str> env_text(const char* key) {
-  const char* v = ::getenv(key);
-  if (v == nullptr) return None;
-  auto text = core::str::from_utf8(Str::from_c(v).as_bytes());
-  if (text.is_err()) return None;
-  return Some(text.value());
+Option<String> env_text(Str key) {
+  Result<String, env::VarError> v = env::var(key);
+  if (v.is_err()) return None;
+  return Some(static_cast<Result<String, env::VarError>&&>(v).value());
 }
 
 Bytes vec_bytes(const Vec<u8>& v) { return v.as_slice(); }
@@ -35,9 +32,9 @@ bool Backtrace::enabled() {
   usize e = ENABLED.load();
   if (e == 1) return false;
   if (e >= 2) return true;
-  Option<Str> v = env_text("TARN_LIB_BACKTRACE");
+  Option<String> v = env_text("TARN_LIB_BACKTRACE");
   if (v.is_none()) v = env_text("TARN_BACKTRACE");
-  bool on = v.is_some() && !(*v == Str("0"));
+  bool on = v.is_some() && !(v->as_str() == Str("0"));
   ENABLED.store(on ? 2 : 1);
   return on;
 }

@@ -1,27 +1,25 @@
 #include "backtrace/src/symbolize/elf.hpp"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
+#include "alloc/src/slice.hpp"
+#include "std/src/fs.hpp"
 
 namespace tarn::std::backtrace_tn::symbolize::elf {
 
-Option<Mmap> Mmap::map(const char* path) {
-  int fd;
-  do fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return None;
-  struct stat st;
-  void* p = MAP_FAILED;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    p = ::mmap(nullptr, static_cast<usize>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
+Option<Mmap> Mmap::map(std::path::Path path) {
+  io::Result<fs::File> file = fs::File::open(path);
+  if (file.is_err()) return None;
+  io::Result<fs::Metadata> meta = file.value().metadata();
+  if (meta.is_err() || !meta.value().is_file() || meta.value().len() == 0 ||
+      meta.value().len() > static_cast<u64>(~usize(0) >> 1))
+    return None;
+  usize len = static_cast<usize>(meta.value().len());
+  // The descriptor closes with `file`; the mapping stays.
+  void* p = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE, file.value().as_raw_fd(), 0);
   if (p == MAP_FAILED) return None;
-  return Some(Mmap(p, static_cast<usize>(st.st_size)));
+  return Some(Mmap(p, len));
 }
 
 Mmap::~Mmap() {
@@ -76,30 +74,6 @@ bool read_header(Bytes data, u64 offset, SectionHeader& h) {
   __builtin_memcpy(&h.addralign, raw + 48, 8);
   __builtin_memcpy(&h.entsize, raw + 56, 8);
   return true;
-}
-
-// Unstable sort by address (heapsort: no recursion, no allocation).
-void sort_by_address(Slice<ParsedSym> v) {
-  usize n = v.len();
-  auto sift = [&](usize root, usize end) {
-    for (;;) {
-      usize child = 2 * root + 1;
-      if (child >= end) return;
-      if (child + 1 < end && v[child].address < v[child + 1].address) ++child;
-      if (!(v[root].address < v[child].address)) return;
-      ParsedSym t = v[root];
-      v[root] = v[child];
-      v[child] = t;
-      root = child;
-    }
-  };
-  for (usize i = n / 2; i-- > 0;) sift(i, n);
-  for (usize end = n; end > 1; --end) {
-    ParsedSym t = v[0];
-    v[0] = v[end - 1];
-    v[end - 1] = t;
-    sift(0, end - 1);
-  }
 }
 
 }  // namespace
@@ -160,7 +134,7 @@ Option<Object> Object::parse(Bytes data) {
     }
     break;
   }
-  sort_by_address(obj.syms_.as_mut_slice());
+  alloc::slice::sort_unstable_by_key(obj.syms_.as_mut_slice(), [](const ParsedSym& s) { return s.address; });
   return Some(static_cast<Object&&>(obj));
 }
 

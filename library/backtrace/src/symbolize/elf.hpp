@@ -7,14 +7,15 @@
 #include "alloc/src/vec.hpp"
 #include "core/src/option.hpp"
 #include "core/src/str/mod.hpp"
+#include "std/src/path.hpp"
 
 namespace tarn::std::backtrace_tn::symbolize::elf {
 
 // `mmap` of a whole file, unmapped on drop.
 class TARN_EXPORT Mmap {
  public:
-  // The file at a NUL-terminated path; none when it cannot be opened or mapped.
-  static Option<Mmap> map(const char* path);
+  // The whole file; none when it cannot be opened, read or mapped.
+  static Option<Mmap> map(std::path::Path path);
   Mmap(Mmap&& o) noexcept : ptr_(o.ptr_), len_(o.len_) { o.ptr_ = nullptr; }
   Mmap& operator=(Mmap&&) = delete;
   ~Mmap();

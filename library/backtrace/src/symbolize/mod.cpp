@@ -3,13 +3,13 @@
 #include <cxxabi.h>
 #include <link.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include "backtrace/src/symbolize/dwarf.hpp"
 #include "backtrace/src/symbolize/elf.hpp"
 #include "core/src/fmt/compile.hpp"
 #include "core/src/str/converts.hpp"
 #include "core/src/str/lossy.hpp"
+#include "std/src/env.hpp"
 
 namespace tarn::std::backtrace_tn::symbolize {
 
@@ -108,7 +108,7 @@ struct LibrarySegment {
 };
 
 struct Library {
-  Vec<u8> name;  // the path, NUL-terminated
+  Vec<u8> name;  // the path
   Vec<LibrarySegment> segments;
   usize bias;
 };
@@ -122,11 +122,9 @@ struct Mapping {
 
 // The running program's own path; empty when it cannot be read.
 Vec<u8> current_exe() {
-  char buf[4096];
-  isize n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  io::Result<std::path::PathBuf> exe = env::current_exe();
   Vec<u8> v;
-  if (n > 0) v.extend_from_slice(Bytes(reinterpret_cast<const u8*>(buf), static_cast<usize>(n)));
-  v.push(0);
+  if (exe.is_ok()) v.extend_from_slice(exe.value().as_path().as_bytes());
   return v;
 }
 
@@ -135,11 +133,8 @@ int add_library(dl_phdr_info* info, size_t, void* data) {
   Library lib;
   if (info->dlpi_name != nullptr && info->dlpi_name[0] != 0) {
     lib.name.extend_from_slice(Str::from_c(info->dlpi_name).as_bytes());
-    lib.name.push(0);
   } else if (libs.is_empty()) {
     lib.name = current_exe();
-  } else {
-    lib.name.push(0);
   }
   for (usize i = 0; i < info->dlpi_phnum; ++i)
     lib.segments.push(LibrarySegment{static_cast<usize>(info->dlpi_phdr[i].p_vaddr),
@@ -156,8 +151,8 @@ Vec<Library> native_libraries() {
 }
 
 Option<Box<Mapping>> new_mapping(const Vec<u8>& path) {
-  if (path.len() <= 1) return None;
-  Option<elf::Mmap> map = elf::Mmap::map(reinterpret_cast<const char*>(path.as_ptr()));
+  if (path.is_empty()) return None;
+  Option<elf::Mmap> map = elf::Mmap::map(std::path::Path::from_bytes(path.as_slice()));
   if (map.is_none()) return None;
   Bytes data = map->bytes();
   Option<elf::Object> object = elf::Object::parse(data);

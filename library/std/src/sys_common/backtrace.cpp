@@ -1,11 +1,10 @@
 #include "std/src/sys_common/backtrace.hpp"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include "backtrace/src/symbolize/mod.hpp"
 #include "core/src/str/converts.hpp"
 #include "core/src/str/lossy.hpp"
+#include "std/src/env.hpp"
+#include "std/src/path.hpp"
 
 namespace tarn::std::sys_common::backtrace {
 
@@ -26,13 +25,13 @@ TarnBacktrace tarn_backtrace_env() {
     case 3: return TarnBacktrace::print(PrintFmt::Full);
     default: break;
   }
-  const char* v = ::getenv("TARN_BACKTRACE");
+  Option<ffi::OsString> v = env::var_os("TARN_BACKTRACE");
   TarnBacktrace r = TarnBacktrace::print(PrintFmt::Short);
   usize code = 2;
-  if (v == nullptr || Str::from_c(v) == Str("0")) {
+  if (v.is_none() || *v == Str("0")) {
     r = TarnBacktrace::runtime_disabled();
     code = 1;
-  } else if (Str::from_c(v) == Str("full")) {
+  } else if (*v == Str("full")) {
     r = TarnBacktrace::print(PrintFmt::Full);
     code = 3;
   }
@@ -41,59 +40,19 @@ TarnBacktrace tarn_backtrace_env() {
 }
 
 Option<Vec<u8>> current_dir() {
-  char buf[4096];
-  if (::getcwd(buf, sizeof buf) == nullptr) return None;
-  return Some(Vec<u8>::from_slice(Str::from_c(buf).as_bytes()));
+  io::Result<path::PathBuf> cwd = env::current_dir();
+  if (cwd.is_err()) return None;
+  return Some(Vec<u8>::from_slice(cwd.value().as_path().as_bytes()));
 }
-
-namespace {
-
-// The components of a path after `base`'s, when `base`'s are a prefix
-// ("." and repeated "/" do not count).
-struct Components {
-  Bytes p;
-  usize at = 0;
-  // The next component, skipping empty and "." ones.
-  Option<Bytes> next() {
-    for (;;) {
-      while (at < p.len() && p[at] == '/') ++at;
-      if (at >= p.len()) return None;
-      usize start = at;
-      while (at < p.len() && p[at] != '/') ++at;
-      Bytes c = p.sub(start, at);
-      if (c.len() == 1 && c[0] == '.') continue;
-      return Some(c);
-    }
-  }
-  Bytes rest() {
-    usize save = at;
-    Option<Bytes> c = next();
-    at = save;
-    if (c.is_none()) return Bytes();
-    return p.from(static_cast<usize>(c->ptr - p.ptr));
-  }
-};
-
-Option<Bytes> strip_prefix(Bytes path, Bytes base) {
-  Components a{path}, b{base};
-  for (;;) {
-    Option<Bytes> want = b.next();
-    if (want.is_none()) return Some(a.rest());
-    Option<Bytes> got = a.next();
-    if (got.is_none() || !(*got == *want)) return None;
-  }
-}
-
-}  // namespace
 
 core::fmt::Result output_filename(core::fmt::Formatter& f, BytesOrWideString file, PrintFmt format,
                                   Option<Bytes> cwd) {
   if (file.is_wide()) return f.write_str("<unknown>");
   Bytes path = file.as_bytes();
   if (format == PrintFmt::Short && path.len() > 0 && path[0] == '/' && cwd.is_some()) {
-    Option<Bytes> rest = strip_prefix(path, *cwd);
-    if (rest.is_some()) {
-      auto text = core::str::from_utf8(*rest);
+    auto rest = path::Path::from_bytes(path).strip_prefix(path::Path::from_bytes(*cwd));
+    if (rest.is_ok()) {
+      auto text = core::str::from_utf8(rest.value().as_bytes());
       if (text.is_ok()) {
         if (f.write_str(".").is_err() || f.write_str("/").is_err()) return core::fmt::ERR;
         return f.write_str(text.value());
