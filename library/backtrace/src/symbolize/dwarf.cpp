@@ -99,9 +99,41 @@ Option<u32> udata_attr(Dwarf_Die* die, int name) {
   return Some(static_cast<u32>(v));
 }
 
+constexpr int MAX_SCOPES = 64;
+
+bool is_code_scope(int tag) {
+  return tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine || tag == DW_TAG_lexical_block ||
+         tag == DW_TAG_try_block || tag == DW_TAG_catch_block;
+}
+
+bool is_container(int tag) {
+  return tag == DW_TAG_namespace || tag == DW_TAG_class_type || tag == DW_TAG_structure_type ||
+         tag == DW_TAG_union_type || tag == DW_TAG_module;
+}
+
+// The code scopes covering the address below `die`, outermost first into
+// `path`, looking through namespaces and classes (which libdw's own scope
+// search does not enter for every producer).
+bool scope_path(Dwarf_Die* die, u64 address, Dwarf_Die* path, int& n, u32 depth) {
+  Dwarf_Die child;
+  if (depth > 2 * MAX_SCOPES || dwarf_child(die, &child) != 0) return false;
+  do {
+    int tag = dwarf_tag(&child);
+    if (is_code_scope(tag)) {
+      if (dwarf_haspc(&child, address) <= 0) continue;
+      if (n == MAX_SCOPES) return true;
+      path[n++] = child;
+      (void)scope_path(&child, address, path, n, depth + 1);
+      return true;
+    }
+    if (is_container(tag) && scope_path(&child, address, path, n, depth + 1)) return true;
+  } while (dwarf_siblingof(&child, &child) == 0);
+  return false;
+}
+
 bool find_unit(Dwarf* dw, u64 address, Dwarf_Die* out) {
   if (dwarf_addrdie(dw, address, out) != nullptr) return true;
-  // No address index (or not covering it): scan the units.
+  // No address index (or not covering it): the units' own ranges.
   Dwarf_Off off = 0, next;
   size_t header_size;
   while (dwarf_nextcu(dw, off, &next, &header_size, nullptr, nullptr, nullptr) == 0) {
@@ -136,16 +168,25 @@ usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) const 
   if (dwarf_ == nullptr) return 0;
   Dwarf_Die cu;
   if (!find_unit(dwarf_, address, &cu)) return 0;
-  // The innermost scope, then its chain in the tree of this unit: inlined
-  // instances, each inside the one it was inlined into, up to the function.
+  // The scopes innermost first: inlined instances, each inside the one it
+  // was inlined into, up to the function.
   Dwarf_Die* found = nullptr;
   int nfound = dwarf_getscopes(&cu, address, &found);
-  Dwarf_Die* scopes = nullptr;
-  int n = nfound > 0 ? dwarf_getscopes_die(&found[0], &scopes) : 0;
+  Dwarf_Die* chain = nullptr;
+  int n = nfound > 0 ? dwarf_getscopes_die(&found[0], &chain) : 0;
   free(found);
+  Dwarf_Die path[MAX_SCOPES];
+  Dwarf_Die* scopes = chain;
   if (n <= 0) {
-    free(scopes);
-    return 0;
+    int depth = 0;
+    (void)scope_path(&cu, address, path, depth, 0);
+    for (int i = 0; i < depth / 2; ++i) {
+      Dwarf_Die t = path[i];
+      path[i] = path[depth - 1 - i];
+      path[depth - 1 - i] = t;
+    }
+    scopes = path;
+    n = depth;
   }
   Location loc;
   if (Dwarf_Line* line = dwarf_getsrc_die(&cu, address)) {
@@ -178,7 +219,16 @@ usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) const 
     if (loc.line.is_some() && *loc.line == 0) loc.line = None;
     if (loc.column.is_some() && *loc.column == 0) loc.column = None;
   }
-  free(scopes);
+  free(chain);
+  // Line tables without function entries: the place, unnamed (the symbol
+  // table names it).
+  if (reported == 0 && (loc.file.is_some() || loc.line.is_some())) {
+    FrameInfo info;
+    info.outermost = true;
+    info.location = loc;
+    (void)cb(info);
+    reported = 1;
+  }
   return reported;
 }
 
