@@ -50,3 +50,8 @@
 #include "std/src/sys_common/rwlock.hpp"
 #include "std/src/time.hpp"
 #include "std/src/sys_common/wtf8.hpp"
+#include "std_detect/src/detect.hpp"
+#include "demangle/src/lib.hpp"
+#include "std/src/backtrace.hpp"
+#include "std/src/sys_common/backtrace.hpp"
+#include "backtrace/src/symbolize/mod.hpp"
