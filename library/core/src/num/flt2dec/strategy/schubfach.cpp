@@ -70,59 +70,7 @@ Decimal to_decimal(const Decoded& d) {
   return strip_zeros(vb < mid ? s : t, k);
 }
 
-usize write_digits(u64 sig, u8* buf) {
-  const char* lut = fmt::num::DEC_DIGITS_LUT;
-  // The digit count from the bit length (1233 / 4096 is just below log10 2),
-  // corrected by one comparison.
-  static constexpr u64 POW10[20] = {1ull,
-                                    10ull,
-                                    100ull,
-                                    1000ull,
-                                    10000ull,
-                                    100000ull,
-                                    1000000ull,
-                                    10000000ull,
-                                    100000000ull,
-                                    1000000000ull,
-                                    10000000000ull,
-                                    100000000000ull,
-                                    1000000000000ull,
-                                    10000000000000ull,
-                                    100000000000000ull,
-                                    1000000000000000ull,
-                                    10000000000000000ull,
-                                    100000000000000000ull,
-                                    1000000000000000000ull,
-                                    10000000000000000000ull};
-  unsigned bits = 64 - unsigned(::std::countl_zero(sig | 1));
-  unsigned n = ((bits * 1233) >> 12) + 1;
-  n -= sig < POW10[n - 1];
-  u8* p = buf + n;
-  // Eight digits at a time in 32-bit arithmetic, then pairs.
-  while (sig >= 100000000) {
-    u32 low = u32(sig % 100000000);
-    sig /= 100000000;
-    u32 hi4 = low / 10000, lo4 = low % 10000;
-    p -= 8;
-    __builtin_memcpy(p + 0, lut + 2 * (hi4 / 100), 2);
-    __builtin_memcpy(p + 2, lut + 2 * (hi4 % 100), 2);
-    __builtin_memcpy(p + 4, lut + 2 * (lo4 / 100), 2);
-    __builtin_memcpy(p + 6, lut + 2 * (lo4 % 100), 2);
-  }
-  u32 rest = u32(sig);
-  while (rest >= 100) {
-    p -= 2;
-    __builtin_memcpy(p, lut + 2 * (rest % 100), 2);
-    rest /= 100;
-  }
-  if (rest >= 10) {
-    p -= 2;
-    __builtin_memcpy(p, lut + 2 * rest, 2);
-  } else {
-    *--p = u8('0' + rest);
-  }
-  return n;
-}
+usize write_digits(u64 sig, u8* buf) { return fmt::num::write_dec_u64(sig, buf); }
 
 DigitsExp format_shortest(const Decoded& d, Slice<u8> buf) {
   if (!(d.mant > 0)) panic("assertion failed: d.mant > 0");
