@@ -38,3 +38,17 @@
 #include "std/src/sys_common/rwlock.hpp"
 #include "std/src/time.hpp"
 #include "std/src/sys_common/wtf8.hpp"
+
+// The short names programs write: `tarn::io::stdin()`, `tarn::sync::Mutex`,
+// `tarn::thread::spawn`, ... The layered names (`tarn::std::io`) stay; these
+// are the same namespaces.
+namespace tarn {
+namespace io = std::io;
+namespace process = std::process;
+namespace sync = std::sync;
+namespace thread = std::thread;
+namespace time = std::time;
+using std::lazy::SyncOnceCell;
+using std::panic::catch_unwind;
+using std::panic::resume_unwind;
+}  // namespace tarn

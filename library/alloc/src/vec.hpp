@@ -78,11 +78,7 @@ class Vec {
   Slice<T> as_mut_slice() { return Slice<T>(buf_.ptr(), len_); }
   operator Slice<const T>() const { return as_slice(); }
 
-  T& operator[](usize i) const {
-    if (i >= len_) [[unlikely]]
-      core::slice::index_out_of_bounds(i, len_);
-    return buf_.ptr()[i];
-  }
+  T& operator[](core::slice::Index i) const { return *i.in(buf_.ptr(), len_); }
   Option<T&> get(usize i) const {
     if (i >= len_) return None;
     return SomeRef(buf_.ptr()[i]);
