@@ -41,9 +41,15 @@ class Vec {
     v.extend_from_slice(s);
     return v;
   }
+  // The list's elements are const: types without a copy (`String`) clone.
   Vec(::std::initializer_list<T> il) : len_(0) {
     reserve(il.size());
-    for (const T& x : il) push(T(x));
+    for (const T& x : il) {
+      if constexpr (::std::is_copy_constructible_v<T>)
+        push(T(x));
+      else
+        push(x.clone());
+    }
   }
   // Adopts a block of `cap` elements holding `len` initialised ones.
   static Vec from_raw_parts(T* ptr, usize len, usize cap) {
