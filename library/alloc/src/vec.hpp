@@ -12,6 +12,7 @@
 #include "core/src/option.hpp"
 #include "core/src/fmt/compile.hpp"
 #include "core/src/panicking.hpp"
+#include "core/src/ptr/mod.hpp"
 #include "core/src/slice/mod.hpp"
 
 namespace tarn::alloc::vec {
@@ -59,7 +60,7 @@ class Vec {
     return v;
   }
   Vec(Vec&& o) noexcept : buf_(static_cast<RawVec<T>&&>(o.buf_)), len_(o.len_) { o.len_ = 0; }
-  Vec& operator=(Vec&& o) noexcept {
+  Vec& operator=(Vec&& o) noexcept(core::ptr::NOTHROW_DROP<T>) {
     if (this != &o) {
       clear();
       buf_ = static_cast<RawVec<T>&&>(o.buf_);
@@ -70,7 +71,8 @@ class Vec {
   }
   Vec(const Vec&) = delete;
   Vec& operator=(const Vec&) = delete;
-  ~Vec() { clear(); }
+  // The buffer is freed also when an element's destructor panics.
+  ~Vec() noexcept(core::ptr::NOTHROW_DROP<T>) { clear(); }
 
   Vec clone() const { return from_slice(as_slice()); }
 
@@ -109,7 +111,7 @@ class Vec {
     ++len_;
     return *slot;
   }
-  Option<T> pop() {
+  Option<T> pop() noexcept(core::ptr::NOTHROW_DROP<T>) {
     if (len_ == 0) return None;
     --len_;
     T* p = buf_.ptr() + len_;
@@ -178,31 +180,57 @@ class Vec {
     other.len_ = n;
     return other;
   }
-  void truncate(usize n) {
-    while (len_ > n) {
-      --len_;
-      buf_.ptr()[len_].~T();
-    }
+  // The length drops first, so a panicking element destructor leaves a
+  // vector of the first `n` elements (and the rest destroyed).
+  void truncate(usize n) noexcept(core::ptr::NOTHROW_DROP<T>) {
+    if (n >= len_) return;
+    usize old = len_;
+    len_ = n;
+    core::ptr::drop_in_place(buf_.ptr() + n, old - n);
   }
-  void clear() { truncate(0); }
+  void clear() noexcept(core::ptr::NOTHROW_DROP<T>) { truncate(0); }
   // The caller has initialised (or dropped) the elements up to `n`.
   void set_len(usize n) { len_ = n; }
+  // A panic in `keep` or in a destructor leaves the kept elements followed
+  // by the unvisited ones (the element `keep` panicked on among them).
   template <class F>
   void retain(F&& keep) {
-    usize w = 0;
-    T* p = buf_.ptr();
-    for (usize r = 0; r < len_; ++r) {
-      if (keep(static_cast<const T&>(p[r]))) {
+    struct Scan {
+      Vec* v;
+      usize r, w, n;
+      ~Scan() noexcept(false) {
+        T* p = v->buf_.ptr();
         if (r != w) {
-          ::new (p + w) T(static_cast<T&&>(p[r]));
-          p[r].~T();
+          if constexpr (::std::is_trivially_copyable_v<T>) {
+            if (n > r) ::memmove(static_cast<void*>(p + w), p + r, (n - r) * sizeof(T));
+          } else {
+            for (usize i = 0; i < n - r; ++i) {
+              ::new (p + w + i) T(static_cast<T&&>(p[r + i]));
+              p[r + i].~T();
+            }
+          }
         }
-        ++w;
+        v->len_ = w + (n - r);
+      }
+    } scan{this, 0, 0, len_};
+    // Until the scan ends the vector owns nothing, so no hole is dropped.
+    len_ = 0;
+    T* p = buf_.ptr();
+    while (scan.r < scan.n) {
+      T* cur = p + scan.r;
+      if (keep(static_cast<const T&>(*cur))) {
+        ++scan.r;
+        if (cur != p + scan.w) {
+          ::new (p + scan.w++) T(static_cast<T&&>(*cur));
+          cur->~T();
+        } else {
+          ++scan.w;
+        }
       } else {
-        p[r].~T();
+        ++scan.r;
+        cur->~T();
       }
     }
-    len_ = w;
   }
 
   void reserve(usize n) { buf_.reserve(len_, n); }
@@ -232,6 +260,19 @@ class Vec {
   }
 
   friend bool operator==(const Vec& a, const Vec& b) { return a.as_slice() == b.as_slice(); }
+
+  // Stable and unstable sorts (alloc/src/slice.hpp); see there for the forms
+  // a comparison may take.
+  void sort();
+  template <class F>
+  void sort_by(F&& compare);
+  template <class F>
+  void sort_by_key(F&& key);
+  void sort_unstable();
+  template <class F>
+  void sort_unstable_by(F&& compare);
+  template <class F>
+  void sort_unstable_by_key(F&& key);
 
  private:
   static void relocate(T* dst, T* src, usize n) {
@@ -276,3 +317,5 @@ class Vec {
 namespace tarn {
 using alloc::vec::Vec;
 }
+
+#include "alloc/src/slice.hpp"

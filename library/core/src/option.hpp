@@ -73,7 +73,8 @@ class [[nodiscard]] Option {
     }
     return *this;
   }
-  Option& operator=(Option&& o) noexcept(::std::is_nothrow_move_constructible_v<T>) {
+  Option& operator=(Option&& o) noexcept(::std::is_nothrow_move_constructible_v<T> &&
+                                         ::std::is_nothrow_destructible_v<T>) {
     if (this != &o) {
       reset();
       if (o.some_) {
@@ -189,7 +190,8 @@ class [[nodiscard]] Option {
     if (!some_) return None;
     return f(val_);
   }
-  void reset() {
+  // `None` first, so a panicking destructor leaves an empty option.
+  void reset() noexcept(::std::is_nothrow_destructible_v<T>) {
     if (some_) {
       some_ = false;
       val_.~T();
@@ -244,9 +246,19 @@ class [[nodiscard]] Option<T&> {
   T* p_;
 };
 
+// The value an insertion replaced, if any: an `Option` the caller may
+// ignore, as most callers of an insert do.
+template <class T>
+class Replaced : public Option<T> {
+ public:
+  using Option<T>::Option;
+  Replaced(Option<T>&& o) : Option<T>(static_cast<Option<T>&&>(o)) {}
+};
+
 }  // namespace tarn::core::option
 
 namespace tarn {
+using core::option::Replaced;
 using core::option::None;
 using core::option::NoneType;
 using core::option::Option;

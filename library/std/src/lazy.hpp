@@ -3,6 +3,7 @@
 #pragma once
 
 #include <new>
+#include <type_traits>
 
 #include "core/src/option.hpp"
 #include "std/src/sync/once.hpp"
@@ -14,7 +15,7 @@ class SyncOnceCell {
  public:
   constexpr SyncOnceCell() = default;
   SyncOnceCell(const SyncOnceCell&) = delete;
-  ~SyncOnceCell() {
+  ~SyncOnceCell() noexcept(::std::is_nothrow_destructible_v<T>) {
     if (once_.is_completed()) ptr()->~T();
   }
 

@@ -7,19 +7,12 @@
 #include "core/src/fmt/mod.hpp"
 #include "core/src/panicking.hpp"
 #include "panic_unwind/src/lib.hpp"
+#include "std/src/env.hpp"
 #include "std/src/io/stdio.hpp"
 #include "std/src/process.hpp"
 #include "std/src/sys_common/thread_info.hpp"
 #include "std/src/sys_common/rwlock.hpp"
 #include "std/src/sys_common/util.hpp"
-
-// Catchers active on this thread, counted by the catcher itself. With none,
-// a raise could only end in foreign code (which would swallow it) or at the
-// end of the stack, so the panic is not started at all.
-extern "C" {
-__attribute__((visibility("hidden"), tls_model("initial-exec"))) thread_local tarn::usize
-    __tarn_active_catchers = 0;
-}
 
 namespace tarn::std::panicking {
 
@@ -50,11 +43,11 @@ BacktraceStyle backtrace_env() {
   static ::std::atomic<u8> cached{0};  // 0 unread, then 1 + style
   u8 c = cached.load();
   if (c != 0) return static_cast<BacktraceStyle>(c - 1);
-  const char* v = ::getenv("TARN_BACKTRACE");
+  Option<ffi::OsString> v = env::var_os("TARN_BACKTRACE");
   BacktraceStyle style = BacktraceStyle::Short;
-  if (v == nullptr || Str::from_c(v) == Str("0"))
+  if (v.is_none() || *v == Str("0"))
     style = BacktraceStyle::RuntimeDisabled;
-  else if (Str::from_c(v) == Str("full"))
+  else if (*v == Str("full"))
     style = BacktraceStyle::Full;
   cached.store(static_cast<u8>(static_cast<u8>(style) + 1));
   return style;
@@ -300,9 +293,16 @@ void tarn_begin_unwind(const tarn::core::panic::PanicInfo* info) {
   });
 }
 
+void __tarn_drop_panic() { tarn::std::sys_common::util::abort_str("Tarn panics must be rethrown"); }
+
+void __tarn_foreign_exception() {
+  tarn::std::sys_common::util::abort_str("Tarn cannot catch foreign exceptions");
+}
+
 void tarn_panic(tarn::core::panic::BoxMeUp payload) {
-  tarn::u32 code = _URC_END_OF_STACK;
-  if (__tarn_active_catchers != 0) code = __tarn_start_panic(&payload);
+  // Any frame under this language's personality may catch, not only
+  // `__tarn_try`; with none on the stack the unwinder says so (code 5).
+  tarn::u32 code = __tarn_start_panic(&payload);
   char text[64] = "failed to initiate panic, error ";
   tarn::usize prefix = tarn::Str::from_c(text).len();
   char digits[24];

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "support/panic.hpp"
 #include "support/tracked.hpp"
 #include "support/prelude.hpp"
 
@@ -143,14 +144,14 @@ using VecDeathTest = ::testing::Test;
 TEST(VecDeathTest, IndexChecksPanicWithTheirMessages) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto three = [] { return Vec<int>{1, 2, 3}; };
-  EXPECT_DEATH(three().insert(5, 0), "insertion index \\(is 5\\) should be <= len \\(is 3\\)");
-  EXPECT_DEATH((void)three().remove(3), "removal index \\(is 3\\) should be < len \\(is 3\\)");
-  EXPECT_DEATH((void)three().swap_remove(7), "swap_remove index \\(is 7\\) should be < len \\(is 3\\)");
-  EXPECT_DEATH((void)three().split_off(4), "`at` split index \\(is 4\\) should be <= len \\(is 3\\)");
-  EXPECT_DEATH((void)three()[3], "index out of bounds: the len is 3 but the index is 3");
-  EXPECT_DEATH(three().shrink_to(100), "Tried to shrink to a larger capacity");
-  EXPECT_DEATH(Vec<u8>().reserve(~usize(0)), "capacity overflow");
-  EXPECT_DEATH((void)Vec<u64>::with_capacity(~usize(0) / 4), "capacity overflow");
+  EXPECT_PANIC_DEATH(three().insert(5, 0), "insertion index \\(is 5\\) should be <= len \\(is 3\\)");
+  EXPECT_PANIC_DEATH((void)three().remove(3), "removal index \\(is 3\\) should be < len \\(is 3\\)");
+  EXPECT_PANIC_DEATH((void)three().swap_remove(7), "swap_remove index \\(is 7\\) should be < len \\(is 3\\)");
+  EXPECT_PANIC_DEATH((void)three().split_off(4), "`at` split index \\(is 4\\) should be <= len \\(is 3\\)");
+  EXPECT_PANIC_DEATH((void)three()[3], "index out of bounds: the len is 3 but the index is 3");
+  EXPECT_PANIC_DEATH(three().shrink_to(100), "Tried to shrink to a larger capacity");
+  EXPECT_PANIC_DEATH(Vec<u8>().reserve(~usize(0)), "capacity overflow");
+  EXPECT_PANIC_DEATH((void)Vec<u64>::with_capacity(~usize(0) / 4), "capacity overflow");
 }
 
 TEST(StringBasics, PushEncodesUtf8) {

@@ -83,6 +83,9 @@ TARN_EXPORT void yield_now();
 
 using Error = io::error::Error;
 
+// Whether this thread is unwinding from a panic.
+inline bool panicking() { return std::panicking::panicking(); }
+
 // `Err` with kind NotFound when the count is not known.
 TARN_EXPORT Result<usize, Error> available_concurrency();
 
@@ -183,7 +186,7 @@ auto Builder::spawn(F f) && -> Result<JoinHandle<::std::invoke_result_t<F&>>, Er
                their_packet = static_cast<Arc<Packet<V>>&&>(their_packet),
                streams = static_cast<io::stdio::LocalStreams&&>(streams)]() mutable {
     detail::start_thread(their_thread, static_cast<io::stdio::LocalStreams&&>(streams));
-    their_packet->result.insert(panicking::try_(f));
+    their_packet->result.insert(std::panicking::try_(f));
   };
   Result<sys::unix_::thread::Thread, i32> native =
       sys::unix_::thread::Thread::new_(stack, BoxFnOnce<void()>(static_cast<decltype(main)&&>(main)));

@@ -82,7 +82,7 @@ class Scope {
                  their_packet = my_packet.clone(), scope = data_.clone(),
                  streams = static_cast<io::stdio::LocalStreams&&>(streams)]() mutable {
       detail::start_thread(their_thread, static_cast<io::stdio::LocalStreams&&>(streams));
-      ThreadResult<V> r = panicking::try_(*f);
+      ThreadResult<V> r = std::panicking::try_(*f);
       // The closure may hold borrows of the scope's stack: it goes first.
       f.reset();
       if (r.is_err()) scope->unclaimed_panics.fetch_add(1, ::std::memory_order_relaxed);
@@ -112,7 +112,7 @@ template <class F>
 auto scope(F&& f, const Location& loc = Location::caller()) {
   Arc<ScopeData> data = Arc<ScopeData>::new_(current());
   Scope s(data.clone());
-  auto r = panicking::try_([&] { return f(s); });
+  auto r = std::panicking::try_([&] { return f(s); });
   while (data->num_running.load(::std::memory_order_acquire) != 0) park();
   if (r.is_err()) panic::resume_unwind(static_cast<decltype(r)&&>(r).error());
   if (data->unclaimed_panics.load(::std::memory_order_relaxed) != 0) scoped_thread_panicked(loc);

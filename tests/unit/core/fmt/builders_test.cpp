@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace fmt = tarn::core::fmt;
@@ -137,10 +138,10 @@ struct Budget {
 }  // namespace
 
 TEST(BuildersDeathTest, MapOrderingPanics) {
-  EXPECT_DEATH((void)tarn::format("{:?}", BadKey{0}),
+  EXPECT_PANIC_DEATH((void)tarn::format("{:?}", BadKey{0}),
                "attempted to begin a new map entry without completing the previous one");
-  EXPECT_DEATH((void)tarn::format("{:?}", BadKey{1}), "attempted to format a map value before its key");
-  EXPECT_DEATH((void)tarn::format("{:?}", BadKey{2}), "attempted to finish a map with a partial entry");
+  EXPECT_PANIC_DEATH((void)tarn::format("{:?}", BadKey{1}), "attempted to format a map value before its key");
+  EXPECT_PANIC_DEATH((void)tarn::format("{:?}", BadKey{2}), "attempted to finish a map with a partial entry");
 }
 
 TEST(Builders, FailureIsStickyAndStopsOutput) {

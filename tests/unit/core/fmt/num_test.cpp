@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <string>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace fmt = tarn::core::fmt;
@@ -162,8 +163,8 @@ TEST(Integers, DivisionByTenToTheNineteenth) {
 TEST(IntegersDeathTest, InternalGuards) {
   u8 buf[39];
   usize curr = 19;
-  EXPECT_DEATH(tarn::core::fmt::num::parse_u64_into(1, buf, &curr), "assertion failed: \\*curr > 19");
-  EXPECT_DEATH((void)tarn::core::fmt::num::radix_digit(tarn::core::fmt::num::Radix::Octal, 8),
+  EXPECT_PANIC_DEATH(tarn::core::fmt::num::parse_u64_into(1, buf, &curr), "assertion failed: \\*curr > 19");
+  EXPECT_PANIC_DEATH((void)tarn::core::fmt::num::radix_digit(tarn::core::fmt::num::Radix::Octal, 8),
                "number not in the range 0..=7: 8");
   EXPECT_EQ(tarn::core::fmt::num::radix_digit(tarn::core::fmt::num::Radix::UpperHex, 11), 'B');
 }
