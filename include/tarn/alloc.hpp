@@ -13,3 +13,5 @@
 #include "alloc/src/string.hpp"
 #include "alloc/src/sync.hpp"
 #include "alloc/src/vec.hpp"
+#include "alloc/src/collections/btree/map.hpp"
+#include "alloc/src/collections/btree/set.hpp"

@@ -2,6 +2,7 @@
 // Inside namespace tarn the C++ standard library is always spelled ::std.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +34,7 @@ using Char = char32_t;
 // The unit type `()`.
 struct Unit {
   friend constexpr bool operator==(Unit, Unit) { return true; }
+  friend constexpr ::std::strong_ordering operator<=>(Unit, Unit) { return ::std::strong_ordering::equal; }
 };
 
 }  // namespace tarn

@@ -45,7 +45,7 @@ core::fmt::Result debug_fmt_bytestring(Bytes b, core::fmt::Formatter& f) {
   return f.write_char(U'"');
 }
 
-// The lossy text's own Display: padded like any text when the bytes are valid.
+// Padded like any text when the bytes are wholly valid.
 core::fmt::Result display_lossy(Bytes b, core::fmt::Formatter& f) {
   return core::str::Utf8Lossy::from_bytes(b).fmt_display(f);
 }

@@ -1,0 +1,642 @@
+// `BTreeMap<K, V>`: an ordered map on a B-tree of 11-pair nodes, ordered by
+// `core::cmp::compare` on the keys. Lookups take anything comparable with
+// the key (a `Str` for `String` keys, `Bytes` for `Vec<u8>` keys). Moving a
+// map or its iterators never moves the pairs; a panicking key comparison or
+// element destructor leaves the map whole (the destructor still frees every
+// node and drops every other pair).
+#pragma once
+
+#include <type_traits>
+#include <utility>
+
+#include "alloc/src/collections/btree/node.hpp"
+#include "alloc/src/collections/entry.hpp"
+#include "core/src/cmp.hpp"
+#include "core/src/fmt/mod.hpp"
+#include "core/src/iter.hpp"
+#include "core/src/macros.hpp"
+#include "core/src/option.hpp"
+
+namespace tarn::alloc::collections::btree::map {
+
+using node::Handle;
+using node::NodeRef;
+
+// One end of a range: `Included(k)`, `Excluded(k)` or `Unbounded`.
+template <class Q>
+struct Bound {
+  bool inclusive;
+  const Q* key;
+};
+template <>
+struct Bound<void> {};
+template <class Q>
+Bound<Q> Included(const Q& k) {
+  return {true, &k};
+}
+template <class Q>
+Bound<Q> Excluded(const Q& k) {
+  return {false, &k};
+}
+inline constexpr Bound<void> Unbounded{};
+
+template <class K, class V>
+class BTreeMap;
+
+namespace detail {
+
+template <class K, class V>
+using Tree = node::Tree<K, V>;
+
+enum class Found : u8 { Kv, Edge };
+
+// Where `key` falls in one node: the index of the first key not less than
+// it, and whether that key is equal. For plain numbers the keys below are
+// counted without branches, which is the same position as the scan from
+// the left that stops at the first greater key.
+template <class K, class V, class Q>
+inline usize search_node(node::LeafNode<K, V>* n, const Q& key, bool* found) {
+  usize len = n->len();
+  if constexpr (::std::is_arithmetic_v<K> && ::std::is_same_v<K, Q>) {
+    const K* keys = n->key(0);
+    usize below = 0;
+    for (usize i = 0; i < node::CAPACITY; ++i) below += i < len && keys[i] < key;
+    *found = below < len && keys[below] == key;
+    return below;
+  } else {
+    *found = false;
+    for (usize i = 0; i < len; ++i) {
+      auto o = core::cmp::compare(key, *n->key(i));
+      if (o < 0) return i;
+      if (o == 0) {
+        *found = true;
+        return i;
+      }
+    }
+    return len;
+  }
+}
+
+// `search_tree`: the pair equal to `key`, or the leaf edge where it belongs.
+template <class K, class V, class Q>
+Found search_tree(NodeRef<K, V> root, const Q& key, Handle<K, V>* out) {
+  auto* n = root.node;
+  usize h = root.height;
+  for (;;) {
+    if (h > 0) {
+      // The edge array sits past the keys, values and counts: start loading
+      // it while the keys are compared.
+      __builtin_prefetch(&Tree<K, V>::edge(n, 0));
+      __builtin_prefetch(&Tree<K, V>::edge(n, node::CAPACITY));
+    }
+    bool found;
+    usize i = search_node(n, key, &found);
+    if (found) {
+      *out = Handle<K, V>{n, h, i};
+      return Found::Kv;
+    }
+    if (h == 0) {
+      *out = Handle<K, V>{n, 0, i};
+      return Found::Edge;
+    }
+    n = Tree<K, V>::edge(n, i);
+    --h;
+  }
+}
+
+// The leaf edge a bound starts (lower) or stops (upper) a range at.
+template <class K, class V, class Q>
+Handle<K, V> bound_edge(NodeRef<K, V> root, Bound<Q> b, bool lower) {
+  auto* n = root.node;
+  usize h = root.height;
+  for (;;) {
+    usize len = n->len(), i;
+    if constexpr (::std::is_void_v<Q>) {
+      i = lower ? 0 : len;
+    } else {
+      // Included lower and excluded upper ends stop before an equal key.
+      bool stop_at_equal = b.inclusive == lower;
+      for (i = 0; i < len; ++i) {
+        auto o = core::cmp::compare(*b.key, *n->key(i));
+        if (o < 0 || (o == 0 && stop_at_equal)) break;
+      }
+    }
+    if (h == 0) return Handle<K, V>{n, 0, i};
+    n = Tree<K, V>::edge(n, i);
+    --h;
+  }
+}
+
+template <class K, class V, bool Mut>
+using ItemOf = ::std::pair<const K&, ::std::conditional_t<Mut, V&, const V&>>;
+
+// Pairs between two leaf edges, from either end.
+template <class K, class V, bool Mut>
+class RangeBase {
+ public:
+  using Item = ItemOf<K, V, Mut>;
+  using H = Handle<K, V>;
+  RangeBase() : front_{nullptr, 0, 0}, back_{nullptr, 0, 0} {}
+  RangeBase(H f, H b) : front_(f), back_(b) {
+    if (f.height != b.height) unreachable("BTreeMap has different depths");
+  }
+  bool is_empty() const { return front_ == back_; }
+  Option<Item> next() {
+    if (is_empty()) return None;
+    return next_unchecked();
+  }
+  Option<Item> next_back() {
+    if (is_empty()) return None;
+    return next_back_unchecked();
+  }
+  // The caller knows a pair is left.
+  Option<Item> next_unchecked() {
+    // Most steps stay inside a leaf.
+    if (front_.idx < front_.node->len()) [[likely]] {
+      H kv = front_;
+      ++front_.idx;
+      return item(kv);
+    }
+    H kv = Tree<K, V>::next_unchecked(&front_);
+    // Entering a leaf: start loading the next two, which a leaf's worth of
+    // steps alone cannot wait for.
+    if (front_.idx == 0) {
+      auto* parent = front_.node->parent_node;
+      usize next = front_.node->slot_in_parent + 2u;
+      if (parent && next <= parent->data.len()) {
+        auto* sib = reinterpret_cast<const char*>(parent->child_edges[next]);
+        __builtin_prefetch(sib);
+        __builtin_prefetch(sib + 64);
+        __builtin_prefetch(sib + 128);
+      }
+    }
+    return item(kv);
+  }
+  Option<Item> next_back_unchecked() { return item(Tree<K, V>::next_back_unchecked(&back_)); }
+
+ private:
+  static Option<Item> item(H kv) { return Some(Item(*kv.node->key(kv.idx), *kv.node->val(kv.idx))); }
+  H front_, back_;
+};
+
+}  // namespace detail
+
+// `range(...)`: the pairs between two bounds, in key order.
+template <class K, class V, bool Mut = false>
+class Range : public detail::RangeBase<K, V, Mut>, public core::iter::Iterable<Range<K, V, Mut>> {
+ public:
+  explicit Range(detail::RangeBase<K, V, Mut> b) : detail::RangeBase<K, V, Mut>(b) {}
+};
+
+// `iter()`/`iter_mut()`: every pair in key order; knows how many are left.
+template <class K, class V, bool Mut = false>
+class Iter : public core::iter::Iterable<Iter<K, V, Mut>> {
+ public:
+  using Item = detail::ItemOf<K, V, Mut>;
+  Iter() : left_(0) {}
+  Iter(detail::RangeBase<K, V, Mut> r, usize len) : range_(r), left_(len) {}
+  Option<Item> next() {
+    if (left_ == 0) return None;
+    --left_;
+    return range_.next_unchecked();
+  }
+  Option<Item> next_back() {
+    if (left_ == 0) return None;
+    --left_;
+    return range_.next_back_unchecked();
+  }
+  usize len() const { return left_; }
+
+ private:
+  detail::RangeBase<K, V, Mut> range_;
+  usize left_;
+};
+template <class K, class V>
+using IterMut = Iter<K, V, true>;
+
+template <class K, class V>
+class Keys : public core::iter::Iterable<Keys<K, V>> {
+ public:
+  using Item = const K&;
+  explicit Keys(Iter<K, V> it) : it_(it) {}
+  Option<const K&> next() {
+    auto kv = it_.next();
+    if (!kv) return None;
+    return SomeRef(kv->first);
+  }
+  usize len() const { return it_.len(); }
+
+ private:
+  Iter<K, V> it_;
+};
+
+template <class K, class V, bool Mut = false>
+class Values : public core::iter::Iterable<Values<K, V, Mut>> {
+ public:
+  using Item = ::std::conditional_t<Mut, V&, const V&>;
+  explicit Values(Iter<K, V, Mut> it) : it_(it) {}
+  Option<Item> next() {
+    auto kv = it_.next();
+    if (!kv) return None;
+    return SomeRef(kv->second);
+  }
+  usize len() const { return it_.len(); }
+
+ private:
+  Iter<K, V, Mut> it_;
+};
+
+// The map consumed: pairs by value in key order (from either end); every
+// node is freed as soon as both ends have left it, and dropping the
+// iterator drops what is left.
+template <class K, class V>
+class IntoIter : public core::iter::Iterable<IntoIter<K, V>> {
+  using T = detail::Tree<K, V>;
+  using H = Handle<K, V>;
+  static constexpr bool NOTHROW_DROP = ::std::is_nothrow_destructible_v<K> && ::std::is_nothrow_destructible_v<V>;
+
+ public:
+  using Item = ::std::pair<K, V>;
+  IntoIter() : front_{nullptr, 0, 0}, back_{nullptr, 0, 0}, left_(0) {}
+  IntoIter(NodeRef<K, V> root, usize len) : left_(len) {
+    auto r = T::full_range(root);
+    front_ = r.front;
+    back_ = r.back;
+  }
+  IntoIter(IntoIter&& o) noexcept : front_(o.front_), back_(o.back_), left_(o.left_) {
+    o.front_.node = nullptr;
+    o.left_ = 0;
+  }
+  IntoIter& operator=(IntoIter&& o) noexcept(NOTHROW_DROP) {
+    if (this != &o) {
+      IntoIter dead(static_cast<IntoIter&&>(*this));
+      front_ = o.front_;
+      back_ = o.back_;
+      left_ = o.left_;
+      o.front_.node = nullptr;
+      o.left_ = 0;
+    }
+    return *this;
+  }
+  ~IntoIter() noexcept(NOTHROW_DROP) {
+    // A panicking destructor of one pair still lets the others go.
+    struct Guard {
+      IntoIter* it;
+      ~Guard() { it->drop_rest(); }
+    } guard{this};
+    drop_rest();
+  }
+
+  Option<Item> next() {
+    if (left_ == 0) return None;
+    --left_;
+    return take(T::deallocating_next_unchecked(&front_));
+  }
+  Option<Item> next_back() {
+    if (left_ == 0) return None;
+    --left_;
+    return take(T::deallocating_next_back_unchecked(&back_));
+  }
+  usize len() const { return left_; }
+
+ private:
+  static Option<Item> take(H kv) {
+    K* k = kv.node->key(kv.idx);
+    V* v = kv.node->val(kv.idx);
+    Option<Item> out = Some(Item(static_cast<K&&>(*k), static_cast<V&&>(*v)));
+    k->~K();
+    v->~V();
+    return out;
+  }
+  void drop_rest() noexcept(NOTHROW_DROP) {
+    while (left_ > 0) {
+      --left_;
+      H kv = T::deallocating_next_unchecked(&front_);
+      struct DropValue {
+        V* v;
+        ~DropValue() noexcept(::std::is_nothrow_destructible_v<V>) { v->~V(); }
+      } dv{kv.node->val(kv.idx)};
+      kv.node->key(kv.idx)->~K();
+    }
+    if (front_.node) {
+      H e = front_;
+      front_.node = nullptr;
+      T::deallocating_end(e);
+    }
+  }
+
+  H front_, back_;
+  usize left_;
+};
+
+// A key that is not in the map, and where it goes.
+template <class K, class V>
+class VacantEntry {
+ public:
+  const K& key() const { return key_.get(); }
+  K into_key() { return key_.into_key(); }
+  // Inserts the pair and gives its value.
+  V& insert(V value);
+
+ private:
+  friend class BTreeMap<K, V>;
+  VacantEntry(K&& key, Option<Handle<K, V>> edge, BTreeMap<K, V>* map)
+      : key_(static_cast<K&&>(key)), edge_(edge), map_(map) {}
+  entry::HeldKey<K> key_;
+  Option<Handle<K, V>> edge_;
+  BTreeMap<K, V>* map_;
+};
+
+// A pair in the map.
+template <class K, class V>
+class OccupiedEntry {
+ public:
+  const K& key() const { return *kv_.node->key(kv_.idx); }
+  V& get() const { return *kv_.node->val(kv_.idx); }
+  // Replaces the value and gives the old one.
+  V insert(V value) { return entry::replace(&get(), static_cast<V&&>(value)); }
+  ::std::pair<K, V> remove_entry();
+  V remove() { return static_cast<::std::pair<K, V>&&>(remove_entry()).second; }
+
+ private:
+  friend class BTreeMap<K, V>;
+  OccupiedEntry(Handle<K, V> kv, BTreeMap<K, V>* map) : kv_(kv), map_(map) {}
+  Handle<K, V> kv_;
+  BTreeMap<K, V>* map_;
+};
+
+// `entry(key)`: either kind, with the usual shortcuts.
+template <class K, class V>
+using Entry = entry::Entry<V, VacantEntry<K, V>, OccupiedEntry<K, V>>;
+
+template <class K, class V>
+class BTreeMap {
+  using T = detail::Tree<K, V>;
+  using H = Handle<K, V>;
+  using Ref = NodeRef<K, V>;
+  static constexpr bool NOTHROW_DROP = ::std::is_nothrow_destructible_v<K> && ::std::is_nothrow_destructible_v<V>;
+
+ public:
+  using key_type = K;
+  using mapped_type = V;
+
+  constexpr BTreeMap() : root_{nullptr, 0}, length_(0) {}
+  BTreeMap(::std::initializer_list<::std::pair<K, V>> il) : BTreeMap() {
+    for (const auto& kv : il) insert(K(kv.first), V(kv.second));
+  }
+  BTreeMap(BTreeMap&& o) noexcept : root_(o.root_), length_(o.length_) {
+    o.root_.node = nullptr;
+    o.length_ = 0;
+  }
+  BTreeMap& operator=(BTreeMap&& o) noexcept(NOTHROW_DROP) {
+    if (this != &o) {
+      BTreeMap dead(static_cast<BTreeMap&&>(*this));
+      root_ = o.root_;
+      length_ = o.length_;
+      o.root_.node = nullptr;
+      o.length_ = 0;
+    }
+    return *this;
+  }
+  BTreeMap(const BTreeMap&) = delete;
+  BTreeMap& operator=(const BTreeMap&) = delete;
+  ~BTreeMap() noexcept(NOTHROW_DROP) { clear(); }
+
+  BTreeMap clone() const {
+    BTreeMap out;
+    for (auto [k, v] : *this) out.insert_sorted_last(K(k), V(v));
+    return out;
+  }
+
+  usize len() const { return length_; }
+  bool is_empty() const { return length_ == 0; }
+  void clear() noexcept(NOTHROW_DROP) { (void)static_cast<BTreeMap&&>(*this).into_iter(); }
+
+  template <class Q>
+  Option<const V&> get(const Q& key) const {
+    H kv;
+    if (!root_.node || detail::search_tree(root_, key, &kv) != detail::Found::Kv) return None;
+    return SomeRef(static_cast<const V&>(*kv.node->val(kv.idx)));
+  }
+  template <class Q>
+  Option<V&> get_mut(const Q& key) {
+    H kv;
+    if (!root_.node || detail::search_tree(root_, key, &kv) != detail::Found::Kv) return None;
+    return SomeRef(*kv.node->val(kv.idx));
+  }
+  template <class Q>
+  Option<::std::pair<const K&, const V&>> get_key_value(const Q& key) const {
+    H kv;
+    if (!root_.node || detail::search_tree(root_, key, &kv) != detail::Found::Kv) return None;
+    return Some(::std::pair<const K&, const V&>(*kv.node->key(kv.idx), *kv.node->val(kv.idx)));
+  }
+  template <class Q>
+  bool contains_key(const Q& key) const {
+    return get(key).is_some();
+  }
+
+  // The old value when the key was there (the stored key stays).
+  Replaced<V> insert(K key, V value) {
+    Entry<K, V> e = entry(static_cast<K&&>(key));
+    if (e.is_occupied()) return Some(e.occupied().insert(static_cast<V&&>(value)));
+    e.vacant().insert(static_cast<V&&>(value));
+    return None;
+  }
+  Entry<K, V> entry(K key) {
+    H h;
+    if (!root_.node) return VacantEntry<K, V>(static_cast<K&&>(key), None, this);
+    if (detail::search_tree(root_, key, &h) == detail::Found::Kv) return OccupiedEntry<K, V>(h, this);
+    return VacantEntry<K, V>(static_cast<K&&>(key), Some(h), this);
+  }
+  template <class Q>
+  Option<V> remove(const Q& key) {
+    auto e = remove_entry(key);
+    if (!e) return None;
+    return Some(static_cast<V&&>(e->second));
+  }
+  template <class Q>
+  Option<::std::pair<K, V>> remove_entry(const Q& key) {
+    H kv;
+    if (!root_.node || detail::search_tree(root_, key, &kv) != detail::Found::Kv) return None;
+    return Some(remove_kv_tracking(kv));
+  }
+
+  Option<::std::pair<const K&, const V&>> first_key_value() const {
+    if (length_ == 0) return None;
+    auto* l = T::first_leaf(root_.node, root_.height);
+    return Some(::std::pair<const K&, const V&>(*l->key(0), *l->val(0)));
+  }
+  Option<::std::pair<const K&, const V&>> last_key_value() const {
+    if (length_ == 0) return None;
+    auto* l = T::last_leaf(root_.node, root_.height);
+    return Some(::std::pair<const K&, const V&>(*l->key(l->len() - 1), *l->val(l->len() - 1)));
+  }
+  Option<::std::pair<K, V>> pop_first() {
+    if (length_ == 0) return None;
+    return Some(remove_kv_tracking(H{T::first_leaf(root_.node, root_.height), 0, 0}));
+  }
+  Option<::std::pair<K, V>> pop_last() {
+    if (length_ == 0) return None;
+    auto* l = T::last_leaf(root_.node, root_.height);
+    return Some(remove_kv_tracking(H{l, 0, l->len() - 1}));
+  }
+
+  Iter<K, V> iter() const { return Iter<K, V>(full(), length_); }
+  IterMut<K, V> iter_mut() { return IterMut<K, V>(full<true>(), length_); }
+  Keys<K, V> keys() const { return Keys<K, V>(iter()); }
+  Values<K, V> values() const { return Values<K, V>(iter()); }
+  Values<K, V, true> values_mut() { return Values<K, V, true>(iter_mut()); }
+  IntoIter<K, V> into_iter() && {
+    if (!root_.node) return IntoIter<K, V>();
+    IntoIter<K, V> it(root_, length_);
+    root_.node = nullptr;
+    length_ = 0;
+    return it;
+  }
+  core::iter::Cursor<Iter<K, V>> begin() const { return iter().begin(); }
+  core::iter::End end() const { return {}; }
+
+  // The pairs with keys between two bounds. A start after the end, or the
+  // same key excluded at both ends, is a panic.
+  template <class Lo, class Hi>
+  Range<K, V> range(Bound<Lo> lo, Bound<Hi> hi, const Location& loc = Location::caller()) const {
+    return Range<K, V>(range_edges<false>(lo, hi, loc));
+  }
+  template <class Lo, class Hi>
+  Range<K, V, true> range_mut(Bound<Lo> lo, Bound<Hi> hi, const Location& loc = Location::caller()) {
+    return Range<K, V, true>(range_edges<true>(lo, hi, loc));
+  }
+
+  friend bool operator==(const BTreeMap& a, const BTreeMap& b) {
+    if (a.len() != b.len()) return false;
+    auto x = a.iter(), y = b.iter();
+    while (auto p = x.next()) {
+      auto q = y.next();
+      if (!(p->first == q->first) || !(p->second == q->second)) return false;
+    }
+    return true;
+  }
+  // Lexicographic over the pairs in key order.
+  friend core::cmp::Ordering operator<=>(const BTreeMap& a, const BTreeMap& b) {
+    auto x = a.iter(), y = b.iter();
+    for (;;) {
+      auto p = x.next();
+      auto q = y.next();
+      if (!p || !q) return p.is_some() <=> q.is_some();
+      if (auto o = core::cmp::compare(p->first, q->first); o != 0) return o;
+      if (auto o = core::cmp::compare(p->second, q->second); o != 0) return o;
+    }
+  }
+
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const
+    requires core::fmt::Implements<core::fmt::Debug, K> && core::fmt::Implements<core::fmt::Debug, V>
+  {
+    return f.debug_map().entries(*this).finish();
+  }
+
+  // For tests and checkers: the root node and height (node null when the
+  // map never held a pair).
+  NodeRef<K, V> root() const { return root_; }
+
+ private:
+  friend class VacantEntry<K, V>;
+  friend class OccupiedEntry<K, V>;
+
+  template <bool Mut = false>
+  detail::RangeBase<K, V, Mut> full() const {
+    if (!root_.node) return {};
+    auto r = T::full_range(root_);
+    return {r.front, r.back};
+  }
+  template <bool Mut, class Lo, class Hi>
+  detail::RangeBase<K, V, Mut> range_edges(Bound<Lo> lo, Bound<Hi> hi, const Location& loc) const {
+    if constexpr (!::std::is_void_v<Lo> && !::std::is_void_v<Hi>) {
+      auto o = core::cmp::compare(*lo.key, *hi.key);
+      if (o > 0) core::panicking::panic("range start is greater than range end in BTreeMap", loc);
+      if (o == 0 && !lo.inclusive && !hi.inclusive)
+        core::panicking::panic("range start and end are equal and excluded in BTreeMap", loc);
+    }
+    if (!root_.node) return {};
+    return {detail::bound_edge(root_, lo, true), detail::bound_edge(root_, hi, false)};
+  }
+
+  // Appends a key known to be greater than every key held.
+  void insert_sorted_last(K key, V value) {
+    if (!root_.node) root_ = Ref{T::new_leaf(), 0};
+    auto* l = T::last_leaf(root_.node, root_.height);
+    core::ptr::Slot<K> k;
+    core::ptr::Slot<V> v;
+    ::new (k.get()) K(static_cast<K&&>(key));
+    ::new (v.get()) V(static_cast<V&&>(value));
+    T::insert_recursing(H{l, 0, l->len()}, k.get(), v.get(), root_);
+    ++length_;
+  }
+
+  // Relocates the key and value out of their slots into the tree.
+  V& insert_at(Option<H> edge, K* key, V* value) {
+    H kv;
+    if (!edge) {
+      root_ = Ref{T::new_leaf(), 0};
+      kv = T::insert_recursing(H{root_.node, 0, 0}, key, value, root_);
+    } else {
+      kv = T::insert_recursing(*edge, key, value, root_);
+    }
+    ++length_;
+    return *kv.node->val(kv.idx);
+  }
+
+  // `remove_kv_tracking`: takes a pair out, refilling an internal slot
+  // with its in-order predecessor and rebalancing from the leaf up.
+  ::std::pair<K, V> remove_kv_tracking(H kv) {
+    core::ptr::Slot<K> k;
+    core::ptr::Slot<V> v;
+    if (kv.height == 0) {
+      T::remove_leaf_kv(kv.node, kv.idx, k.get(), v.get());
+      T::handle_underfull_node(Ref{kv.node, 0}, root_, nullptr);
+    } else {
+      auto* leaf = T::last_leaf(T::edge(kv.node, kv.idx), kv.height - 1);
+      usize p = leaf->len() - 1;
+      core::ptr::Slot<K> pk;
+      core::ptr::Slot<V> pv;
+      T::remove_leaf_kv(leaf, p, pk.get(), pv.get());
+      H pos{leaf, 0, p};
+      T::handle_underfull_node(Ref{leaf, 0}, root_, &pos);
+      H internal{};
+      T::next_kv(pos, &internal);
+      core::ptr::relocate(k.get(), internal.node->key(internal.idx));
+      core::ptr::relocate(v.get(), internal.node->val(internal.idx));
+      core::ptr::relocate(internal.node->key(internal.idx), pk.get());
+      core::ptr::relocate(internal.node->val(internal.idx), pv.get());
+    }
+    --length_;
+    ::std::pair<K, V> out(static_cast<K&&>(*k.get()), static_cast<V&&>(*v.get()));
+    k.get()->~K();
+    v.get()->~V();
+    return out;
+  }
+
+  Ref root_;
+  usize length_;
+};
+
+template <class K, class V>
+V& VacantEntry<K, V>::insert(V value) {
+  core::ptr::Slot<V> v;
+  ::new (v.get()) V(static_cast<V&&>(value));
+  return map_->insert_at(edge_, key_.release(), v.get());
+}
+
+template <class K, class V>
+::std::pair<K, V> OccupiedEntry<K, V>::remove_entry() {
+  return map_->remove_kv_tracking(kv_);
+}
+
+}  // namespace tarn::alloc::collections::btree::map
+
+namespace tarn {
+using alloc::collections::btree::map::BTreeMap;
+using alloc::collections::btree::map::Bound;
+using alloc::collections::btree::map::Excluded;
+using alloc::collections::btree::map::Included;
+using alloc::collections::btree::map::Unbounded;
+}  // namespace tarn

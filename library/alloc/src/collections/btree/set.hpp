@@ -1,0 +1,108 @@
+// `BTreeSet<T>`: the ordered map with keys alone.
+#pragma once
+
+#include "alloc/src/collections/btree/map.hpp"
+#include "alloc/src/collections/entry.hpp"
+
+namespace tarn::alloc::collections::btree::set {
+
+using map::Bound;
+
+template <class T>
+class BTreeSet : public entry::SetBase<T, map::BTreeMap<T, Unit>> {
+  using Map = map::BTreeMap<T, Unit>;
+  using entry::SetBase<T, Map>::map_;
+  using entry::SetBase<T, Map>::key_of;
+
+ public:
+  // Keys in order, from a map iterator.
+  template <class It>
+  class KeysOf : public core::iter::Iterable<KeysOf<It>> {
+   public:
+    using Item = const T&;
+    explicit KeysOf(It it) : it_(it) {}
+    Option<const T&> next() {
+      auto kv = it_.next();
+      if (!kv) return None;
+      return SomeRef(kv->first);
+    }
+    Option<const T&> next_back() {
+      auto kv = it_.next_back();
+      if (!kv) return None;
+      return SomeRef(kv->first);
+    }
+
+   private:
+    It it_;
+  };
+  using Iter = KeysOf<map::Iter<T, Unit>>;
+  using Range = KeysOf<map::Range<T, Unit>>;
+
+  class IntoIter : public core::iter::Iterable<IntoIter> {
+   public:
+    using Item = T;
+    explicit IntoIter(map::IntoIter<T, Unit> it) : it_(static_cast<map::IntoIter<T, Unit>&&>(it)) {}
+    Option<T> next() {
+      auto kv = it_.next();
+      if (!kv) return None;
+      return Some(static_cast<T&&>(kv->first));
+    }
+    Option<T> next_back() {
+      auto kv = it_.next_back();
+      if (!kv) return None;
+      return Some(static_cast<T&&>(kv->first));
+    }
+
+   private:
+    map::IntoIter<T, Unit> it_;
+  };
+
+  constexpr BTreeSet() = default;
+  BTreeSet(::std::initializer_list<T> il) {
+    for (const T& x : il) this->insert(T(x));
+  }
+  BTreeSet clone() const {
+    BTreeSet out;
+    out.map_ = map_.clone();
+    return out;
+  }
+
+  Option<const T&> first() const {
+    auto kv = map_.first_key_value();
+    if (!kv) return None;
+    return SomeRef(kv->first);
+  }
+  Option<const T&> last() const {
+    auto kv = map_.last_key_value();
+    if (!kv) return None;
+    return SomeRef(kv->first);
+  }
+  Option<T> pop_first() { return key_of(map_.pop_first()); }
+  Option<T> pop_last() { return key_of(map_.pop_last()); }
+
+  Iter iter() const { return Iter(map_.iter()); }
+  template <class Lo, class Hi>
+  Range range(Bound<Lo> lo, Bound<Hi> hi, const Location& loc = Location::caller()) const {
+    return Range(map_.range(lo, hi, loc));
+  }
+  IntoIter into_iter() && { return IntoIter(static_cast<Map&&>(map_).into_iter()); }
+  core::iter::Cursor<Iter> begin() const { return iter().begin(); }
+  core::iter::End end() const { return {}; }
+
+  friend bool operator==(const BTreeSet& a, const BTreeSet& b) { return a.map_ == b.map_; }
+  friend core::cmp::Ordering operator<=>(const BTreeSet& a, const BTreeSet& b) { return a.map_ <=> b.map_; }
+
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const
+    requires core::fmt::Implements<core::fmt::Debug, T>
+  {
+    return f.debug_set().entries(*this).finish();
+  }
+
+  const Map& as_map() const { return map_; }
+};
+
+}  // namespace tarn::alloc::collections::btree::set
+
+namespace tarn {
+using alloc::collections::btree::set::BTreeSet;
+}

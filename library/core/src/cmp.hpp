@@ -1,0 +1,96 @@
+// Orders for the ordered containers and the sorts. `compare(a, b)` is the
+// total order of keys: a type's own `<=>` when it has one, byte order for
+// text-like values (anything with `as_bytes()`), element-wise lexicographic
+// order for slices and vectors, and otherwise one built from `<`. `less` is
+// the default sort predicate.
+#pragma once
+
+#include <compare>
+#include <cstring>
+#include <type_traits>
+
+#include "core/src/primitive.hpp"
+#include "core/src/slice/mod.hpp"
+
+namespace tarn::core::cmp {
+
+using Ordering = ::std::weak_ordering;
+
+namespace detail {
+using core::slice::IsSlice;
+
+template <class T>
+concept HasBytes = requires(const T& t) {
+  { t.as_bytes() } -> ::std::convertible_to<Slice<const u8>>;
+};
+template <class T>
+concept SliceLike = IsSlice<::std::remove_cvref_t<T>>::value || requires(const T& t) { t.as_slice(); };
+
+template <class T>
+auto as_slice(const T& t) {
+  if constexpr (IsSlice<T>::value)
+    return Slice<const ::std::remove_const_t<::std::remove_reference_t<decltype(*t.ptr)>>>(t.ptr, t.len());
+  else
+    return as_slice(t.as_slice());
+}
+}  // namespace detail
+
+Ordering compare_bytes(Slice<const u8> a, Slice<const u8> b);
+
+template <class A, class B>
+constexpr Ordering compare(const A& a, const B& b) {
+  if constexpr (requires {
+                  { a <=> b } -> ::std::convertible_to<Ordering>;
+                }) {
+    return a <=> b;
+  } else if constexpr (detail::HasBytes<A> && detail::HasBytes<B>) {
+    return compare_bytes(a.as_bytes(), b.as_bytes());
+  } else if constexpr (detail::SliceLike<A> && detail::SliceLike<B>) {
+    auto x = detail::as_slice(a);
+    auto y = detail::as_slice(b);
+    using E = ::std::remove_const_t<::std::remove_reference_t<decltype(*x.ptr)>>;
+    if constexpr (::std::is_same_v<E, u8>) {
+      return compare_bytes(x, y);
+    } else {
+      usize n = x.len() < y.len() ? x.len() : y.len();
+      for (usize i = 0; i < n; ++i) {
+        Ordering o = compare(x.ptr[i], y.ptr[i]);
+        if (o != 0) return o;
+      }
+      return x.len() <=> y.len();
+    }
+  } else {
+    static_assert(requires { a < b; b < a; }, "the key type needs <=>, <, as_bytes() or as_slice()");
+    if (a < b) return Ordering::less;
+    if (b < a) return Ordering::greater;
+    return Ordering::equivalent;
+  }
+}
+
+inline Ordering compare_bytes(Slice<const u8> a, Slice<const u8> b) {
+  usize n = a.len() < b.len() ? a.len() : b.len();
+  int c = n ? ::memcmp(a.ptr, b.ptr, n) : 0;
+  if (c != 0) return c < 0 ? Ordering::less : Ordering::greater;
+  return a.len() <=> b.len();
+}
+
+// `a < b` where the type says so directly, else through `compare`.
+template <class A, class B>
+constexpr bool less(const A& a, const B& b) {
+  if constexpr (requires {
+                  { a < b } -> ::std::convertible_to<bool>;
+                })
+    return a < b;
+  else
+    return compare(a, b) < 0;
+}
+
+// The default predicate of the sorts.
+struct Less {
+  template <class A, class B>
+  constexpr bool operator()(const A& a, const B& b) const {
+    return less(a, b);
+  }
+};
+
+}  // namespace tarn::core::cmp

@@ -1,0 +1,342 @@
+// `HashMap<K, V, S>`: an unordered map on the SSE2 group-probed table,
+// keyed by `RandomState` (SipHash-1-3 with per-thread random keys) so that
+// colliding keys cannot be chosen from outside. Keys hash with
+// `core::hash::hash` and compare with `==`; lookups take anything that
+// hashes and compares equal to a key (a `Str` for `String` keys). A key's
+// `hash` or `==` may panic: the map is left with every element it had.
+#pragma once
+
+#include <type_traits>
+#include <utility>
+
+#include "alloc/src/collections/entry.hpp"
+#include "core/src/fmt/mod.hpp"
+#include "core/src/hash/mod.hpp"
+#include "core/src/hash/sip.hpp"
+#include "core/src/iter.hpp"
+#include "core/src/option.hpp"
+#include "std/src/collections/hash/table.hpp"
+
+namespace tarn::std::collections::hash::map {
+
+// SipHash-1-3; `DefaultHasher()` has both keys 0.
+class DefaultHasher {
+ public:
+  constexpr DefaultHasher() : inner_(0, 0) {}
+  explicit constexpr DefaultHasher(core::hash::sip::SipHasher13 h) : inner_(h) {}
+  static constexpr DefaultHasher new_() { return DefaultHasher(); }
+  void write(Slice<const u8> b) { inner_.write(b); }
+  template <class I>
+  void write_int(I v) {
+    inner_.write_int(v);
+  }
+  u64 finish() const { return inner_.finish(); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_tuple("DefaultHasher").field(inner_).finish();
+  }
+
+ private:
+  core::hash::sip::SipHasher13 inner_;
+};
+
+// Two keys taken from this thread's random pair (each new state varies it).
+class RandomState {
+ public:
+  RandomState() : RandomState(new_()) {}
+  TARN_EXPORT static RandomState new_();
+  DefaultHasher build_hasher() const { return DefaultHasher(core::hash::sip::SipHasher13(k0_, k1_)); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("RandomState { .. }"); }
+
+ private:
+  RandomState(u64 k0, u64 k1) : k0_(k0), k1_(k1) {}
+  u64 k0_, k1_;
+};
+
+namespace detail {
+template <class K, class V>
+struct Bucket {
+  K key;
+  V value;
+};
+template <class K, class V, bool Mut>
+using ItemOf = ::std::pair<const K&, ::std::conditional_t<Mut, V&, const V&>>;
+}  // namespace detail
+
+template <class K, class V, class S>
+class HashMap;
+
+template <class K, class V, bool Mut = false>
+class Iter : public core::iter::Iterable<Iter<K, V, Mut>> {
+  using Table = table::RawTable<detail::Bucket<K, V>>;
+
+ public:
+  using Item = detail::ItemOf<K, V, Mut>;
+  Iter() = default;
+  Iter(const Table* t) : t_(t), it_(t->full_buckets()) {}
+  Option<Item> next() {
+    usize i;
+    if (!it_.next(&i)) return None;
+    auto* b = t_->slot(i);
+    return Some(Item(b->key, b->value));
+  }
+  usize len() const { return it_.len(); }
+
+ private:
+  const Table* t_ = nullptr;
+  typename Table::FullBuckets it_;
+};
+
+template <class K, class V, bool Mut = false>
+class Keys : public core::iter::Iterable<Keys<K, V, Mut>> {
+ public:
+  using Item = const K&;
+  explicit Keys(Iter<K, V> it) : it_(it) {}
+  Option<const K&> next() {
+    auto kv = it_.next();
+    if (!kv) return None;
+    return SomeRef(kv->first);
+  }
+
+ private:
+  Iter<K, V> it_;
+};
+
+template <class K, class V, bool Mut = false>
+class Values : public core::iter::Iterable<Values<K, V, Mut>> {
+ public:
+  using Item = ::std::conditional_t<Mut, V&, const V&>;
+  explicit Values(Iter<K, V, Mut> it) : it_(it) {}
+  Option<Item> next() {
+    auto kv = it_.next();
+    if (!kv) return None;
+    return SomeRef(kv->second);
+  }
+
+ private:
+  Iter<K, V, Mut> it_;
+};
+
+// The map consumed: pairs by value; dropping it drops the rest.
+template <class K, class V>
+class IntoIter : public core::iter::Iterable<IntoIter<K, V>> {
+  using Table = table::RawTable<detail::Bucket<K, V>>;
+
+ public:
+  using Item = ::std::pair<K, V>;
+  explicit IntoIter(Table&& t) : table_(static_cast<Table&&>(t)), it_(table_.full_buckets()) {}
+  IntoIter(IntoIter&& o) noexcept : table_(static_cast<Table&&>(o.table_)), it_(o.it_) {}
+  ~IntoIter() noexcept(::std::is_nothrow_destructible_v<Table>) {
+    // The table drops what was not taken; taken ones are not in it.
+  }
+  Option<Item> next() {
+    usize i;
+    if (!it_.next(&i)) return None;
+    core::ptr::Slot<detail::Bucket<K, V>> out;
+    table_.erase(i, out.get());
+    Option<Item> r = Some(Item(static_cast<K&&>(out.get()->key), static_cast<V&&>(out.get()->value)));
+    out.get()->~Bucket();
+    return r;
+  }
+  usize len() const { return it_.len(); }
+
+ private:
+  Table table_;
+  typename Table::FullBuckets it_;
+};
+
+template <class K, class V, class S>
+class VacantEntry {
+ public:
+  const K& key() const { return key_.get(); }
+  K into_key() { return key_.into_key(); }
+  V& insert(V value) {
+    map_->reserve(1);
+    core::ptr::Slot<detail::Bucket<K, V>> b;
+    ::new (&b.get()->value) V(static_cast<V&&>(value));
+    core::ptr::relocate(&b.get()->key, key_.release());
+    usize i = map_->table_.insert_no_grow(hash_, b.get());
+    return map_->table_.slot(i)->value;
+  }
+
+ private:
+  friend class HashMap<K, V, S>;
+  VacantEntry(K&& key, u64 hash, HashMap<K, V, S>* map) : key_(static_cast<K&&>(key)), hash_(hash), map_(map) {}
+  ::tarn::alloc::collections::entry::HeldKey<K> key_;
+  u64 hash_;
+  HashMap<K, V, S>* map_;
+};
+
+template <class K, class V, class S>
+class OccupiedEntry {
+ public:
+  const K& key() const { return map_->table_.slot(idx_)->key; }
+  V& get() const { return map_->table_.slot(idx_)->value; }
+  V insert(V value) { return ::tarn::alloc::collections::entry::replace(&get(), static_cast<V&&>(value)); }
+  ::std::pair<K, V> remove_entry() { return map_->take_bucket(idx_); }
+  V remove() { return static_cast<::std::pair<K, V>&&>(remove_entry()).second; }
+
+ private:
+  friend class HashMap<K, V, S>;
+  OccupiedEntry(usize idx, HashMap<K, V, S>* map) : idx_(idx), map_(map) {}
+  usize idx_;
+  HashMap<K, V, S>* map_;
+};
+
+template <class K, class V, class S>
+using Entry = ::tarn::alloc::collections::entry::Entry<V, VacantEntry<K, V, S>, OccupiedEntry<K, V, S>>;
+
+template <class K, class V, class S = RandomState>
+class HashMap {
+  using B = detail::Bucket<K, V>;
+  using Table = table::RawTable<B>;
+
+ public:
+  using key_type = K;
+  using mapped_type = V;
+
+  HashMap() : hash_builder_() {}
+  explicit HashMap(S hasher) : hash_builder_(static_cast<S&&>(hasher)) {}
+  static HashMap with_capacity(usize n) {
+    HashMap m;
+    m.reserve(n);
+    return m;
+  }
+  static HashMap with_hasher(S hasher) { return HashMap(static_cast<S&&>(hasher)); }
+  static HashMap with_capacity_and_hasher(usize n, S hasher) {
+    HashMap m(static_cast<S&&>(hasher));
+    m.reserve(n);
+    return m;
+  }
+  HashMap(::std::initializer_list<::std::pair<K, V>> il) : HashMap() {
+    reserve(il.size());
+    for (const auto& kv : il) insert(K(kv.first), V(kv.second));
+  }
+  HashMap(HashMap&&) = default;
+  HashMap& operator=(HashMap&&) = default;
+
+  usize len() const { return table_.len(); }
+  bool is_empty() const { return table_.len() == 0; }
+  usize capacity() const { return table_.capacity(); }
+  const S& hasher() const { return hash_builder_; }
+
+  template <class Q>
+  Option<const V&> get(const Q& key) const {
+    usize i;
+    if (!find(key, &i)) return None;
+    return SomeRef(static_cast<const V&>(table_.slot(i)->value));
+  }
+  template <class Q>
+  Option<V&> get_mut(const Q& key) {
+    usize i;
+    if (!find(key, &i)) return None;
+    return SomeRef(table_.slot(i)->value);
+  }
+  template <class Q>
+  Option<::std::pair<const K&, const V&>> get_key_value(const Q& key) const {
+    usize i;
+    if (!find(key, &i)) return None;
+    return Some(::std::pair<const K&, const V&>(table_.slot(i)->key, table_.slot(i)->value));
+  }
+  template <class Q>
+  bool contains_key(const Q& key) const {
+    usize i;
+    return find(key, &i);
+  }
+
+  // The old value when the key was there (the stored key stays).
+  Replaced<V> insert(K key, V value) {
+    Entry<K, V, S> e = entry(static_cast<K&&>(key));
+    if (e.is_occupied()) return Some(e.occupied().insert(static_cast<V&&>(value)));
+    e.vacant().insert(static_cast<V&&>(value));
+    return None;
+  }
+  Entry<K, V, S> entry(K key) {
+    u64 h = core::hash::hash_one(hash_builder_, key);
+    usize i;
+    if (table_.find(h, [&](const B& b) { return b.key == key; }, &i)) return OccupiedEntry<K, V, S>(i, this);
+    return VacantEntry<K, V, S>(static_cast<K&&>(key), h, this);
+  }
+  template <class Q>
+  Option<V> remove(const Q& key) {
+    auto kv = remove_entry(key);
+    if (!kv) return None;
+    return Some(static_cast<V&&>(kv->second));
+  }
+  template <class Q>
+  Option<::std::pair<K, V>> remove_entry(const Q& key) {
+    usize i;
+    if (!find(key, &i)) return None;
+    return Some(take_bucket(i));
+  }
+
+  void reserve(usize additional) { table_.reserve(additional, rehasher()); }
+  Result<Unit, TryReserveError> try_reserve(usize additional) { return table_.try_reserve(additional, rehasher()); }
+  void clear() { table_.clear(); }
+  // Keeps the pairs for which `keep(key, value)` is true.
+  template <class F>
+  void retain(F&& keep) {
+    auto it = table_.full_buckets();
+    usize i;
+    while (it.next(&i)) {
+      B* b = table_.slot(i);
+      if (!keep(static_cast<const K&>(b->key), b->value)) (void)take_bucket(i);
+    }
+  }
+
+  Iter<K, V> iter() const { return Iter<K, V>(&table_); }
+  Iter<K, V, true> iter_mut() { return Iter<K, V, true>(&table_); }
+  Keys<K, V> keys() const { return Keys<K, V>(iter()); }
+  Values<K, V> values() const { return Values<K, V>(iter()); }
+  Values<K, V, true> values_mut() { return Values<K, V, true>(iter_mut()); }
+  IntoIter<K, V> into_iter() && { return IntoIter<K, V>(static_cast<Table&&>(table_)); }
+  core::iter::Cursor<Iter<K, V>> begin() const { return iter().begin(); }
+  core::iter::End end() const { return {}; }
+
+  // Same pairs, whatever the order.
+  friend bool operator==(const HashMap& a, const HashMap& b) {
+    if (a.len() != b.len()) return false;
+    for (auto [k, v] : a) {
+      auto w = b.get(k);
+      if (!w || !(*w == v)) return false;
+    }
+    return true;
+  }
+
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const
+    requires core::fmt::Implements<core::fmt::Debug, K> && core::fmt::Implements<core::fmt::Debug, V>
+  {
+    return f.debug_map().entries(*this).finish();
+  }
+
+ private:
+  friend class VacantEntry<K, V, S>;
+  friend class OccupiedEntry<K, V, S>;
+
+  auto rehasher() const {
+    return [this](const B& b) { return core::hash::hash_one(hash_builder_, b.key); };
+  }
+  template <class Q>
+  bool find(const Q& key, usize* out) const {
+    if (table_.len() == 0) return false;
+    u64 h = core::hash::hash_one(hash_builder_, key);
+    return table_.find(h, [&](const B& b) { return b.key == key; }, out);
+  }
+  ::std::pair<K, V> take_bucket(usize i) {
+    core::ptr::Slot<B> out;
+    table_.erase(i, out.get());
+    ::std::pair<K, V> r(static_cast<K&&>(out.get()->key), static_cast<V&&>(out.get()->value));
+    out.get()->~B();
+    return r;
+  }
+
+  Table table_;
+  S hash_builder_;
+};
+
+}  // namespace tarn::std::collections::hash::map
+
+namespace tarn {
+using std::collections::hash::map::DefaultHasher;
+using std::collections::hash::map::HashMap;
+using std::collections::hash::map::RandomState;
+}  // namespace tarn

@@ -1,0 +1,73 @@
+// `HashSet<T, S>`: the hash map with keys alone.
+#pragma once
+
+#include "std/src/collections/hash/map.hpp"
+
+namespace tarn::std::collections::hash::set {
+
+template <class T, class S = map::RandomState>
+class HashSet : public ::tarn::alloc::collections::entry::SetBase<T, map::HashMap<T, Unit, S>> {
+  using Map = map::HashMap<T, Unit, S>;
+  using Base = ::tarn::alloc::collections::entry::SetBase<T, Map>;
+  using Base::key_of;
+  using Base::map_;
+
+ public:
+  class Iter : public core::iter::Iterable<Iter> {
+   public:
+    using Item = const T&;
+    explicit Iter(map::Iter<T, Unit> it) : it_(it) {}
+    Option<const T&> next() {
+      auto kv = it_.next();
+      if (!kv) return None;
+      return SomeRef(kv->first);
+    }
+    usize len() const { return it_.len(); }
+
+   private:
+    map::Iter<T, Unit> it_;
+  };
+  class IntoIter : public core::iter::Iterable<IntoIter> {
+   public:
+    using Item = T;
+    explicit IntoIter(map::IntoIter<T, Unit> it) : it_(static_cast<map::IntoIter<T, Unit>&&>(it)) {}
+    Option<T> next() { return key_of(it_.next()); }
+
+   private:
+    map::IntoIter<T, Unit> it_;
+  };
+
+  HashSet() = default;
+  explicit HashSet(S hasher) { map_ = Map(static_cast<S&&>(hasher)); }
+  static HashSet with_capacity(usize n) {
+    HashSet s;
+    s.reserve(n);
+    return s;
+  }
+  HashSet(::std::initializer_list<T> il) {
+    reserve(il.size());
+    for (const T& x : il) this->insert(T(x));
+  }
+
+  usize capacity() const { return map_.capacity(); }
+  void reserve(usize n) { map_.reserve(n); }
+  Result<Unit, TryReserveError> try_reserve(usize n) { return map_.try_reserve(n); }
+
+  Iter iter() const { return Iter(map_.iter()); }
+  IntoIter into_iter() && { return IntoIter(static_cast<Map&&>(map_).into_iter()); }
+  core::iter::Cursor<Iter> begin() const { return iter().begin(); }
+  core::iter::End end() const { return {}; }
+
+  friend bool operator==(const HashSet& a, const HashSet& b) { return a.map_ == b.map_; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const
+    requires core::fmt::Implements<core::fmt::Debug, T>
+  {
+    return f.debug_set().entries(*this).finish();
+  }
+};
+
+}  // namespace tarn::std::collections::hash::set
+
+namespace tarn {
+using std::collections::hash::set::HashSet;
+}
