@@ -386,6 +386,15 @@ TEST_F(Fs, Copy) {
   ASSERT_TRUE(e.is_err());
   EXPECT_EQ(e.error().kind(), ErrorKind::InvalidInput);
   EXPECT_EQ(display(e.error()), "the source path is not an existing regular file");
+  // Onto itself, by its name or through a hard link: refused, nothing lost.
+  ASSERT_EQ(link(at("src").c_str(), at("hard").c_str()), 0);
+  for (const char* same : {"src", "hard", "./src"}) {
+    auto r = fs::copy(p(at("src")), p(dir + "/" + same));
+    ASSERT_TRUE(r.is_err()) << same;
+    EXPECT_EQ(r.error().kind(), ErrorKind::InvalidInput);
+    EXPECT_EQ(display(r.error()), "the source and destination are the same file");
+    EXPECT_EQ(slurp(at("src")), data) << same;
+  }
   // Onto a pipe-like destination: its own permissions stay.
   EXPECT_EQ(fs::copy(p(at("src")), "/dev/null").value(), data.size());
 }
