@@ -317,24 +317,7 @@ io::Result<FileAttr> DirEntry::metadata() const {
                  [&](struct stat64* st) { return ::fstatat64(dfd, name, st, AT_SYMLINK_NOFOLLOW); });
 }
 
-namespace {
-Option<u32> mode_of_d_type(unsigned char t) {
-  switch (t) {
-    case DT_FIFO: return Some(u32(S_IFIFO));
-    case DT_CHR: return Some(u32(S_IFCHR));
-    case DT_DIR: return Some(u32(S_IFDIR));
-    case DT_BLK: return Some(u32(S_IFBLK));
-    case DT_REG: return Some(u32(S_IFREG));
-    case DT_LNK: return Some(u32(S_IFLNK));
-    case DT_SOCK: return Some(u32(S_IFSOCK));
-    default: return None;
-  }
-}
-}  // namespace
-
-io::Result<FileType> DirEntry::file_type() const {
-  Option<u32> m = mode_of_d_type(type_);
-  if (m.is_some()) return Ok(FileType(*m));
+io::Result<FileType> DirEntry::file_type_slow() const {
   FileAttr a = TARN_TRY(lstat(path().as_path()));
   return Ok(a.file_type());
 }
