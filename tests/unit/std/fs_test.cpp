@@ -1,5 +1,6 @@
 // Files and directories on real files, each test in a fresh temporary
 // directory.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -304,6 +305,49 @@ TEST_F(Fs, ReadDirOfAThousandEntries) {
     kept = Some(r.next().unwrap().unwrap());
   }
   EXPECT_TRUE(kept->metadata().is_ok());
+}
+
+TEST_F(Fs, DirEntryNamesAndUnknownTypes) {
+  // Names of every length up to the longest, kept inline or on the heap.
+  std::set<std::string> want;
+  for (size_t n : {1, 30, 31, 32, 100, 255}) {
+    std::string name(n, 'n');
+    name[0] = static_cast<char>('a' + n % 26);
+    put(at(name), "");
+    want.insert(name);
+  }
+  std::set<std::string> got;
+  for (auto r : fs::read_dir(p(dir)).unwrap()) {
+    fs::DirEntry e = static_cast<tarn::std::io::Result<fs::DirEntry>&&>(r).unwrap();
+    got.insert(s(e.file_name().as_bytes()));
+    EXPECT_TRUE(e.metadata().unwrap().is_file());
+  }
+  EXPECT_EQ(got, want);
+  // A stream without d_type: the type comes from the entry's own metadata.
+  ASSERT_EQ(mkdir(at("sub").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("sub", at("ln").c_str()), 0);
+  DIR* d = opendir(dir.c_str());
+  ASSERT_NE(d, nullptr);
+  auto inner = tarn::Arc<sys_fs::InnerReadDir>::new_(d, PathBuf::from(p(dir)));
+  struct Case {
+    const char* name;
+    bool is_dir, is_symlink;
+  } cases[] = {{"sub", true, false}, {"ln", false, true}};
+  for (const Case& c : cases) {
+    struct dirent64 rec;
+    memset(&rec, 0, sizeof rec);
+    strcpy(rec.d_name, c.name);
+    rec.d_type = DT_UNKNOWN;
+    sys_fs::DirEntry e(rec, inner.clone());
+    auto t = e.file_type();
+    ASSERT_TRUE(t.is_ok()) << c.name;
+    EXPECT_EQ(t.value().is_dir(), c.is_dir) << c.name;
+    EXPECT_EQ(t.value().is_symlink(), c.is_symlink) << c.name;
+  }
+  struct dirent64 gone;
+  memset(&gone, 0, sizeof gone);
+  strcpy(gone.d_name, "vanished");
+  EXPECT_EQ(sys_fs::DirEntry(gone, inner.clone()).file_type().error().kind(), ErrorKind::NotFound);
 }
 
 TEST_F(Fs, CreateDirAll) {
