@@ -103,7 +103,11 @@ TEST_F(Backtraces, ShortStyle) {
                                       std::to_string(panic_line) + ":"))
         << listing;
     // The inlined helper is a symbol with its own index and its call site.
-    EXPECT_TRUE(contains(listing, ": inlined_helper\n" + at_line + std::to_string(helper_line) + ":")) << listing;
+    // (GCC names it by its plain name; Clang gives its linkage name.)
+    const std::string helper_at = "\n" + at_line + std::to_string(helper_line) + ":";
+    EXPECT_TRUE(contains(listing, ": inlined_helper" + helper_at) ||
+                contains(listing, ": (anonymous namespace)::inlined_helper()" + helper_at))
+        << listing;
     EXPECT_TRUE(contains(listing, ": (anonymous namespace)::outer_with_inlined()\n" + at_line)) << listing;
     EXPECT_TRUE(contains(listing, ": (anonymous namespace)::run()\n" + at_line)) << listing;
     // What lies beyond the markers stays hidden.
