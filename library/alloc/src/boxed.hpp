@@ -10,6 +10,7 @@
 #include "core/src/any.hpp"
 #include "core/src/option.hpp"
 #include "core/src/primitive.hpp"
+#include "core/src/ptr/mod.hpp"
 #include "core/src/slice/mod.hpp"
 
 namespace tarn::alloc::boxed {
@@ -28,7 +29,7 @@ class Box {
   static Box from_raw(T* p) { return Box(p); }
 
   Box(Box&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-  Box& operator=(Box&& o) noexcept {
+  Box& operator=(Box&& o) noexcept(core::ptr::NOTHROW_DROP<T>) {
     if (this != &o) {
       drop();
       p_ = o.p_;
@@ -38,7 +39,7 @@ class Box {
   }
   Box(const Box&) = delete;
   Box& operator=(const Box&) = delete;
-  ~Box() { drop(); }
+  ~Box() noexcept(core::ptr::NOTHROW_DROP<T>) { drop(); }
 
   T* into_raw() {
     T* p = p_;
@@ -51,11 +52,15 @@ class Box {
 
  private:
   explicit Box(T* p) : p_(p) {}
-  void drop() {
-    if (p_) {
-      p_->~T();
-      alloc::box_free(p_, Layout::new_<T>());
+  void drop() noexcept(core::ptr::NOTHROW_DROP<T>) {
+    if (T* p = p_) {
       p_ = nullptr;
+      // Freed also when the value's destructor panics.
+      struct Free {
+        T* p;
+        ~Free() { alloc::box_free(p, Layout::new_<T>()); }
+      } free{p};
+      p->~T();
     }
   }
   T* p_;  // null only after a move
@@ -68,7 +73,7 @@ class Box<T[]> {
   Box() : ptr_(reinterpret_cast<T*>(alignof(T))), len_(0) {}
   static Box from_raw_parts(T* p, usize len) { return Box(p, len); }
   Box(Box&& o) noexcept : ptr_(o.ptr_), len_(o.len_) { o.len_ = 0; }
-  Box& operator=(Box&& o) noexcept {
+  Box& operator=(Box&& o) noexcept(core::ptr::NOTHROW_DROP<T>) {
     if (this != &o) {
       drop();
       ptr_ = o.ptr_;
@@ -77,25 +82,42 @@ class Box<T[]> {
     }
     return *this;
   }
-  ~Box() { drop(); }
+  ~Box() noexcept(core::ptr::NOTHROW_DROP<T>) { drop(); }
   usize len() const { return len_; }
   T* begin() const { return ptr_; }
   T* end() const { return ptr_ + len_; }
-  T& operator[](usize i) const { return as_slice()[i]; }
+  T& operator[](core::slice::Index i) const { return as_slice()[i]; }
   Slice<T> as_slice() const { return Slice<T>(ptr_, len_); }
 
  private:
   Box(T* p, usize n) : ptr_(p), len_(n) {}
-  void drop() {
-    if (len_ != 0) {
-      for (usize i = 0; i < len_; ++i) ptr_[i].~T();
-      alloc::box_free(ptr_, Layout::from_size_align_unchecked(len_ * sizeof(T), alignof(T)));
+  void drop() noexcept(core::ptr::NOTHROW_DROP<T>) {
+    if (usize n = len_) {
       len_ = 0;
+      struct Free {
+        T* p;
+        usize n;
+        ~Free() { alloc::box_free(p, Layout::from_size_align_unchecked(n * sizeof(T), alignof(T))); }
+      } free{ptr_, n};
+      core::ptr::drop_in_place(ptr_, n);
     }
   }
   T* ptr_;
   usize len_;
 };
+
+// Destroys and frees a type-erased boxed value whose table starts with
+// destructor, size and alignment; the block is freed also when the
+// destructor panics.
+template <class VTable>
+void drop_erased(void* data, const VTable* vt) {
+  struct Free {
+    void* data;
+    const VTable* vt;
+    ~Free() { alloc::box_free(data, Layout::from_size_align_unchecked(vt->size, vt->align)); }
+  } free{data, vt};
+  vt->drop_in_place(data);
+}
 
 // The operation table of a type-erased callable: destructor, size and
 // alignment first (as every trait-object table), then the call.
@@ -143,7 +165,7 @@ class BoxFnOnce<R(A...)> {
     ::new (data_) D(static_cast<F&&>(f));
   }
   BoxFnOnce(BoxFnOnce&& o) noexcept : data_(o.data_), vt_(o.vt_) { o.vt_ = nullptr; }
-  BoxFnOnce& operator=(BoxFnOnce&& o) noexcept {
+  BoxFnOnce& operator=(BoxFnOnce&& o) noexcept(false) {
     if (this != &o) {
       drop();
       data_ = o.data_;
@@ -152,9 +174,12 @@ class BoxFnOnce<R(A...)> {
     }
     return *this;
   }
-  ~BoxFnOnce() { drop(); }
+  // The callable's destructor is not known here, so it may panic.
+  ~BoxFnOnce() noexcept(false) { drop(); }
   explicit operator bool() const { return vt_ != nullptr; }
 
+  // Runs the callable and keeps it.
+  R call(A... a) { return vt_->call(data_, static_cast<A&&>(a)...); }
   // Runs the callable and releases it, also when the call panics.
   R call_once(A... a) {
     struct Release {
@@ -169,12 +194,29 @@ class BoxFnOnce<R(A...)> {
     if (vt_) {
       const FnVTable<R(A...)>* vt = vt_;
       vt_ = nullptr;
-      vt->drop_in_place(data_);
-      alloc::box_free(data_, Layout::from_size_align_unchecked(vt->size, vt->align));
+      drop_erased(data_, vt);
     }
   }
   void* data_ = nullptr;
   const FnVTable<R(A...)>* vt_ = nullptr;
+};
+
+// An owned callable that may run many times.
+template <class Sig>
+class BoxFnMut;
+template <class R, class... A>
+class BoxFnMut<R(A...)> {
+ public:
+  template <class F>
+    requires(!::std::is_same_v<::std::decay_t<F>, BoxFnMut> &&
+             ::std::is_invocable_r_v<R, ::std::decay_t<F>&, A...>)
+  BoxFnMut(F&& f) : once_(static_cast<F&&>(f)) {}
+  BoxFnMut(BoxFnMut&&) noexcept = default;
+  BoxFnMut& operator=(BoxFnMut&&) noexcept = default;
+  R operator()(A... a) { return once_.call(static_cast<A&&>(a)...); }
+
+ private:
+  BoxFnOnce<R(A...)> once_;
 };
 
 // A borrowed callable: data pointer plus operation table.
@@ -216,7 +258,7 @@ class BoxAny {
   static BoxAny from_raw(core::any::AnyRaw raw) { return BoxAny(raw); }
 
   BoxAny(BoxAny&& o) noexcept : raw_(o.raw_) { o.raw_.vtable = nullptr; }
-  BoxAny& operator=(BoxAny&& o) noexcept {
+  BoxAny& operator=(BoxAny&& o) noexcept(false) {
     if (this != &o) {
       drop();
       raw_ = o.raw_;
@@ -262,8 +304,7 @@ class BoxAny {
     if (raw_.vtable) {
       core::any::AnyRaw r = raw_;
       raw_.vtable = nullptr;
-      r.vtable->drop_in_place(r.data);
-      alloc::box_free(r.data, Layout::from_size_align_unchecked(r.vtable->size, r.vtable->align));
+      drop_erased(r.data, r.vtable);
     }
   }
   core::any::AnyRaw raw_;
@@ -274,6 +315,7 @@ class BoxAny {
 namespace tarn {
 using alloc::boxed::BoxAny;
 using alloc::boxed::Box;
+using alloc::boxed::BoxFnMut;
 using alloc::boxed::BoxFnOnce;
 using alloc::boxed::FnRef;
 }  // namespace tarn

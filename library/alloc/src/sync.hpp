@@ -7,7 +7,7 @@
 #include "alloc/src/alloc.hpp"
 #include "core/src/option.hpp"
 #include "core/src/primitive.hpp"
-#include "std/src/process.hpp"
+#include "core/src/ptr/mod.hpp"
 
 namespace tarn::alloc::sync {
 
@@ -19,7 +19,8 @@ struct ArcInner {
   T data;
 };
 
-// More references than this means a leak loop; stop rather than overflow.
+// More references than this means a leak loop; stop at once (the trap
+// instruction) rather than overflow.
 inline constexpr usize MAX_REFCOUNT = static_cast<usize>(INTPTR_MAX);
 
 template <class T>
@@ -48,12 +49,12 @@ class Arc {
     }
     return *this;
   }
-  Arc& operator=(Arc&& o) noexcept {
+  Arc& operator=(Arc&& o) noexcept(core::ptr::NOTHROW_DROP<T>) {
     Arc tmp(static_cast<Arc&&>(o));
     swap(tmp);
     return *this;
   }
-  ~Arc() { drop(); }
+  ~Arc() noexcept(core::ptr::NOTHROW_DROP<T>) { drop(); }
 
   Arc clone() const { return Arc(*this); }
   const T& operator*() const { return p_->data; }
@@ -75,17 +76,22 @@ class Arc {
   }
   void incr() {
     if (p_->strong.fetch_add(1, ::std::memory_order_relaxed) > MAX_REFCOUNT)
-      std::process::abort();
+      __builtin_trap();
   }
-  void drop() {
-    if (!p_) return;
-    if (p_->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
+  void drop() noexcept(core::ptr::NOTHROW_DROP<T>) {
+    ArcInner<T>* p = p_;
+    if (!p) return;
+    p_ = nullptr;
+    if (p->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
     // Pairs with the other owners' releases (a load rather than a fence, which
     // ThreadSanitizer cannot follow).
-    (void)p_->strong.load(::std::memory_order_acquire);
-    p_->data.~T();
-    release_weak(p_);
-    p_ = nullptr;
+    (void)p->strong.load(::std::memory_order_acquire);
+    // The weak count goes also when the value's destructor panics.
+    struct Release {
+      ArcInner<T>* p;
+      ~Release() { release_weak(p); }
+    } release{p};
+    p->data.~T();
   }
   static void release_weak(ArcInner<T>* p) {
     if (p->weak.fetch_sub(1, ::std::memory_order_release) == 1) {

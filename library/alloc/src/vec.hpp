@@ -12,6 +12,7 @@
 #include "core/src/option.hpp"
 #include "core/src/fmt/compile.hpp"
 #include "core/src/panicking.hpp"
+#include "core/src/ptr/mod.hpp"
 #include "core/src/slice/mod.hpp"
 
 namespace tarn::alloc::vec {
@@ -41,9 +42,15 @@ class Vec {
     v.extend_from_slice(s);
     return v;
   }
+  // The list's elements are const: types without a copy (`String`) clone.
   Vec(::std::initializer_list<T> il) : len_(0) {
     reserve(il.size());
-    for (const T& x : il) push(T(x));
+    for (const T& x : il) {
+      if constexpr (::std::is_copy_constructible_v<T>)
+        push(T(x));
+      else
+        push(x.clone());
+    }
   }
   // Adopts a block of `cap` elements holding `len` initialised ones.
   static Vec from_raw_parts(T* ptr, usize len, usize cap) {
@@ -53,7 +60,7 @@ class Vec {
     return v;
   }
   Vec(Vec&& o) noexcept : buf_(static_cast<RawVec<T>&&>(o.buf_)), len_(o.len_) { o.len_ = 0; }
-  Vec& operator=(Vec&& o) noexcept {
+  Vec& operator=(Vec&& o) noexcept(core::ptr::NOTHROW_DROP<T>) {
     if (this != &o) {
       clear();
       buf_ = static_cast<RawVec<T>&&>(o.buf_);
@@ -64,7 +71,8 @@ class Vec {
   }
   Vec(const Vec&) = delete;
   Vec& operator=(const Vec&) = delete;
-  ~Vec() { clear(); }
+  // The buffer is freed also when an element's destructor panics.
+  ~Vec() noexcept(core::ptr::NOTHROW_DROP<T>) { clear(); }
 
   Vec clone() const { return from_slice(as_slice()); }
 
@@ -78,11 +86,7 @@ class Vec {
   Slice<T> as_mut_slice() { return Slice<T>(buf_.ptr(), len_); }
   operator Slice<const T>() const { return as_slice(); }
 
-  T& operator[](usize i) const {
-    if (i >= len_) [[unlikely]]
-      core::slice::index_out_of_bounds(i, len_);
-    return buf_.ptr()[i];
-  }
+  T& operator[](core::slice::Index i) const { return *i.in(buf_.ptr(), len_); }
   Option<T&> get(usize i) const {
     if (i >= len_) return None;
     return SomeRef(buf_.ptr()[i]);
@@ -94,10 +98,14 @@ class Vec {
   }
 
   void push(T value) {
-    if (len_ == buf_.capacity()) [[unlikely]]
-      buf_.grow_one(len_);
-    ::new (buf_.ptr() + len_) T(static_cast<T&&>(value));
-    ++len_;
+    // Length and buffer are read once, before the element store: a store
+    // through T* may alias them (always, for byte elements), which would
+    // make the compiler load them again for the increment.
+    usize len = len_;
+    if (len == buf_.capacity()) [[unlikely]]
+      return push_grow(static_cast<T&&>(value));
+    ::new (buf_.ptr() + len) T(static_cast<T&&>(value));
+    len_ = len + 1;
   }
   template <class... A>
   T& emplace(A&&... a) {
@@ -107,7 +115,7 @@ class Vec {
     ++len_;
     return *slot;
   }
-  Option<T> pop() {
+  Option<T> pop() noexcept(core::ptr::NOTHROW_DROP<T>) {
     if (len_ == 0) return None;
     --len_;
     T* p = buf_.ptr() + len_;
@@ -176,31 +184,57 @@ class Vec {
     other.len_ = n;
     return other;
   }
-  void truncate(usize n) {
-    while (len_ > n) {
-      --len_;
-      buf_.ptr()[len_].~T();
-    }
+  // The length drops first, so a panicking element destructor leaves a
+  // vector of the first `n` elements (and the rest destroyed).
+  void truncate(usize n) noexcept(core::ptr::NOTHROW_DROP<T>) {
+    if (n >= len_) return;
+    usize old = len_;
+    len_ = n;
+    core::ptr::drop_in_place(buf_.ptr() + n, old - n);
   }
-  void clear() { truncate(0); }
+  void clear() noexcept(core::ptr::NOTHROW_DROP<T>) { truncate(0); }
   // The caller has initialised (or dropped) the elements up to `n`.
   void set_len(usize n) { len_ = n; }
+  // A panic in `keep` or in a destructor leaves the kept elements followed
+  // by the unvisited ones (the element `keep` panicked on among them).
   template <class F>
   void retain(F&& keep) {
-    usize w = 0;
-    T* p = buf_.ptr();
-    for (usize r = 0; r < len_; ++r) {
-      if (keep(static_cast<const T&>(p[r]))) {
+    struct Scan {
+      Vec* v;
+      usize r, w, n;
+      ~Scan() noexcept(false) {
+        T* p = v->buf_.ptr();
         if (r != w) {
-          ::new (p + w) T(static_cast<T&&>(p[r]));
-          p[r].~T();
+          if constexpr (::std::is_trivially_copyable_v<T>) {
+            if (n > r) ::memmove(static_cast<void*>(p + w), p + r, (n - r) * sizeof(T));
+          } else {
+            for (usize i = 0; i < n - r; ++i) {
+              ::new (p + w + i) T(static_cast<T&&>(p[r + i]));
+              p[r + i].~T();
+            }
+          }
         }
-        ++w;
+        v->len_ = w + (n - r);
+      }
+    } scan{this, 0, 0, len_};
+    // Until the scan ends the vector owns nothing, so no hole is dropped.
+    len_ = 0;
+    T* p = buf_.ptr();
+    while (scan.r < scan.n) {
+      T* cur = p + scan.r;
+      if (keep(static_cast<const T&>(*cur))) {
+        ++scan.r;
+        if (cur != p + scan.w) {
+          ::new (p + scan.w++) T(static_cast<T&&>(*cur));
+          cur->~T();
+        } else {
+          ++scan.w;
+        }
       } else {
-        p[r].~T();
+        ++scan.r;
+        cur->~T();
       }
     }
-    len_ = w;
   }
 
   void reserve(usize n) { buf_.reserve(len_, n); }
@@ -245,6 +279,14 @@ class Vec {
   void sort_unstable_by_key(F&& key);
 
  private:
+  // The growing push: the growth itself is out of line (RawVec::grow_one),
+  // so the common path stays a compare, a store and an increment.
+  void push_grow(T value) {
+    buf_.grow_one(len_);
+    ::new (buf_.ptr() + len_) T(static_cast<T&&>(value));
+    ++len_;
+  }
+
   static void relocate(T* dst, T* src, usize n) {
     if constexpr (::std::is_trivially_copyable_v<T>) {
       if (n) ::memcpy(static_cast<void*>(dst), src, n * sizeof(T));

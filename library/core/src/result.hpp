@@ -67,7 +67,7 @@ class [[nodiscard]] Result {
     else
       ::new (&err_) E(static_cast<E&&>(o.err_));
   }
-  Result& operator=(Result&& o) noexcept {
+  Result& operator=(Result&& o) noexcept(NOTHROW_DROP) {
     if (this != &o) {
       destroy();
       ok_ = o.ok_;
@@ -78,7 +78,7 @@ class [[nodiscard]] Result {
     }
     return *this;
   }
-  ~Result() { destroy(); }
+  ~Result() noexcept(NOTHROW_DROP) { destroy(); }
 
   constexpr bool is_ok() const { return ok_; }
   constexpr bool is_err() const { return !ok_; }
@@ -149,7 +149,9 @@ class [[nodiscard]] Result {
   }
 
  private:
-  void destroy() {
+  static constexpr bool NOTHROW_DROP =
+      ::std::is_nothrow_destructible_v<T> && ::std::is_nothrow_destructible_v<E>;
+  void destroy() noexcept(NOTHROW_DROP) {
     if (ok_)
       val_.~T();
     else

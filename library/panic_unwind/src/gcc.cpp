@@ -2,7 +2,22 @@
 
 #include "alloc/src/alloc.hpp"
 #include "core/src/alloc/layout.hpp"
+#include "core/src/fmt/builders.hpp"
 #include "panic_unwind/src/lib.hpp"
+
+tarn::core::fmt::Result tarn::core::fmt::Debug<_Unwind_Reason_Code>::fmt(const _Unwind_Reason_Code& code,
+                                                                         Formatter& f) {
+  static constexpr Str NAMES[] = {
+      "_URC_NO_REASON",        "_URC_FOREIGN_EXCEPTION_CAUGHT", "_URC_FATAL_PHASE2_ERROR",
+      "_URC_FATAL_PHASE1_ERROR", "_URC_NORMAL_STOP",            "_URC_END_OF_STACK",
+      "_URC_HANDLER_FOUND",    "_URC_INSTALL_CONTEXT",          "_URC_CONTINUE_UNWIND",
+      "_URC_FAILURE",
+  };
+  auto i = static_cast<unsigned>(code);
+  if (i < sizeof NAMES / sizeof NAMES[0]) return f.write_str(NAMES[i]);
+  // Not a code this unwinder defines.
+  return f.debug_tuple("_Unwind_Reason_Code").field(i).finish();
+}
 
 namespace tarn::panic_unwind::real_imp {
 

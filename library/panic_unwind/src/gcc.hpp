@@ -7,6 +7,7 @@
 #include <unwind.h>
 
 #include "core/src/any.hpp"
+#include "core/src/fmt/mod.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/result.hpp"
 #include "panic_unwind/src/dwarf/eh.hpp"
@@ -47,3 +48,9 @@ struct Answer {
 TARN_EXPORT Answer answer(int actions, const Result<dwarf::eh::PadAction, Unit>& action);
 
 }  // namespace tarn::panic_unwind::real_imp
+
+// The unwinder's reason codes by their standard names ("_URC_END_OF_STACK").
+template <>
+struct tarn::core::fmt::Debug<_Unwind_Reason_Code> {
+  TARN_EXPORT static Result fmt(const _Unwind_Reason_Code& code, Formatter& f);
+};

@@ -18,6 +18,8 @@ TARN_EXPORT _Unwind_Reason_Code tarn_eh_personality(int version, _Unwind_Action 
                                                     _Unwind_Exception_Class exception_class,
                                                     _Unwind_Exception* exception,
                                                     _Unwind_Context* context);
+// The fatal runtime errors, defined with the rest of the fatal-error path
+// in std.
 // "Tarn panics must be rethrown"
 [[noreturn]] TARN_EXPORT void __tarn_drop_panic();
 // "Tarn cannot catch foreign exceptions"

@@ -28,7 +28,7 @@ class BoxDyn {
     requires ::std::is_base_of_v<I, T>
   BoxDyn(Box<T>&& b) : p_(b.into_raw()), drop_(&drop_as<T>) {}
   BoxDyn(BoxDyn&& o) noexcept : p_(o.p_), drop_(o.drop_) { o.p_ = nullptr; }
-  BoxDyn& operator=(BoxDyn&& o) noexcept {
+  BoxDyn& operator=(BoxDyn&& o) noexcept(::std::is_nothrow_destructible_v<I>) {
     if (this != &o) {
       reset();
       p_ = o.p_;
@@ -38,7 +38,7 @@ class BoxDyn {
     return *this;
   }
   BoxDyn(const BoxDyn&) = delete;
-  ~BoxDyn() { reset(); }
+  ~BoxDyn() noexcept(::std::is_nothrow_destructible_v<I>) { reset(); }
 
   I& operator*() const { return *p_; }
   I* operator->() const { return p_; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <new>
+#include <type_traits>
 
 #include "core/src/option.hpp"
 #include "std/src/sync/once.hpp"
@@ -14,7 +15,7 @@ class SyncOnceCell {
  public:
   constexpr SyncOnceCell() = default;
   SyncOnceCell(const SyncOnceCell&) = delete;
-  ~SyncOnceCell() {
+  ~SyncOnceCell() noexcept(::std::is_nothrow_destructible_v<T>) {
     if (once_.is_completed()) ptr()->~T();
   }
 
@@ -25,13 +26,13 @@ class SyncOnceCell {
   }
   // A panicking `f` leaves the cell empty for the next caller to retry.
   template <class F>
-  const T& get_or_init(F&& f) {
+  const T& get_or_init(F&& f) const {
     return get_or_init_pin(static_cast<F&&>(f), [](T&) {});
   }
   // As `get_or_init`, then `g` runs on the value at its final address before
   // the cell is published: for values that must not move once set up.
   template <class F, class G>
-  const T& get_or_init_pin(F&& f, G&& g) {
+  const T& get_or_init_pin(F&& f, G&& g) const {
     if (once_.is_completed()) [[likely]]
       return *ptr();
     once_.call_once_force([&](sync::OnceState&) {
@@ -42,9 +43,10 @@ class SyncOnceCell {
   }
 
  private:
-  T* ptr() const { return ::std::launder(reinterpret_cast<T*>(const_cast<unsigned char*>(storage_))); }
+  T* ptr() const { return ::std::launder(reinterpret_cast<T*>(storage_)); }
   sync::Once once_;
-  alignas(T) unsigned char storage_[sizeof(T)] = {};
+  // Written once under `once_` by whichever sharer gets there first.
+  alignas(T) mutable unsigned char storage_[sizeof(T)] = {};
 };
 
 }  // namespace tarn::std::lazy

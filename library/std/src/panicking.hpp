@@ -117,7 +117,7 @@ class Hook {
     ::new (data_) D(static_cast<F&&>(f));
   }
   Hook(Hook&& o) noexcept : data_(o.data_), vt_(o.vt_) { o.vt_ = nullptr; }
-  Hook& operator=(Hook&& o) noexcept {
+  Hook& operator=(Hook&& o) noexcept(false) {
     if (this != &o) {
       drop();
       data_ = o.data_;
@@ -137,8 +137,7 @@ class Hook {
     if (vt_) {
       const VTable* vt = vt_;
       vt_ = nullptr;
-      vt->drop_in_place(data_);
-      ::tarn::alloc::alloc::box_free(data_, Layout::from_size_align_unchecked(vt->size, vt->align));
+      ::tarn::alloc::boxed::drop_erased(data_, vt);
     }
   }
   void* data_ = nullptr;
@@ -190,6 +189,10 @@ template <class M>
 [[noreturn]] TARN_NOINLINE void begin_panic(M msg, const Location& loc = Location::caller()) {
   detail::BeginPanicPayload<M> payload{Some(static_cast<M&&>(msg))};
   detail::begin_panic_impl(BoxMeUp::of(payload), loc);
+}
+// A C++ string literal is static text, and its payload is that text.
+[[noreturn]] inline void begin_panic(const char* msg, const Location& loc = Location::caller()) {
+  begin_panic(Str::from_c(msg), loc);
 }
 
 }  // namespace tarn::std::panicking

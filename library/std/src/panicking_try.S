@@ -6,8 +6,7 @@
 //   i32 __tarn_try(void (*f)(void*), void* data, void (*catch_fn)(void*, void*))
 //
 // Calls f(data). Returns 0 when f returns; when a panic unwinds out of f,
-// calls catch_fn(data, exception) and returns 1. While it runs, the thread's
-// count of active catchers is one higher.
+// calls catch_fn(data, exception) and returns 1.
 
         .text
         .globl  __tarn_try
@@ -31,8 +30,6 @@ __tarn_try:
         // Callee-saved: the unwinder restores them before the landing pad.
         movq    %rsi, %rbx
         movq    %rdx, %r12
-        movq    __tarn_active_catchers@GOTTPOFF(%rip), %rcx
-        incq    %fs:(%rcx)
         movq    %rdi, %rax
         movq    %rsi, %rdi
 .Ltry_call_begin:
@@ -40,8 +37,6 @@ __tarn_try:
 .Ltry_call_end:
         xorl    %eax, %eax
 .Ltry_return:
-        movq    __tarn_active_catchers@GOTTPOFF(%rip), %rcx
-        decq    %fs:(%rcx)
         addq    $8, %rsp
         .cfi_remember_state
         .cfi_def_cfa_offset 24

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "support/panic.hpp"
 #include "support/tracked.hpp"
 #include "support/prelude.hpp"
 
@@ -138,19 +139,50 @@ TEST(VecOps, InsertRemoveSplitKeepOrderAndLives) {
   EXPECT_EQ(Tracked::live, 0);
 }
 
+// Pushes across every growth step, including pushing a vector's own
+// element (read before the buffer moves): order kept, nothing lost.
+TEST(VecOps, PushAcrossGrowthKeepsEveryElement) {
+  Tracked::reset();
+  {
+    Vec<Tracked> v;
+    for (int i = 0; i < 1000; ++i) {
+      if (v.len() == v.capacity() && i > 0) {
+        v.push(v[0]);  // a copy of an element, taken as the buffer grows
+      } else {
+        v.push(Tracked(i));
+      }
+    }
+    EXPECT_EQ(Tracked::live, 1000);
+    int copies = 0;
+    for (usize i = 0; i < v.len(); ++i) {
+      if (v[i].value == 0 && i > 0) {
+        ++copies;
+      } else {
+        EXPECT_EQ(v[i].value, int(i)) << i;
+      }
+      EXPECT_TRUE(v[i].valid);
+    }
+    EXPECT_GT(copies, 0);
+  }
+  EXPECT_EQ(Tracked::live, 0);
+  Vec<u64> w;
+  for (u64 i = 0; i < 100000; ++i) w.push(i * 3);
+  for (u64 i = 0; i < 100000; ++i) ASSERT_EQ(w[i], i * 3);
+}
+
 using VecDeathTest = ::testing::Test;
 
 TEST(VecDeathTest, IndexChecksPanicWithTheirMessages) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto three = [] { return Vec<int>{1, 2, 3}; };
-  EXPECT_DEATH(three().insert(5, 0), "insertion index \\(is 5\\) should be <= len \\(is 3\\)");
-  EXPECT_DEATH((void)three().remove(3), "removal index \\(is 3\\) should be < len \\(is 3\\)");
-  EXPECT_DEATH((void)three().swap_remove(7), "swap_remove index \\(is 7\\) should be < len \\(is 3\\)");
-  EXPECT_DEATH((void)three().split_off(4), "`at` split index \\(is 4\\) should be <= len \\(is 3\\)");
-  EXPECT_DEATH((void)three()[3], "index out of bounds: the len is 3 but the index is 3");
-  EXPECT_DEATH(three().shrink_to(100), "Tried to shrink to a larger capacity");
-  EXPECT_DEATH(Vec<u8>().reserve(~usize(0)), "capacity overflow");
-  EXPECT_DEATH((void)Vec<u64>::with_capacity(~usize(0) / 4), "capacity overflow");
+  EXPECT_PANIC_DEATH(three().insert(5, 0), "insertion index \\(is 5\\) should be <= len \\(is 3\\)");
+  EXPECT_PANIC_DEATH((void)three().remove(3), "removal index \\(is 3\\) should be < len \\(is 3\\)");
+  EXPECT_PANIC_DEATH((void)three().swap_remove(7), "swap_remove index \\(is 7\\) should be < len \\(is 3\\)");
+  EXPECT_PANIC_DEATH((void)three().split_off(4), "`at` split index \\(is 4\\) should be <= len \\(is 3\\)");
+  EXPECT_PANIC_DEATH((void)three()[3], "index out of bounds: the len is 3 but the index is 3");
+  EXPECT_PANIC_DEATH(three().shrink_to(100), "Tried to shrink to a larger capacity");
+  EXPECT_PANIC_DEATH(Vec<u8>().reserve(~usize(0)), "capacity overflow");
+  EXPECT_PANIC_DEATH((void)Vec<u64>::with_capacity(~usize(0) / 4), "capacity overflow");
 }
 
 TEST(StringBasics, PushEncodesUtf8) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 using tarn::Duration;
@@ -37,7 +38,7 @@ TEST(Duration, NewCarriesWholeSecondsOutOfNanos) {
     EXPECT_EQ(d.as_secs(), c.want_secs) << c.secs << " " << c.nanos;
     EXPECT_EQ(d.subsec_nanos(), c.want_nanos) << c.secs << " " << c.nanos;
   }
-  EXPECT_DEATH((void)Duration::new_(~u64(0), 1'000'000'000), "overflow in Duration::new");
+  EXPECT_PANIC_DEATH((void)Duration::new_(~u64(0), 1'000'000'000), "overflow in Duration::new");
 }
 
 TEST(Duration, ConstructorsAndAccessors) {
@@ -65,8 +66,8 @@ TEST(Duration, FloatSeconds) {
   EXPECT_TRUE(Duration::try_from_secs_f64(-1.0).is_none());
   EXPECT_TRUE(Duration::try_from_secs_f64(__builtin_nan("")).is_none());
   EXPECT_TRUE(Duration::try_from_secs_f64(1.9e19).is_none());
-  EXPECT_DEATH((void)Duration::from_secs_f64(-0.5), "value is negative");
-  EXPECT_DEATH((void)Duration::from_secs_f64(__builtin_inf()), "too big or NaN");
+  EXPECT_PANIC_DEATH((void)Duration::from_secs_f64(-0.5), "value is negative");
+  EXPECT_PANIC_DEATH((void)Duration::from_secs_f64(__builtin_inf()), "too big or NaN");
   EXPECT_EQ(Duration::from_secs(4).mul_f64(0.5), Duration::from_secs(2));
 }
 
@@ -104,11 +105,11 @@ TEST(Duration, CheckedAndSaturatingForms) {
 }
 
 TEST(Duration, ArithmeticFailuresPanicWithTheirMessages) {
-  EXPECT_DEATH((void)(Duration::from_secs(4) - Duration::from_secs(5)),
+  EXPECT_PANIC_DEATH((void)(Duration::from_secs(4) - Duration::from_secs(5)),
                "overflow when subtracting durations");
-  EXPECT_DEATH((void)(Duration::max() + Duration::from_nanos(1)), "overflow when adding durations");
-  EXPECT_DEATH((void)(Duration::max() * 2), "overflow when multiplying duration by scalar");
-  EXPECT_DEATH((void)(Duration::from_secs(1) / 0),
+  EXPECT_PANIC_DEATH((void)(Duration::max() + Duration::from_nanos(1)), "overflow when adding durations");
+  EXPECT_PANIC_DEATH((void)(Duration::max() * 2), "overflow when multiplying duration by scalar");
+  EXPECT_PANIC_DEATH((void)(Duration::from_secs(1) / 0),
                "divide by zero error when dividing duration by scalar");
 }
 

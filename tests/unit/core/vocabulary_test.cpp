@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
 #include "support/tracked.hpp"
 #include "support/prelude.hpp"
 
@@ -55,13 +56,13 @@ TEST(RefCell, BorrowRulesAndTheirPanics) {
     auto b = c.borrow();
     EXPECT_EQ(*a + *b, 2);
     EXPECT_FALSE(c.try_borrow_mut_ok());
-    EXPECT_DEATH((void)c.borrow_mut(), "already borrowed");
+    EXPECT_PANIC_DEATH((void)c.borrow_mut(), "already borrowed");
   }
   {
     auto m = c.borrow_mut();
     *m = 5;
     EXPECT_FALSE(c.try_borrow_ok());
-    EXPECT_DEATH((void)c.borrow(), "already mutably borrowed");
+    EXPECT_PANIC_DEATH((void)c.borrow(), "already mutably borrowed");
   }
   EXPECT_EQ(*c.borrow(), 5);
 }

@@ -213,3 +213,18 @@ TEST(CatcherDeath, SwallowedPanicIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReasonCode, DebugShowsTheStandardNames) {
+  const char* names[] = {"_URC_NO_REASON",          "_URC_FOREIGN_EXCEPTION_CAUGHT", "_URC_FATAL_PHASE2_ERROR",
+                         "_URC_FATAL_PHASE1_ERROR", "_URC_NORMAL_STOP",              "_URC_END_OF_STACK",
+                         "_URC_HANDLER_FOUND",      "_URC_INSTALL_CONTEXT",          "_URC_CONTINUE_UNWIND",
+                         "_URC_FAILURE"};
+  for (int code = 0; code < 10; ++code) {
+    String s = tarn::format("{:?}", static_cast<_Unwind_Reason_Code>(code));
+    EXPECT_EQ(std::string(s.as_str().data(), s.len()), names[code]);
+  }
+}
+
+}  // namespace

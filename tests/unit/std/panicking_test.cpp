@@ -224,3 +224,34 @@ TEST(DefaultHook, WritesToTheCapturedPanicOutputAndPutsItBack) {
 }
 
 }  // namespace
+
+TEST(DefaultHook, ALiteralPayloadFromCxxReportsItsText) {
+  namespace stdio = tarn::std::io::stdio;
+  std::string text;
+  (void)panicking::take_hook();
+  (void)stdio::set_panic(Some(stdio::BoxLocalOutput::make<Capture>(&text)));
+  auto r = panic::catch_unwind([] { panicking::begin_panic("from C++"); });
+  (void)stdio::set_panic(None);
+  ASSERT_TRUE(r.is_err());
+  const Str* payload = r.error().downcast_ref<Str>();
+  ASSERT_NE(payload, nullptr);
+  EXPECT_EQ(*payload, Str("from C++"));
+  EXPECT_NE(text.find("panicked at 'from C++', "), std::string::npos) << text;
+}
+
+TEST(ThreadPanicking, AnswersAtTheThreadPathWhileUnwinding) {
+  panicking::set_hook(panicking::Hook([](const PanicInfo&) {}));
+  struct Probe {
+    bool* seen;
+    ~Probe() { *seen = tarn::std::thread::panicking(); }
+  };
+  bool during = false;
+  EXPECT_FALSE(tarn::std::thread::panicking());
+  (void)panic::catch_unwind([&] {
+    Probe p{&during};
+    tarn::core::panicking::panic("probe");
+  });
+  EXPECT_TRUE(during);
+  EXPECT_FALSE(tarn::std::thread::panicking());
+  (void)panicking::take_hook();
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 using tarn::Duration;
@@ -75,8 +76,8 @@ TEST(Instant, ArithmeticAndOrdering) {
   c -= Duration::from_secs(1);
   EXPECT_EQ(c - a, Duration::from_secs(1));
   EXPECT_GE(Instant::now(), a);
-  EXPECT_DEATH((void)(a - b), "supplied instant is later than self");
-  EXPECT_DEATH((void)a.duration_since(b), "supplied instant is later than self");
+  EXPECT_PANIC_DEATH((void)(a - b), "supplied instant is later than self");
+  EXPECT_PANIC_DEATH((void)a.duration_since(b), "supplied instant is later than self");
 }
 
 TEST(Instant, OverflowingDurations) {
@@ -84,8 +85,8 @@ TEST(Instant, OverflowingDurations) {
   Duration huge = Duration::from_secs(u64(INT64_MAX) + 1);
   EXPECT_TRUE(a.checked_add(huge).is_none());
   EXPECT_TRUE(a.checked_sub(huge).is_none());
-  EXPECT_DEATH((void)(a + huge), "overflow when adding duration to instant");
-  EXPECT_DEATH((void)(a - huge), "overflow when subtracting duration from instant");
+  EXPECT_PANIC_DEATH((void)(a + huge), "overflow when adding duration to instant");
+  EXPECT_PANIC_DEATH((void)(a - huge), "overflow when subtracting duration from instant");
 }
 
 TEST(SystemTime, DurationSinceAndErrors) {
@@ -107,8 +108,8 @@ TEST(SystemTime, DurationSinceAndErrors) {
   EXPECT_TRUE((SystemTime::now() + Duration::from_secs(3600)).elapsed().is_err());
   EXPECT_EQ((later - Duration::new_(3, 250)), UNIX_EPOCH);
   EXPECT_TRUE(UNIX_EPOCH.checked_sub(Duration::from_secs(u64(INT64_MAX) + 1)).is_none());
-  EXPECT_DEATH((void)(UNIX_EPOCH + Duration::max()), "overflow when adding duration to instant");
-  EXPECT_DEATH((void)(SystemTime::from_timespec({INT64_MIN, 0}) - Duration::from_secs(1)),
+  EXPECT_PANIC_DEATH((void)(UNIX_EPOCH + Duration::max()), "overflow when adding duration to instant");
+  EXPECT_PANIC_DEATH((void)(SystemTime::from_timespec({INT64_MIN, 0}) - Duration::from_secs(1)),
                "overflow when subtracting duration from instant");
 }
 

@@ -4,6 +4,7 @@
 //   EXPECT_EQ(support::panic_message([] { v.remove(9); }), "removal index ...");
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 #include "tarn/std.hpp"
@@ -22,3 +23,18 @@ std::string panic_message(F&& f) {
 }
 
 }  // namespace support
+
+namespace support {
+
+// Runs `f` in a death test's child: a panic is caught here and ends the
+// child, since one reaching GoogleTest's own `catch (...)` would count as a
+// thrown exception. The hook has printed the report by then.
+template <class F>
+void die_on_panic(F&& f) {
+  if (tarn::std::panic::catch_unwind(static_cast<F&&>(f)).is_err()) std::_Exit(101);
+}
+
+}  // namespace support
+
+// EXPECT_DEATH for a statement that panics.
+#define EXPECT_PANIC_DEATH(statement, regex) EXPECT_DEATH(::support::die_on_panic([&] { statement; }), regex)

@@ -294,8 +294,13 @@ struct TARN_EXPORT PostPadding {
 class TARN_EXPORT Formatter {
  public:
   explicit Formatter(DynWrite out)
-      : width_(0), has_width_(false), precision_(0), has_precision_(false), out_(out), flags_(0),
-        fill_(U' '), align_(ALIGN_UNSET) {}
+      : has_width_(0), width_(0), has_precision_(0), precision_(0), out_(out), flags_(0), fill_(U' '),
+        align_(ALIGN_UNSET) {
+    // Each optional count is its presence word, then its value.
+    static_assert(offsetof(Formatter, has_width_) == 0 && offsetof(Formatter, width_) == 8);
+    static_assert(offsetof(Formatter, has_precision_) == 16 && offsetof(Formatter, precision_) == 24);
+    static_assert(offsetof(Formatter, out_) == 32);
+  }
 
   // Accessors.
   u32 flags() const { return flags_; }
@@ -367,10 +372,10 @@ class TARN_EXPORT Formatter {
   friend TARN_EXPORT Result write(DynWrite out, const Arguments& args);
   Result write_prefix(Char sign, Option<Str> prefix);
 
+  usize has_width_;
   usize width_;
-  bool has_width_;
+  usize has_precision_;
   usize precision_;
-  bool has_precision_;
   DynWrite out_;
   u32 flags_;
   Char fill_;

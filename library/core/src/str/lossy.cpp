@@ -1,28 +1,5 @@
 #include "core/src/str/lossy.hpp"
 
-namespace tarn::core::str {
-
-// The validator already finds the maximal valid prefix and the length of
-// the broken sequence after it (1 to 3 bytes; a sequence cut short by the
-// end of input is broken as far as it goes), which is exactly one chunk.
-Option<Utf8LossyChunk> Utf8LossyChunksIter::next() {
-  const usize n = source_.len_;
-  if (n == 0) return None;
-  const u8* v = source_.ptr;
-  auto r = run_utf8_validation(source_);
-  if (r.is_ok()) {
-    source_ = Bytes(v + n, 0);
-    return Some(Utf8LossyChunk{Str(v, n), Bytes()});
-  }
-  const Utf8Error& e = r.error();
-  usize valid = e.valid_up_to();
-  usize broken = e.error_len().is_some() ? *e.error_len() : n - valid;
-  source_ = source_.from(valid + broken);
-  return Some(Utf8LossyChunk{Str(v, valid), Bytes(v + valid, broken)});
-}
-
-}  // namespace tarn::core::str
-
 #include "core/src/char_/escape.hpp"
 #include "core/src/fmt/mod.hpp"
 #include "core/src/str/validations.hpp"
@@ -31,14 +8,28 @@ namespace tarn::core::str {
 
 fmt::Result Utf8Lossy::fmt_display(fmt::Formatter& f) const {
   if (bytes_.is_empty()) return f.pad("");
+  // Replacements for broken sequences with nothing valid between them go
+  // out together: the same text in far fewer writes on broken input.
+  constexpr usize BATCH = 64;
+  char pending[3 * BATCH];
+  usize n = 0;
+  auto flush = [&] {
+    bool ok = n == 0 || f.write_str(Str(pending, n)).is_ok();
+    n = 0;
+    return ok;
+  };
   auto it = chunks();
   for (;;) {
     auto c = it.next();
-    if (c.is_none()) return Ok();
+    if (c.is_none()) return flush() ? fmt::OK : fmt::ERR;
     // Entirely valid: the text is padded like any other.
     if (c->valid.len() == bytes_.len()) return f.pad(c->valid);
-    if (f.write_str(c->valid).is_err()) return Err(fmt::Error{});
-    if (!c->broken.is_empty() && f.write_char(U'\uFFFD').is_err()) return Err(fmt::Error{});
+    if (!c->valid.is_empty() && (!flush() || f.write_str(c->valid).is_err())) return fmt::ERR;
+    if (!c->broken.is_empty()) {
+      if (n == sizeof pending && !flush()) return fmt::ERR;
+      pending[n] = '\xEF', pending[n + 1] = '\xBF', pending[n + 2] = '\xBD';
+      n += 3;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 
 #include "alloc/src/boxed.hpp"
 #include "alloc/src/string.hpp"
@@ -124,6 +125,37 @@ class CStr {
 };
 
 class IntoStringError;
+class CString;
+
+}  // namespace tarn::std::ffi::c_str
+
+// A boxed `CStr`: an owned array of exactly its length, ending in its only
+// NUL. It becomes a `CString` without copying.
+template <>
+class tarn::alloc::boxed::Box<tarn::std::ffi::c_str::CStr> {
+  using CStr = ::tarn::std::ffi::c_str::CStr;
+
+ public:
+  // The empty C string, in a new one-byte array.
+  Box() : inner_(copy(CStr())) {}
+  static Box from(CStr s) { return Box(copy(s)); }
+  Box(Box&&) noexcept = default;
+  Box& operator=(Box&&) noexcept = default;
+
+  CStr as_c_str() const { return CStr::from_bytes_with_nul_unchecked(Bytes(inner_.begin(), inner_.len())); }
+  operator CStr() const { return as_c_str(); }
+  CStr operator*() const { return as_c_str(); }
+  inline ::tarn::std::ffi::c_str::CString into_c_string() &&;
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return as_c_str().fmt_debug(f); }
+
+ private:
+  friend class ::tarn::std::ffi::c_str::CString;
+  explicit Box(Box<u8[]> b) : inner_(static_cast<Box<u8[]>&&>(b)) {}
+  static Box<u8[]> copy(CStr s) { return Vec<u8>::from_slice(s.to_bytes_with_nul()).into_boxed_slice(); }
+  Box<u8[]> inner_;
+};
+
+namespace tarn::std::ffi::c_str {
 
 // An owned C string: a boxed array whose last byte is its only NUL.
 class CString {
@@ -131,10 +163,17 @@ class CString {
   // The empty C string (one NUL byte).
   CString() : CString(from_vec_unchecked(Vec<u8>())) {}
 
+  // From a `String`, a byte vector, a byte slice or a text view. A string
+  // literal converts as its text; a char array does not, since its unused
+  // tail would come along (say `Str::from_c(buf)` or how many bytes).
   template <class B>
+    requires(!::std::is_array_v<::std::remove_reference_t<B>>)
   static Result<CString, NulError> new_(B&& bytes) {
     return new_from_vec(into_vec(static_cast<B&&>(bytes)));
   }
+  static Result<CString, NulError> new_(Str text) { return new_from_vec(into_vec(text)); }
+  template <usize N>
+  static Result<CString, NulError> new_(char (&buf)[N]) = delete;
   TARN_EXPORT static Result<CString, NulError> new_from_vec(Vec<u8> v);
   // `v` must hold no NUL.
   TARN_EXPORT static CString from_vec_unchecked(Vec<u8> v);
@@ -178,7 +217,7 @@ class CString {
     v.set_len(v.len() - 1);
     return v;
   }
-  Box<u8[]> into_boxed_c_str() { return static_cast<Box<u8[]>&&>(inner_); }
+  Box<CStr> into_boxed_c_str() { return Box<CStr>(static_cast<Box<u8[]>&&>(inner_)); }
   TARN_EXPORT Result<String, IntoStringError> into_string();
 
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return as_c_str().fmt_debug(f); }
@@ -199,10 +238,7 @@ class CString {
     return v;
   }
   static Vec<u8> into_vec(Str s) { return into_vec(s.as_bytes()); }
-  template <usize N>
-  static Vec<u8> into_vec(const char (&lit)[N]) {
-    return into_vec(Bytes(reinterpret_cast<const u8*>(lit), N - 1));
-  }
+  friend class ::tarn::alloc::boxed::Box<CStr>;
   Box<u8[]> inner_;
 };
 
@@ -229,6 +265,10 @@ inline CString CStr::to_owned() const {
 inline void CStr::clone_into(CString& target) const { target = to_owned(); }
 
 }  // namespace tarn::std::ffi::c_str
+
+inline tarn::std::ffi::c_str::CString tarn::alloc::boxed::Box<tarn::std::ffi::c_str::CStr>::into_c_string() && {
+  return ::tarn::std::ffi::c_str::CString(static_cast<Box<u8[]>&&>(inner_));
+}
 
 namespace tarn::std::ffi {
 using c_str::CStr;

@@ -19,6 +19,7 @@ namespace tarn::std::ffi::os_str {
 inline Cow<Str> utf8_lossy(Bytes b) { return String::from_utf8_lossy(b); }
 
 class OsString;
+class OsStrMut;
 
 class OsStr {
  public:
@@ -72,6 +73,27 @@ class OsStr {
   sys_common::os_str_bytes::Slice inner_;
 };
 
+// A view whose bytes may change in place (`&mut OsStr`).
+class OsStrMut {
+ public:
+  static OsStrMut from_bytes_mut(Slice<u8> b) { return OsStrMut(b); }
+  Slice<u8> as_bytes_mut() const { return bytes_; }
+  OsStr as_os_str() const { return OsStr::from_bytes(bytes_); }
+  operator OsStr() const { return as_os_str(); }
+  usize len() const { return bytes_.len(); }
+  // ASCII letters only; other bytes stay.
+  void make_ascii_lowercase() const {
+    for (u8& b : bytes_) b = OsStr::lower(b);
+  }
+  void make_ascii_uppercase() const {
+    for (u8& b : bytes_) b = OsStr::upper(b);
+  }
+
+ private:
+  explicit OsStrMut(Slice<u8> b) : bytes_(b) {}
+  Slice<u8> bytes_;
+};
+
 class OsString {
  public:
   OsString() = default;
@@ -113,12 +135,9 @@ class OsString {
   }
   Box<u8[]> into_boxed_os_str() { return inner_.inner.into_boxed_slice(); }
 
-  void make_ascii_lowercase() {
-    for (u8& b : inner_.inner) b = OsStr::lower(b);
-  }
-  void make_ascii_uppercase() {
-    for (u8& b : inner_.inner) b = OsStr::upper(b);
-  }
+  OsStrMut as_mut_os_str() { return OsStrMut::from_bytes_mut(inner_.inner.as_mut_slice()); }
+  void make_ascii_lowercase() { as_mut_os_str().make_ascii_lowercase(); }
+  void make_ascii_uppercase() { as_mut_os_str().make_ascii_uppercase(); }
   Vec<u8>& as_mut_vec() { return inner_.inner; }
 
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return inner_.fmt_debug(f); }
@@ -157,5 +176,6 @@ inline void OsStr::clone_into(OsString& target) const {
 
 namespace tarn::std::ffi {
 using os_str::OsStr;
+using os_str::OsStrMut;
 using os_str::OsString;
 }  // namespace tarn::std::ffi

@@ -45,14 +45,9 @@ core::fmt::Result debug_fmt_bytestring(Bytes b, core::fmt::Formatter& f) {
   return f.write_char(U'"');
 }
 
+// Padded like any text when the bytes are wholly valid.
 core::fmt::Result display_lossy(Bytes b, core::fmt::Formatter& f) {
-  auto chunks = core::str::Utf8Lossy::from_bytes(b).chunks();
-  for (;;) {
-    auto chunk = chunks.next();
-    if (chunk.is_none()) return core::fmt::OK;
-    if (f.write_str(chunk->valid).is_err()) return core::fmt::ERR;
-    if (!chunk->broken.is_empty() && f.write_char(U'\uFFFD').is_err()) return core::fmt::ERR;
-  }
+  return core::str::Utf8Lossy::from_bytes(b).fmt_display(f);
 }
 
 }  // namespace tarn::std::sys_common::os_str_bytes

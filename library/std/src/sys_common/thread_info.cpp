@@ -31,7 +31,7 @@ Option<std::thread::Thread> current_thread() {
 
 void set(Option<Guard> guard, std::thread::Thread thread) {
   RefCell<Option<ThreadInfo>>* cell = THREAD_INFO.get();
-  if (cell == nullptr) core::panicking::panic("cannot access a Thread Local Storage value during or after destruction");
+  if (cell == nullptr) std::thread::local::access_failed(Location::caller());
   if (cell->borrow()->is_some()) core::panicking::panic("assertion failed: c.borrow().is_none()");
   cell->borrow_mut()->insert(ThreadInfo{static_cast<Option<Guard>&&>(guard),
                                         static_cast<std::thread::Thread&&>(thread)});

@@ -114,7 +114,7 @@ class LocalKey {
     }
   }
   // Panics "cannot access a Thread Local Storage value during or after
-  // destruction".
+  // destruction: AccessError".
   template <class F>
   decltype(auto) with(F&& f, const Location& loc = Location::caller()) const {
     T* p = getit_();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace {
@@ -27,7 +28,7 @@ TEST(ToDigit, FollowsTheRadix) {
 }
 
 TEST(ToDigitDeath, RadixAbove36Panics) {
-  EXPECT_DEATH((void)ch::to_digit(U'1', 37), "to_digit: radix is too high \\(maximum 36\\)");
+  EXPECT_PANIC_DEATH((void)ch::to_digit(U'1', 37), "to_digit: radix is too high \\(maximum 36\\)");
 }
 
 TEST(CharConvert, ScalarValuesOnly) {

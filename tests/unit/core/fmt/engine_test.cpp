@@ -1,8 +1,10 @@
 // The engine over hand-built requests, the padding rules, sinks and `format`.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace fmt = tarn::core::fmt;
@@ -105,9 +107,9 @@ TEST(EngineDeathTest, OutOfRangeIndicesAreBoundsPanics) {
   Str pieces[1] = {""};
   PlaceholderSpec bad_pos[1] = {spec(3)};
   PlaceholderSpec bad_width[1] = {spec(0, CountSpec::from_argument(9))};
-  EXPECT_DEATH((void)run(Arguments::new_v1_formatted(pieces, 1, args, 1, bad_pos, 1)),
+  EXPECT_PANIC_DEATH((void)run(Arguments::new_v1_formatted(pieces, 1, args, 1, bad_pos, 1)),
                "index out of bounds: the len is 1 but the index is 3");
-  EXPECT_DEATH((void)run(Arguments::new_v1_formatted(pieces, 1, args, 1, bad_width, 1)),
+  EXPECT_PANIC_DEATH((void)run(Arguments::new_v1_formatted(pieces, 1, args, 1, bad_width, 1)),
                "index out of bounds: the len is 1 but the index is 9");
 }
 
@@ -299,7 +301,7 @@ TEST(Format, CapacityHint) {
 TEST(FormatDeathTest, ArgumentsWithoutPiecesPanic) {
   int a = 1;
   ArgumentV1 args[1] = {{&a, &show_int}};
-  EXPECT_DEATH((void)Arguments::new_v1(nullptr, 0, args, 1).capacity_hint(),
+  EXPECT_PANIC_DEATH((void)Arguments::new_v1(nullptr, 0, args, 1).capacity_hint(),
                "index out of bounds: the len is 0 but the index is 0");
 }
 
@@ -322,3 +324,32 @@ TEST(Format, ArgumentsDisplayIgnoresOwnOptions) {
   EXPECT_EQ(*lit, Str("just text"));
   EXPECT_TRUE(as_str(tarn::format_args("{}", 1)).is_none());
 }
+
+namespace {
+
+// Width then precision, each a presence word followed by the value, with no
+// padding bytes left undefined.
+TEST(FormatterLayout, OptionalCountsArePresenceWordThenValue) {
+  struct Case {
+    Option<usize> width, precision;
+    u64 words[4];
+  } cases[] = {
+      {None, None, {0, 0, 0, 0}},
+      {Some(usize(7)), None, {1, 7, 0, 0}},
+      {None, Some(usize(3)), {0, 0, 1, 3}},
+      {Some(usize(12)), Some(usize(0)), {1, 12, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    Recorder r;
+    fmt::Formatter f{fmt::DynWrite(r)};
+    f.set_width(c.width);
+    f.set_precision(c.precision);
+    u64 words[4];
+    std::memcpy(words, &f, sizeof words);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(words[i], c.words[i]) << i;
+    EXPECT_EQ(f.width(), c.width);
+    EXPECT_EQ(f.precision(), c.precision);
+  }
+}
+
+}  // namespace

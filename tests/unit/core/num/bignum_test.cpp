@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/src/num/bignum.hpp"
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace {
@@ -249,27 +250,27 @@ TEST(Bignum, DebugForm) {
 using BignumDeathTest = ::testing::Test;
 
 TEST_F(BignumDeathTest, CapacityAndPreconditionsPanic) {
-  EXPECT_DEATH(Big32x40::from_small(1).sub(Big32x40::from_small(2)), "assertion failed: noborrow");
-  EXPECT_DEATH(Big32x40::from_small(1).mul_pow2(1280), "assertion failed: digits < 40");
-  EXPECT_DEATH(Big8x3::from_small(1).mul_pow2(24), "assertion failed: digits < 3");
-  EXPECT_DEATH(Big32x40::from_small(1).div_rem_small(0), "assertion failed: other > 0");
-  EXPECT_DEATH(
+  EXPECT_PANIC_DEATH(Big32x40::from_small(1).sub(Big32x40::from_small(2)), "assertion failed: noborrow");
+  EXPECT_PANIC_DEATH(Big32x40::from_small(1).mul_pow2(1280), "assertion failed: digits < 40");
+  EXPECT_PANIC_DEATH(Big8x3::from_small(1).mul_pow2(24), "assertion failed: digits < 3");
+  EXPECT_PANIC_DEATH(Big32x40::from_small(1).div_rem_small(0), "assertion failed: other > 0");
+  EXPECT_PANIC_DEATH(
       {
         Big32x40 q = Big32x40::from_small(0);
         Big32x40 r = q;
         Big32x40::from_small(1).div_rem(Big32x40::from_u64(0), q, r);
       },
       "assertion failed: !d.is_zero\\(\\)");
-  EXPECT_DEATH(FullOps<u32>::full_div_rem(1, 0, 0), "attempt to divide by zero");
+  EXPECT_PANIC_DEATH(FullOps<u32>::full_div_rem(1, 0, 0), "attempt to divide by zero");
   // Stores at position CAPACITY are bounds-check panics.
-  EXPECT_DEATH(Big8x3::from_u64(0xFFFFFF).add_small(1), "the len is 3 but the index is 3");
-  EXPECT_DEATH(Big8x3::from_u64(0xFFFFFF).add(Big8x3::from_small(1)), "the len is 3 but the index is 3");
-  EXPECT_DEATH(Big8x3::from_u64(0x800000).mul_small(2), "the len is 3 but the index is 3");
-  EXPECT_DEATH(Big8x3::from_u64(0x800000).mul_pow2(1), "the len is 3 but the index is 3");
-  EXPECT_DEATH(Big8x3::from_u64(0x10000).mul_digits(Big8x3::from_u64(0x100).digits()),
+  EXPECT_PANIC_DEATH(Big8x3::from_u64(0xFFFFFF).add_small(1), "the len is 3 but the index is 3");
+  EXPECT_PANIC_DEATH(Big8x3::from_u64(0xFFFFFF).add(Big8x3::from_small(1)), "the len is 3 but the index is 3");
+  EXPECT_PANIC_DEATH(Big8x3::from_u64(0x800000).mul_small(2), "the len is 3 but the index is 3");
+  EXPECT_PANIC_DEATH(Big8x3::from_u64(0x800000).mul_pow2(1), "the len is 3 but the index is 3");
+  EXPECT_PANIC_DEATH(Big8x3::from_u64(0x10000).mul_digits(Big8x3::from_u64(0x100).digits()),
                "the len is 3 but the index is 3");
-  EXPECT_DEATH(Big32x40::from_small(1).mul_pow2(1279).mul_small(2), "the len is 40 but the index is 40");
-  EXPECT_DEATH(
+  EXPECT_PANIC_DEATH(Big32x40::from_small(1).mul_pow2(1279).mul_small(2), "the len is 40 but the index is 40");
+  EXPECT_PANIC_DEATH(
       {
         Big8x3 b = Big8x3::from_small(1);
         b.size = 4;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace {
@@ -71,7 +72,7 @@ TEST(ParseDecimal, ExtractSign) {
   auto none = d2f::parse::extract_sign("7");
   EXPECT_EQ(none.sign, Sign::Positive);
   EXPECT_EQ(none.rest, Str("7"));
-  EXPECT_DEATH((void)d2f::parse::extract_sign(""), "index out of bounds");
+  EXPECT_PANIC_DEATH((void)d2f::parse::extract_sign(""), "index out of bounds");
 }
 
 TEST(Dec2fltBlocks, BoundIntermediateDigits) {
@@ -102,7 +103,7 @@ TEST(Dec2fltBlocks, BigToFpRoundsTiesToEven) {
   EXPECT_EQ(d2f::algorithm::big_to_fp(c), (Fp{(u64{1} << 63) + 2, 1}));
   Big32x40 small = Big32x40::from_small(5);
   EXPECT_EQ(d2f::algorithm::big_to_fp(small), (Fp{u64{5} << 61, -61}));
-  EXPECT_DEATH((void)d2f::algorithm::big_to_fp(Big32x40::from_small(0)),
+  EXPECT_PANIC_DEATH((void)d2f::algorithm::big_to_fp(Big32x40::from_small(0)),
                "big_to_fp: unexpectedly, input is zero");
 }
 
@@ -117,8 +118,8 @@ TEST(Dec2fltBlocks, CompareWithHalfUlpAndGetBits) {
   EXPECT_EQ(d2f::num::get_bits(x, 2, 6), 0b1011u);
   EXPECT_EQ(d2f::num::get_bits(x, 0, 64), 0b101100u);
   EXPECT_EQ(d2f::num::to_u64(Big32x40::from_u64(0x123456789ABCDEFull)), 0x123456789ABCDEFull);
-  EXPECT_DEATH((void)d2f::num::get_bits(x, 0, 65), "assertion failed: end - start <= 64");
-  EXPECT_DEATH((void)d2f::num::to_u64(pow2(64)), "assertion failed: x.bit_length\\(\\) < 64");
+  EXPECT_PANIC_DEATH((void)d2f::num::get_bits(x, 0, 65), "assertion failed: end - start <= 64");
+  EXPECT_PANIC_DEATH((void)d2f::num::to_u64(pow2(64)), "assertion failed: x.bit_length\\(\\) < 64");
 }
 
 TEST(Dec2fltBlocks, DigitsToBig) {
@@ -175,8 +176,8 @@ TEST(Dec2fltTable, EveryRowIsTheRoundedPower) {
     }
     ASSERT_EQ(d2f::algorithm::power_of_ten(static_cast<tarn::i16>(e)), want) << e;
   }
-  EXPECT_DEATH((void)d2f::algorithm::power_of_ten(-306), "assertion failed: e >= table::MIN_E");
-  EXPECT_DEATH((void)d2f::algorithm::power_of_ten(306), "index out of bounds");
+  EXPECT_PANIC_DEATH((void)d2f::algorithm::power_of_ten(-306), "assertion failed: e >= table::MIN_E");
+  EXPECT_PANIC_DEATH((void)d2f::algorithm::power_of_ten(306), "index out of bounds");
 }
 
 TEST(RawFloat, DecodeAndClassify) {
@@ -202,8 +203,8 @@ TEST(RawFloat, DecodeAndClassify) {
   EXPECT_EQ(R64::short_fast_pow10(22), 1e22);
   EXPECT_EQ(R32::short_fast_pow10(10), 1e10f);
   EXPECT_EQ(R64::from_int((u64{1} << 53) + 1), 9007199254740992.0);
-  EXPECT_DEATH((void)R64::short_fast_pow10(23), "index out of bounds");
-  EXPECT_DEATH((void)R32::short_fast_pow10(11), "index out of bounds");
+  EXPECT_PANIC_DEATH((void)R64::short_fast_pow10(23), "index out of bounds");
+  EXPECT_PANIC_DEATH((void)R32::short_fast_pow10(11), "index out of bounds");
 }
 
 }  // namespace

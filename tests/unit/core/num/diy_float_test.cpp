@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/src/num/diy_float.hpp"
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace {
@@ -63,10 +64,10 @@ TEST(DiyFloat, DebugForm) {
 using DiyFloatDeathTest = ::testing::Test;
 
 TEST_F(DiyFloatDeathTest, NormalizeToRefusesLosingBitsOrShiftingRight) {
-  EXPECT_DEATH((void)(Fp{1, 0}.normalize_to(1)), "assertion failed: edelta >= 0");
-  EXPECT_DEATH((void)(Fp{3, 0}.normalize_to(-63)),
+  EXPECT_PANIC_DEATH((void)(Fp{1, 0}.normalize_to(1)), "assertion failed: edelta >= 0");
+  EXPECT_PANIC_DEATH((void)(Fp{3, 0}.normalize_to(-63)),
                "assertion failed: `\\(left == right\\)`\n  left: `1`,\n right: `3`");
-  EXPECT_DEATH((void)(Fp{3, 0}.normalize_to(-100)), "left: `0`,\n right: `3`");
+  EXPECT_PANIC_DEATH((void)(Fp{3, 0}.normalize_to(-100)), "left: `0`,\n right: `3`");
 }
 
 }  // namespace

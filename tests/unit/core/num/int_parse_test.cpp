@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace {
@@ -148,9 +149,9 @@ TEST(IntParse, EdgesOfEveryWidth) {
 }
 
 TEST(IntParseDeath, BadRadixPanicsBeforeAnyOtherCheck) {
-  EXPECT_DEATH((void)num::from_str_radix<tarn::i32>("", 1),
+  EXPECT_PANIC_DEATH((void)num::from_str_radix<tarn::i32>("", 1),
                "from_str_radix_int: must lie in the range `\\[2, 36\\]` - found 1");
-  EXPECT_DEATH((void)num::from_str_radix<tarn::u8>("1", 37),
+  EXPECT_PANIC_DEATH((void)num::from_str_radix<tarn::u8>("1", 37),
                "from_str_radix_int: must lie in the range `\\[2, 36\\]` - found 37");
 }
 

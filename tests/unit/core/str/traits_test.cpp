@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace {
@@ -23,17 +24,17 @@ TEST(StrSlicing, GivesSubTextOnBoundaries) {
 }
 
 TEST(StrSlicingDeath, NamesTheFault) {
-  EXPECT_DEATH(str::slice(kHello, 0, 2),
+  EXPECT_PANIC_DEATH(str::slice(kHello, 0, 2),
                "byte index 2 is not a char boundary; it is inside '\xC3\xA9' \\(bytes 1\\.\\.3\\) "
                "of `h\xC3\xA9llo`'");
-  EXPECT_DEATH(str::slice(kHello, 2, 3), "byte index 2 is not a char boundary");
+  EXPECT_PANIC_DEATH(str::slice(kHello, 2, 3), "byte index 2 is not a char boundary");
   // A character that is not printable shows in its escaped form.
   static const Str zw("a\xE2\x80\x8B");  // U+200B ZERO WIDTH SPACE
-  EXPECT_DEATH(str::slice(zw, 0, 2), "inside '\\\\u\\{200b\\}' \\(bytes 1\\.\\.4\\)");
-  EXPECT_DEATH(str::slice(kHello, 0, 10), "byte index 10 is out of bounds of `h\xC3\xA9llo`'");
-  EXPECT_DEATH(str::slice(kHello, 7, 3), "byte index 7 is out of bounds of");
-  EXPECT_DEATH(str::slice(kHello, 3, 1), "begin <= end \\(3 <= 1\\) when slicing `h\xC3\xA9llo`'");
-  EXPECT_DEATH(str::slice_inclusive(kHello, 0, static_cast<usize>(-1)),
+  EXPECT_PANIC_DEATH(str::slice(zw, 0, 2), "inside '\\\\u\\{200b\\}' \\(bytes 1\\.\\.4\\)");
+  EXPECT_PANIC_DEATH(str::slice(kHello, 0, 10), "byte index 10 is out of bounds of `h\xC3\xA9llo`'");
+  EXPECT_PANIC_DEATH(str::slice(kHello, 7, 3), "byte index 7 is out of bounds of");
+  EXPECT_PANIC_DEATH(str::slice(kHello, 3, 1), "begin <= end \\(3 <= 1\\) when slicing `h\xC3\xA9llo`'");
+  EXPECT_PANIC_DEATH(str::slice_inclusive(kHello, 0, static_cast<usize>(-1)),
                "attempted to index str up to maximum usize");
 }
 
@@ -42,10 +43,10 @@ TEST(StrSlicingDeath, QuotesAtMost256BytesCutToABoundary) {
   static std::string text = std::string(255, 'a') + "\xC3\xA9" + std::string(43, 'b');
   Str s(text.data(), text.size());
   std::string quoted = std::string(255, 'a');
-  EXPECT_DEATH(str::slice(s, 0, 400), "out of bounds of `" + quoted + "`\\[\\.\\.\\.\\]'");
+  EXPECT_PANIC_DEATH(str::slice(s, 0, 400), "out of bounds of `" + quoted + "`\\[\\.\\.\\.\\]'");
   static std::string plain(300, 'c');
   Str p(plain.data(), plain.size());
-  EXPECT_DEATH(str::slice(p, 5, 2), "when slicing `" + std::string(256, 'c') + "`\\[\\.\\.\\.\\]'");
+  EXPECT_PANIC_DEATH(str::slice(p, 5, 2), "when slicing `" + std::string(256, 'c') + "`\\[\\.\\.\\.\\]'");
 }
 
 TEST(ParseBool, AcceptsOnlyTheTwoWords) {

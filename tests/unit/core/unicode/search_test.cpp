@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/src/unicode/search.hpp"
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace {
@@ -119,7 +120,7 @@ constexpr uint8_t kTruncated[] = {0x10, 0x81};
 TEST(CheckPrintable, ATruncatedTwoByteLengthPanics) {
   // A walk that stops before the broken length never reads it.
   EXPECT_TRUE(search::check_printable(0x03, kGroups, kLows, kTruncated));
-  EXPECT_DEATH(search::check_printable(0x20, kGroups, kLows, kTruncated),
+  EXPECT_PANIC_DEATH(search::check_printable(0x20, kGroups, kLows, kTruncated),
                "called `Option::unwrap\\(\\)` on a `None` value");
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 using tarn::std::ffi::CStr;
@@ -16,6 +17,7 @@ namespace {
 
 Vec<u8> vec_of(std::vector<u8> b) { return Vec<u8>::from_slice(Bytes(b.data(), b.size())); }
 std::vector<u8> bytes_of(Bytes b) { return std::vector<u8>(b.begin(), b.end()); }
+std::string str(const String& s) { return std::string(s.as_str().data(), s.len()); }
 
 TEST(CString, NewAppendsOneNulAndRejectsInteriorNul) {
   struct Case {
@@ -138,7 +140,7 @@ TEST(CStr, IndexFrom) {
   EXPECT_STREQ(tail.as_ptr(), "b");
   CStr empty = s.as_c_str().index_from(2);
   EXPECT_EQ(empty.to_bytes().len(), 0u);
-  EXPECT_DEATH(s.as_c_str().index_from(3), "index out of bounds: the len is 3 but the index is 3");
+  EXPECT_PANIC_DEATH(s.as_c_str().index_from(3), "index out of bounds: the len is 3 but the index is 3");
 }
 
 TEST(CStr, ComparisonIgnoresTheNul) {
@@ -160,6 +162,43 @@ TEST(CStr, LossyAndStrictText) {
   EXPECT_TRUE(lossy == Str("o\xEF\xBF\xBDk"));
   CString good = CString::new_("ok").unwrap();
   EXPECT_TRUE(good.as_c_str().to_string_lossy().is_borrowed());
+}
+
+// A char array is not text of its whole size: it must be turned into a view
+// of the bytes meant, or it does not compile.
+template <class A>
+concept CStringFrom = requires(A&& a) { CString::new_(static_cast<A&&>(a)); };
+static_assert(!CStringFrom<char (&)[16]>);
+static_assert(CStringFrom<Str> && CStringFrom<Bytes> && CStringFrom<String>);
+
+TEST(CString, CharBufferConvertsAsTheViewItIsGiven) {
+  char buf[16] = "abc";
+  CString s = CString::new_(Str::from_c(buf)).unwrap();
+  EXPECT_EQ(s.len_with_nul(), 4u);
+  EXPECT_STREQ(s.as_ptr(), "abc");
+  CString two = CString::new_(Bytes(reinterpret_cast<const u8*>(buf), 2)).unwrap();
+  EXPECT_STREQ(two.as_ptr(), "ab");
+}
+
+TEST(BoxedCStr, DefaultCopyAndBackToCString) {
+  Box<CStr> empty;
+  EXPECT_EQ(empty.as_c_str().to_bytes_with_nul().len(), 1u);
+  EXPECT_EQ(empty.as_c_str().to_bytes_with_nul()[0], 0);
+
+  CString owner = CString::new_("copy me").unwrap();
+  Box<CStr> copy = Box<CStr>::from(owner.as_c_str());
+  EXPECT_NE(copy.as_c_str().as_ptr(), owner.as_ptr());  // its own array
+  EXPECT_TRUE(copy.as_c_str() == owner.as_c_str());
+  EXPECT_EQ(str(tarn::format("{:?}", copy)), "\"copy me\"");
+
+  // No copy either way between a CString and its boxed form.
+  CString s = CString::new_("round").unwrap();
+  const char* p = s.as_ptr();
+  Box<CStr> boxed = s.into_boxed_c_str();
+  EXPECT_EQ(boxed.as_c_str().as_ptr(), p);
+  CString back = static_cast<Box<CStr>&&>(boxed).into_c_string();
+  EXPECT_EQ(back.as_ptr(), p);
+  EXPECT_STREQ(back.as_ptr(), "round");
 }
 
 }  // namespace

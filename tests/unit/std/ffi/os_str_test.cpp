@@ -77,6 +77,51 @@ TEST(OsString, GrowthAndAsciiCase) {
   EXPECT_TRUE(OsStr::from_str("a") < OsStr::from_str("ab"));
 }
 
+TEST(OsStr, DisplayPadsWhollyValidBytesOnly) {
+  struct Case {
+    std::vector<u8> in;
+    const char* out;
+  } cases[] = {
+      {{'a', 'b'}, "[   ab]"},
+      {{}, "[     ]"},
+      {{'a', 0xFF}, "[a\xEF\xBF\xBD]"},  // lossy: no padding
+  };
+  for (const Case& c : cases) {
+    OsString s = os(c.in);
+    EXPECT_EQ(str(tarn::format("[{:>5}]", s.as_os_str()).as_str()), c.out);
+    EXPECT_EQ(str(tarn::format("[{:>5}]", s).as_str()), c.out);
+  }
+  EXPECT_EQ(str(tarn::format("[{:*^6}]", OsStr::from_str("ab")).as_str()), "[**ab**]");
+}
+
+TEST(OsStr, AsciiCaseInPlaceThroughAMutableView) {
+  struct Case {
+    const char* in;
+    bool upper;
+    const char* out;
+  } cases[] = {
+      {"MiXeD 9 \xC3\x87", false, "mixed 9 \xC3\x87"},
+      {"MiXeD 9 \xC3\xA7", true, "MIXED 9 \xC3\xA7"},
+      {"", true, ""},
+  };
+  for (const Case& c : cases) {
+    OsString s = OsString::from(Str::from_c(c.in));
+    const u8* before = s.as_bytes().ptr;
+    tarn::std::ffi::OsStrMut view = s.as_mut_os_str();
+    if (c.upper)
+      view.make_ascii_uppercase();
+    else
+      view.make_ascii_lowercase();
+    EXPECT_TRUE(s == Str::from_c(c.out)) << c.in;
+    EXPECT_EQ(s.as_bytes().ptr, before);
+  }
+  u8 raw[] = {'A', 0x80, 'z'};
+  tarn::std::ffi::OsStrMut::from_bytes_mut(Slice<u8>(raw, 3)).make_ascii_lowercase();
+  EXPECT_EQ(raw[0], 'a');
+  EXPECT_EQ(raw[1], 0x80);
+  EXPECT_EQ(raw[2], 'z');
+}
+
 TEST(Wtf8, SurrogatesEncodeAndDisplayLossy) {
   Wtf8Buf w = Wtf8Buf::from_str("a");
   w.push_code_point_unchecked(CodePoint{0xD800});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace io = tarn::std::io;
@@ -138,8 +139,8 @@ TEST(DebugForms, Wtf8) {
   w.push_str("b");
   EXPECT_EQ(dbg(w), "\"a\\\"\\u{d83d}b\"");
   EXPECT_EQ(disp(w), "a\"\xEF\xBF\xBD" "b");
-  EXPECT_DEATH(tarn::std::sys_common::wtf8::slice_error_fail(w, 3, 1), "assertion failed: begin <= end");
-  EXPECT_DEATH(tarn::std::sys_common::wtf8::slice_error_fail(w, 1, 3),
+  EXPECT_PANIC_DEATH(tarn::std::sys_common::wtf8::slice_error_fail(w, 3, 1), "assertion failed: begin <= end");
+  EXPECT_PANIC_DEATH(tarn::std::sys_common::wtf8::slice_error_fail(w, 1, 3),
                "index 1 and/or 3 in `a\".*` do not lie on character boundary");
 }
 

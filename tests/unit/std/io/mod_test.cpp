@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
+
 #include "scripted.hpp"
 
 namespace io = tarn::std::io;
@@ -243,7 +245,7 @@ TEST(IoSliceAdvance, Cases) {
   }
   std::string s3 = "abc";
   IoSlice one(bytes(s3));
-  EXPECT_DEATH(one.advance(4), "advancing IoSlice beyond its length");
+  EXPECT_PANIC_DEATH(one.advance(4), "advancing IoSlice beyond its length");
   IoSliceMut m(tarn::Slice<u8>(reinterpret_cast<u8*>(s3.data()), 3));
   m.advance(3);
   EXPECT_EQ(m.len(), 0u);

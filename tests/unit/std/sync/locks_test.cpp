@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 using tarn::Duration;
@@ -88,13 +89,13 @@ TEST(RwLock, ReadersShareWritersExclude) {
 
 TEST(RwLock, SelfDeadlocksPanic) {
   static plat::rwlock::RWLock hook;
-  EXPECT_DEATH(
+  EXPECT_PANIC_DEATH(
       {
         hook.write();
         hook.read();
       },
       "rwlock read lock would result in deadlock");
-  EXPECT_DEATH(
+  EXPECT_PANIC_DEATH(
       {
         hook.write();
         hook.write();
@@ -149,7 +150,7 @@ TEST(Condvar, BoundToItsFirstMutex) {
   Mutex<int> a(0), b(0);
   Condvar cv;
   (void)cv.wait_timeout(a.lock().unwrap(), Duration::zero());
-  EXPECT_DEATH((void)cv.wait_timeout(b.lock().unwrap(), Duration::zero()),
+  EXPECT_PANIC_DEATH((void)cv.wait_timeout(b.lock().unwrap(), Duration::zero()),
                "attempted to use a condition variable with two mutexes");
   auto again = cv.wait_timeout(a.lock().unwrap(), Duration::zero());
   EXPECT_TRUE(again.is_ok());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 #include "support/tracked.hpp"
 
@@ -36,7 +37,7 @@ TEST(Once, PoisonWithoutPanicThenForce) {
   });
   EXPECT_FALSE(o.is_completed());
   EXPECT_EQ(o.state_word(), once::POISONED);
-  EXPECT_DEATH(o.call_once([] {}), "Once instance has previously been poisoned");
+  EXPECT_PANIC_DEATH(o.call_once([] {}), "Once instance has previously been poisoned");
   bool saw_poison = false;
   o.call_once_force([&](OnceState& s) { saw_poison = s.poisoned(); });
   EXPECT_TRUE(saw_poison);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "panic_unwind/src/lib.hpp"
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 using tarn::AnyRaw;
@@ -86,7 +87,7 @@ TEST(Poison, PanickingInitialiserPoisonsTheOnce) {
   Once o;
   EXPECT_TRUE(panics([&] { o.call_once([] { raise(1); }); }));
   EXPECT_FALSE(o.is_completed());
-  EXPECT_DEATH(o.call_once([] {}), "Once instance has previously been poisoned");
+  EXPECT_PANIC_DEATH(o.call_once([] {}), "Once instance has previously been poisoned");
   bool saw_poison = false;
   o.call_once_force([&](OnceState& s) { saw_poison = s.poisoned(); });
   EXPECT_TRUE(saw_poison);

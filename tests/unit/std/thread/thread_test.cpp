@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 #include "std/src/sys/unix/weak.hpp"
 #include "support/tracked.hpp"
@@ -81,8 +82,19 @@ TEST(Spawn, CreationFailureIsAnErrorAndReleasesTheClosure) {
 
 TEST(Thread, InteriorNulInNamePanics) {
   String n = String::from(Str("a\0b", 3));
-  EXPECT_DEATH((void)Thread::new_(Some(static_cast<String&&>(n))),
+  EXPECT_PANIC_DEATH((void)Thread::new_(Some(static_cast<String&&>(n))),
                "thread name may not contain interior null bytes: NulError\\(1, \\[97, 0, 98\\]\\)");
+}
+
+// A `Thread` handle's count is an `Arc`'s strong count.
+TEST(Thread, CloneCountOverflowStopsWithTheTrap) {
+  EXPECT_EXIT(
+      {
+        Arc<int> a = Arc<int>::new_(1);
+        const_cast<tarn::alloc::sync::ArcInner<int>*>(a.inner())->strong.store(tarn::alloc::sync::MAX_REFCOUNT + 1);
+        (void)a.clone();
+      },
+      testing::KilledBySignal(SIGILL), "");
 }
 
 TEST(Thread, ForeignThreadGetsAnUnnamedHandleWithAFreshId) {

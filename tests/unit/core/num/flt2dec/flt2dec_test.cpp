@@ -6,6 +6,7 @@
 
 #include "core/src/num/flt2dec/mod.hpp"
 #include "float_test_support.hpp"
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace {
@@ -318,19 +319,19 @@ TEST_F(Flt2decDeathTest, LayoutPreconditionsPanic) {
                    Part::Zero(0), Part::Zero(0), Part::Zero(0)};
   u8 digits[17];
   u8 z[] = {'0', '1'};
-  EXPECT_DEATH(flt2dec::digits_to_dec_str(Bytes(), 1, 0, parts), "assertion failed: !buf.is_empty\\(\\)");
-  EXPECT_DEATH(flt2dec::digits_to_dec_str(Bytes(z, 2), 1, 0, parts), "assertion failed: buf\\[0\\] > b'0'");
-  EXPECT_DEATH(flt2dec::digits_to_exp_str(Bytes(z + 1, 1), 1, 0, false, Slice<Part>(parts, 5)),
+  EXPECT_PANIC_DEATH(flt2dec::digits_to_dec_str(Bytes(), 1, 0, parts), "assertion failed: !buf.is_empty\\(\\)");
+  EXPECT_PANIC_DEATH(flt2dec::digits_to_dec_str(Bytes(z, 2), 1, 0, parts), "assertion failed: buf\\[0\\] > b'0'");
+  EXPECT_PANIC_DEATH(flt2dec::digits_to_exp_str(Bytes(z + 1, 1), 1, 0, false, Slice<Part>(parts, 5)),
                "assertion failed: parts.len\\(\\) >= 6");
-  EXPECT_DEATH(flt2dec::to_shortest_str(1.0, Sign::Minus, 0, Slice<u8>(digits, 16), parts),
+  EXPECT_PANIC_DEATH(flt2dec::to_shortest_str(1.0, Sign::Minus, 0, Slice<u8>(digits, 16), parts),
                "assertion failed: buf.len\\(\\) >= MAX_SIG_DIGITS");
-  EXPECT_DEATH(flt2dec::to_shortest_exp_str(1.0, Sign::Minus, DecBounds{1, 0}, false, digits, parts),
+  EXPECT_PANIC_DEATH(flt2dec::to_shortest_exp_str(1.0, Sign::Minus, DecBounds{1, 0}, false, digits, parts),
                "assertion failed: dec_bounds.0 <= dec_bounds.1");
-  EXPECT_DEATH(flt2dec::to_exact_exp_str(1.0, Sign::Minus, 0, false, digits, parts),
+  EXPECT_PANIC_DEATH(flt2dec::to_exact_exp_str(1.0, Sign::Minus, 0, false, digits, parts),
                "assertion failed: ndigits > 0");
-  EXPECT_DEATH(flt2dec::to_exact_exp_str(1.0, Sign::Minus, 30, false, digits, parts),
+  EXPECT_PANIC_DEATH(flt2dec::to_exact_exp_str(1.0, Sign::Minus, 30, false, digits, parts),
                "assertion failed: buf.len\\(\\) >= ndigits \\|\\| buf.len\\(\\) >= maxlen");
-  EXPECT_DEATH(flt2dec::to_exact_fixed_str(1.0, Sign::Minus, 0, digits, parts),
+  EXPECT_PANIC_DEATH(flt2dec::to_exact_fixed_str(1.0, Sign::Minus, 0, digits, parts),
                "assertion failed: buf.len\\(\\) >= maxlen");
 }
 

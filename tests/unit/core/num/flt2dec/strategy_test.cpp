@@ -10,6 +10,7 @@
 #include "core/src/num/flt2dec/strategy/dragon.hpp"
 #include "core/src/num/flt2dec/strategy/grisu.hpp"
 #include "float_test_support.hpp"
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace {
@@ -183,20 +184,20 @@ using GrisuDeathTest = ::testing::Test;
 
 TEST_F(GrisuDeathTest, PreconditionsPanic) {
   u8 buf[17];
-  EXPECT_DEATH((void)grisu::format_shortest_opt(Decoded{0, 1, 1, 0, true}, buf), "assertion failed: d.mant > 0");
-  EXPECT_DEATH((void)grisu::format_shortest_opt(Decoded{4, 0, 1, 0, true}, buf), "assertion failed: d.minus > 0");
-  EXPECT_DEATH((void)grisu::format_shortest_opt(Decoded{4, 1, 0, 0, true}, buf), "assertion failed: d.plus > 0");
-  EXPECT_DEATH((void)grisu::format_shortest_opt(Decoded{~u64(0), 1, 1, 0, true}, buf),
+  EXPECT_PANIC_DEATH((void)grisu::format_shortest_opt(Decoded{0, 1, 1, 0, true}, buf), "assertion failed: d.mant > 0");
+  EXPECT_PANIC_DEATH((void)grisu::format_shortest_opt(Decoded{4, 0, 1, 0, true}, buf), "assertion failed: d.minus > 0");
+  EXPECT_PANIC_DEATH((void)grisu::format_shortest_opt(Decoded{4, 1, 0, 0, true}, buf), "assertion failed: d.plus > 0");
+  EXPECT_PANIC_DEATH((void)grisu::format_shortest_opt(Decoded{~u64(0), 1, 1, 0, true}, buf),
                "assertion failed: d.mant.checked_add\\(d.plus\\).is_some\\(\\)");
-  EXPECT_DEATH((void)grisu::format_shortest_opt(Decoded{4, 5, 1, 0, true}, buf),
+  EXPECT_PANIC_DEATH((void)grisu::format_shortest_opt(Decoded{4, 5, 1, 0, true}, buf),
                "assertion failed: d.mant.checked_sub\\(d.minus\\).is_some\\(\\)");
-  EXPECT_DEATH((void)grisu::format_shortest_opt(Decoded{u64(1) << 61, 1, 1, 0, true}, buf),
+  EXPECT_PANIC_DEATH((void)grisu::format_shortest_opt(Decoded{u64(1) << 61, 1, 1, 0, true}, buf),
                "assertion failed: d.mant \\+ d.plus < \\(1 << 61\\)");
-  EXPECT_DEATH((void)grisu::format_exact_opt(Decoded{u64(1) << 61, 1, 1, 0, true}, buf, 0),
+  EXPECT_PANIC_DEATH((void)grisu::format_exact_opt(Decoded{u64(1) << 61, 1, 1, 0, true}, buf, 0),
                "assertion failed: d.mant < \\(1 << 61\\)");
-  EXPECT_DEATH((void)grisu::format_exact_opt(Decoded{4, 1, 1, 0, true}, Slice<u8>(), 0),
+  EXPECT_PANIC_DEATH((void)grisu::format_exact_opt(Decoded{4, 1, 1, 0, true}, Slice<u8>(), 0),
                "assertion failed: !buf.is_empty\\(\\)");
-  EXPECT_DEATH((void)grisu::cached_power(i16(-2000)), "index out of bounds: the len is 81");
+  EXPECT_PANIC_DEATH((void)grisu::cached_power(i16(-2000)), "index out of bounds: the len is 81");
 }
 
 }  // namespace

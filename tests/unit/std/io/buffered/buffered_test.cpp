@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/panic.hpp"
+
 #include "../scripted.hpp"
 #include "std/src/panic.hpp"
 
@@ -191,7 +193,7 @@ TEST(BufWriter, IntoInner) {
   EXPECT_EQ(buffered(back), "xy");
   back.get_mut().accept.push_back(-EIO);
   back.get_mut().accept.push_back(-EIO);
-  EXPECT_DEATH(bad.get_mut(), "called `Option::unwrap\\(\\)` on a `None` value");
+  EXPECT_PANIC_DEATH(bad.get_mut(), "called `Option::unwrap\\(\\)` on a `None` value");
 }
 
 TEST(BufWriter, VectoredFollowsTheSameSteps) {

@@ -1,0 +1,234 @@
+// The file system on Linux: files by descriptor, metadata through statx
+// (probed once per process) or the classic stat calls, directory streams,
+// links, copying, and the descriptor-based walk that removes a tree.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <atomic>
+
+#include "alloc/src/sync.hpp"
+#include "std/src/ffi/c_str.hpp"
+#include "std/src/io/error.hpp"
+#include "std/src/io/mod.hpp"
+#include "std/src/path.hpp"
+#include "std/src/sys/unix/fd.hpp"
+#include "std/src/time.hpp"
+
+namespace tarn::std::sys::unix_::fs {
+
+using path::Path;
+using path::PathBuf;
+
+// The path as a C string; an interior NUL is the InvalidInput error
+// "data provided contains a nul byte" and no call is made.
+TARN_EXPORT io::Result<ffi::CString> cstr(Path p);
+
+// 0 not probed yet, 1 statx unavailable, 2 available.
+TARN_EXPORT extern ::std::atomic<u8> STATX_STATE;
+
+// The glibc encoding of a (major, minor) device number.
+constexpr u64 makedev(u64 major, u64 minor) {
+  return ((major & 0xFFF) << 8) | ((major & ~u64(0xFFF)) << 32) | (minor & 0xFF) | ((minor & ~u64(0xFF)) << 12);
+}
+
+struct StatxExtra {
+  u32 stx_mask;
+  i64 btime_sec;
+  u32 btime_nsec;
+};
+
+class TARN_EXPORT FilePermissions {
+ public:
+  explicit FilePermissions(u32 mode) : mode_(mode) {}
+  bool readonly() const { return (mode_ & 0222) == 0; }
+  void set_readonly(bool ro) { mode_ = ro ? mode_ & ~u32(0222) : mode_ | 0222; }
+  u32 mode() const { return mode_; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("FilePermissions").field("mode", mode_).finish();
+  }
+  friend bool operator==(FilePermissions, FilePermissions) = default;
+
+ private:
+  u32 mode_;
+};
+
+class TARN_EXPORT FileType {
+ public:
+  explicit FileType(u32 mode) : mode_(mode) {}
+  bool is(u32 type) const { return (mode_ & S_IFMT) == type; }
+  bool is_dir() const { return is(S_IFDIR); }
+  bool is_file() const { return is(S_IFREG); }
+  bool is_symlink() const { return is(S_IFLNK); }
+  u32 mode() const { return mode_; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("FileType").field("mode", mode_).finish();
+  }
+  friend bool operator==(FileType, FileType) = default;
+
+ private:
+  u32 mode_;
+};
+
+// A whole stat record, plus the statx extras when it came from statx.
+class TARN_EXPORT FileAttr {
+ public:
+  explicit FileAttr(const struct stat64& st, Option<StatxExtra> extra = None) : stat_(st), extra_(extra) {}
+  u64 size() const { return static_cast<u64>(stat_.st_size); }
+  FilePermissions perm() const { return FilePermissions(stat_.st_mode); }
+  FileType file_type() const { return FileType(stat_.st_mode); }
+  io::Result<::tarn::std::time::SystemTime> modified() const;
+  io::Result<::tarn::std::time::SystemTime> accessed() const;
+  io::Result<::tarn::std::time::SystemTime> created() const;
+  const struct stat64& as_inner() const { return stat_; }
+  Option<StatxExtra> statx_extra() const { return extra_; }
+
+ private:
+  struct stat64 stat_;
+  Option<StatxExtra> extra_;
+};
+
+class TARN_EXPORT OpenOptions {
+ public:
+  bool read = false, write = false, append = false, truncate = false, create = false, create_new = false;
+  i32 custom_flags = 0;
+  u32 mode = 0666;
+
+  // The flag tables; raw OS error EINVAL for the combinations that make no
+  // sense, before any call.
+  io::Result<i32> get_access_mode() const;
+  io::Result<i32> get_creation_mode() const;
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
+};
+
+class TARN_EXPORT File : public io::Read<File>, public io::Write<File> {
+ public:
+  explicit File(FileDesc fd) : fd_(static_cast<FileDesc&&>(fd)) {}
+  static io::Result<File> open(Path p, const OpenOptions& opts);
+  static io::Result<File> open_c(ffi::CStr p, const OpenOptions& opts);
+
+  io::Result<FileAttr> file_attr() const;
+  io::Result<Unit> fsync() const;
+  io::Result<Unit> datasync() const;
+  io::Result<Unit> truncate(u64 size) const;
+  io::Result<Unit> set_permissions(FilePermissions perm) const;
+  io::Result<File> duplicate() const;
+  io::Result<u64> seek(io::SeekFrom pos) const;
+
+  io::Result<usize> read(Slice<u8> buf) const { return fd_.read(buf); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) const { return fd_.read_vectored(bufs); }
+  io::Result<usize> read_to_end(Vec<u8>& buf) const { return fd_.read_to_end(buf); }
+  io::Result<usize> read_at(Slice<u8> buf, u64 offset) const { return fd_.read_at(buf, offset); }
+  io::Initializer initializer() const { return io::Initializer::nop(); }
+  io::Result<usize> write(Bytes data) const { return fd_.write(data); }
+  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) const { return fd_.write_vectored(bufs); }
+  bool is_write_vectored() const { return true; }
+  io::Result<usize> write_at(Bytes data, u64 offset) const { return fd_.write_at(data, offset); }
+  io::Result<Unit> flush() const { return Ok(); }
+
+  const FileDesc& fd() const { return fd_; }
+  FileDesc into_fd() { return static_cast<FileDesc&&>(fd_); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
+
+ private:
+  FileDesc fd_;
+};
+
+// The open stream and the path it was opened with, shared by the iterator
+// and every entry it handed out.
+class TARN_EXPORT InnerReadDir {
+ public:
+  InnerReadDir(DIR* d, PathBuf root) : dirp(d), root(static_cast<PathBuf&&>(root)) {}
+  InnerReadDir(const InnerReadDir&) = delete;
+  ~InnerReadDir();
+  DIR* dirp;
+  PathBuf root;
+};
+
+// The record of one entry (inode, offset, record length, type and name) and
+// a counted reference to its directory. Short names are kept inline so that
+// handing entries out does not copy a whole 280-byte record each time.
+class TARN_EXPORT DirEntry {
+ public:
+  DirEntry(const struct dirent64& e, Arc<InnerReadDir> dir);
+  DirEntry(DirEntry&&) = default;
+  DirEntry& operator=(DirEntry&&) = default;
+  PathBuf path() const { return dir_->root.join(Path::from_bytes(name_bytes())); }
+  ffi::OsString file_name() const { return ffi::OsString::from_vec(Vec<u8>::from_slice(name_bytes())); }
+  io::Result<FileAttr> metadata() const;
+  // From d_type without a call when the stream reports it.
+  io::Result<FileType> file_type() const;
+  u64 ino() const { return ino_; }
+  i64 off() const { return off_; }
+  u16 reclen() const { return reclen_; }
+  u8 d_type() const { return type_; }
+  Bytes name_bytes() const {
+    return len_ == LONG ? Bytes(long_.begin(), long_.len() - 1) : Bytes(reinterpret_cast<const u8*>(short_), len_);
+  }
+  const char* name_ptr() const { return len_ == LONG ? reinterpret_cast<const char*>(long_.begin()) : short_; }
+
+ private:
+  static constexpr u8 LONG = 0xFF;
+  static constexpr usize SHORT = 31;
+  u64 ino_;
+  i64 off_;
+  u16 reclen_;
+  u8 type_;
+  u8 len_;  // of a short name, or LONG
+  char short_[SHORT + 1];
+  Box<u8[]> long_;  // a longer name with its NUL
+  Arc<InnerReadDir> dir_;
+};
+
+class TARN_EXPORT ReadDir {
+ public:
+  explicit ReadDir(Arc<InnerReadDir> inner) : inner_(static_cast<Arc<InnerReadDir>&&>(inner)) {}
+  // Never "." or "..". An error ends the stream and is reported once.
+  Option<io::Result<DirEntry>> next();
+  // The same as the record itself, valid until the next call; null at the
+  // end. For wrappers that build their own entry from it.
+  io::Result<const struct dirent64*> next_record();
+  const Arc<InnerReadDir>& inner() const { return inner_; }
+  Path root() const { return inner_->root.as_path(); }
+
+ private:
+  Arc<InnerReadDir> inner_;
+  bool end_of_stream_ = false;
+};
+
+class TARN_EXPORT DirBuilder {
+ public:
+  u32 mode = 0777;
+  io::Result<Unit> mkdir(Path p) const;
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("DirBuilder").field("mode", mode).finish();
+  }
+};
+
+TARN_EXPORT io::Result<FileAttr> stat(Path p);
+TARN_EXPORT io::Result<FileAttr> lstat(Path p);
+TARN_EXPORT io::Result<ReadDir> readdir(Path p);
+TARN_EXPORT io::Result<Unit> unlink(Path p);
+TARN_EXPORT io::Result<Unit> rmdir(Path p);
+TARN_EXPORT io::Result<Unit> rename(Path from, Path to);
+TARN_EXPORT io::Result<Unit> link(Path existing, Path new_path);
+TARN_EXPORT io::Result<Unit> symlink(Path text, Path new_path);
+// The text of a symbolic link, read into a buffer that grows until it fits.
+TARN_EXPORT io::Result<PathBuf> readlink(Path p);
+TARN_EXPORT io::Result<PathBuf> canonicalize(Path p);
+TARN_EXPORT io::Result<Unit> set_perm(Path p, FilePermissions perm);
+// The bytes copied; the destination gets the source's permission bits.
+TARN_EXPORT io::Result<u64> copy(Path from, Path to);
+// Walks by descriptor and never follows a link met on the way: a directory
+// swapped for a link mid-walk is unlinked as a link.
+TARN_EXPORT io::Result<Unit> remove_dir_all(Path p);
+
+namespace testing {
+// Forces the statx state (0 to 2) so that the classic calls can be tested.
+TARN_EXPORT void set_statx_state(u8 state);
+// Turns the kernel copy paths of `copy` off or on (on by default).
+TARN_EXPORT void set_kernel_copy(bool on);
+}  // namespace testing
+
+}  // namespace tarn::std::sys::unix_::fs

@@ -1,0 +1,458 @@
+// Files and directories on real files, each test in a fresh temporary
+// directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/prelude.hpp"
+
+namespace fs = tarn::std::fs;
+namespace sys_fs = tarn::std::sys::unix_::fs;
+using tarn::std::ffi::OsStr;
+using tarn::std::io::ErrorKind;
+using tarn::std::path::Path;
+using tarn::std::path::PathBuf;
+
+namespace {
+
+std::string s(Bytes b) { return std::string(reinterpret_cast<const char*>(b.ptr), b.len()); }
+std::string s(Str x) { return std::string(x.data(), x.len()); }
+Path p(const std::string& x) { return Path::from_bytes(Bytes(reinterpret_cast<const u8*>(x.data()), x.size())); }
+template <class T>
+std::string debug(const T& v) {
+  return s(tarn::format("{:?}", v).as_str());
+}
+template <class T>
+std::string display(const T& v) {
+  return s(tarn::format("{}", v).as_str());
+}
+std::string slurp(const std::string& f) {
+  std::ifstream in(f, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void put(const std::string& f, const std::string& text) { std::ofstream(f, std::ios::binary) << text; }
+bool cloexec(int fd) { return (fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0; }
+
+class Fs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tarn_fs_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    sys_fs::testing::set_statx_state(0);
+    sys_fs::testing::set_kernel_copy(true);
+    std::filesystem::remove_all(dir);
+  }
+  std::string at(const std::string& name) const { return dir + "/" + name; }
+  std::string dir;
+};
+
+TEST_F(Fs, OpenOptionsTable) {
+  // Every combination of the six switches, on a missing and on an existing
+  // file: the invalid ones fail with EINVAL before any call (nothing is
+  // created), the others open with the access mode of the table.
+  for (int bits = 0; bits < 64; ++bits) {
+    bool r = bits & 1, w = bits & 2, a = bits & 4, t = bits & 8, c = bits & 16, cn = bits & 32;
+    bool invalid = (!r && !w && !a) || (!w && !a && (t || c || cn)) || (a && t && !cn);
+    int acc = a ? (r ? O_RDWR : O_WRONLY) | O_APPEND : r && w ? O_RDWR : r ? O_RDONLY : O_WRONLY;
+    for (bool exists : {false, true}) {
+      std::string f = at("f" + std::to_string(bits) + (exists ? "e" : "m"));
+      if (exists) put(f, "old");
+      auto o = fs::OpenOptions().read(r).write(w).append(a).truncate(t).create(c).create_new(cn).open(p(f));
+      std::string label = std::to_string(bits) + (exists ? " existing" : " missing");
+      if (invalid) {
+        ASSERT_TRUE(o.is_err()) << label;
+        EXPECT_EQ(o.error().raw_os_error(), Option<int>(Some(EINVAL))) << label;
+        EXPECT_EQ(access(f.c_str(), F_OK) == 0, exists) << label;
+        continue;
+      }
+      if (!exists && !c && !cn) {
+        ASSERT_TRUE(o.is_err()) << label;
+        EXPECT_EQ(o.error().kind(), ErrorKind::NotFound) << label;
+        continue;
+      }
+      if (exists && cn) {
+        ASSERT_TRUE(o.is_err()) << label;
+        EXPECT_EQ(o.error().kind(), ErrorKind::AlreadyExists) << label;
+        EXPECT_EQ(slurp(f), "old") << label;
+        continue;
+      }
+      ASSERT_TRUE(o.is_ok()) << label;
+      int fd = o.value().as_raw_fd();
+      EXPECT_EQ(fcntl(fd, F_GETFL) & (O_ACCMODE | O_APPEND), acc) << label;
+      EXPECT_TRUE(cloexec(fd)) << label;
+      if (exists) {
+        EXPECT_EQ(slurp(f), t ? "" : "old") << label;
+      }
+    }
+  }
+}
+
+TEST_F(Fs, CloseOnExecAfterOpenAndClone) {
+  auto f = fs::File::create(p(at("c")));
+  ASSERT_TRUE(f.is_ok());
+  EXPECT_TRUE(cloexec(f.value().as_raw_fd()));
+  auto g = f.value().try_clone();
+  ASSERT_TRUE(g.is_ok());
+  EXPECT_NE(g.value().as_raw_fd(), f.value().as_raw_fd());
+  EXPECT_TRUE(cloexec(g.value().as_raw_fd()));
+  // One open file: the offset is shared.
+  ASSERT_TRUE(f.value().write_all(tarn::Str("abc").as_bytes()).is_ok());
+  EXPECT_EQ(g.value().seek(tarn::std::io::SeekFrom::current(0)).value(), 3u);
+}
+
+TEST_F(Fs, ReadWriteSeekAtOffsets) {
+  ASSERT_TRUE(fs::write(p(at("w")), "hello world").is_ok());
+  auto f = fs::OpenOptions().read(true).write(true).open(p(at("w")));
+  ASSERT_TRUE(f.is_ok());
+  const fs::File& file = f.value();  // shared references read and write too
+  u8 buf[5];
+  EXPECT_EQ(file.read_at(Slice<u8>(buf, 5), 6).value(), 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), "world");
+  EXPECT_EQ(file.write_at(tarn::Str("J").as_bytes(), 0).value(), 1u);
+  EXPECT_EQ(file.seek(tarn::std::io::SeekFrom::from_end(-5)).value(), 6u);
+  EXPECT_EQ(file.read(Slice<u8>(buf, 5)).value(), 5u);
+  EXPECT_TRUE(file.sync_all().is_ok());
+  EXPECT_TRUE(file.sync_data().is_ok());
+  EXPECT_TRUE(file.set_len(4).is_ok());
+  EXPECT_EQ(slurp(at("w")), "Jell");
+  // 2^63 does not fit the kernel's signed size: refused before the call.
+  auto big = file.set_len(u64(1) << 63);
+  ASSERT_TRUE(big.is_err());
+  EXPECT_EQ(big.error().kind(), ErrorKind::InvalidInput);
+  EXPECT_EQ(display(big.error()), "out of range integral type conversion attempted");
+  EXPECT_EQ(file.metadata().value().len(), 4u);
+}
+
+TEST_F(Fs, WholeFileOperations) {
+  ASSERT_TRUE(fs::write(p(at("t")), "text\n").is_ok());
+  EXPECT_EQ(s(fs::read(p(at("t"))).value().as_slice()), "text\n");
+  EXPECT_EQ(s(fs::read_to_string(p(at("t"))).value().as_str()), "text\n");
+  const u8 bad[] = {'a', 0xFF};
+  ASSERT_TRUE(fs::write(p(at("b")), Bytes(bad, 2)).is_ok());
+  auto r = fs::read_to_string(p(at("b")));
+  ASSERT_TRUE(r.is_err());
+  EXPECT_EQ(r.error().kind(), ErrorKind::InvalidData);
+  // A file whose size the kernel reports as 0 is still read whole.
+  auto st = fs::read_to_string("/proc/self/status");
+  ASSERT_TRUE(st.is_ok());
+  EXPECT_NE(s(st.value().as_str()).find("Name:"), std::string::npos);
+  // One allocation for an ordinary file: size + 1.
+  std::string big(100000, 'x');
+  put(at("big"), big);
+  auto v = fs::read(p(at("big")));
+  EXPECT_EQ(v.value().capacity(), big.size() + 1);
+  EXPECT_EQ(fs::read(p(at("missing"))).error().kind(), ErrorKind::NotFound);
+}
+
+TEST_F(Fs, InteriorNulIsRefusedBeforeAnyCall) {
+  std::string bad_text = at("a") + std::string(1, '\0') + "b";
+  Path bad = p(bad_text);
+  struct Case {
+    const char* what;
+    tarn::std::io::Error err;
+  };
+  Case cases[] = {
+      {"open", fs::File::create(bad).unwrap_err()},
+      {"metadata", fs::metadata(bad).unwrap_err()},
+      {"symlink_metadata", fs::symlink_metadata(bad).unwrap_err()},
+      {"read_dir", fs::read_dir(bad).unwrap_err()},
+      {"create_dir", fs::create_dir(bad).unwrap_err()},
+      {"remove_dir_all", fs::remove_dir_all(bad).unwrap_err()},
+      {"rename", fs::rename(p(at("x")), bad).unwrap_err()},
+      {"soft_link", fs::soft_link(bad, p(at("l"))).unwrap_err()},
+      {"read_link", fs::read_link(bad).unwrap_err()},
+      {"canonicalize", fs::canonicalize(bad).unwrap_err()},
+      {"copy", fs::copy(bad, p(at("y"))).unwrap_err()},
+      {"write", fs::write(bad, "x").unwrap_err()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.err.kind(), ErrorKind::InvalidInput) << c.what;
+    EXPECT_EQ(display(c.err), "data provided contains a nul byte") << c.what;
+  }
+  // Nothing reached the file system (the name cut at the NUL).
+  EXPECT_NE(access(at("a").c_str(), F_OK), 0);
+  EXPECT_FALSE(bad.exists());
+}
+
+TEST_F(Fs, MetadataOfLinkAndTarget) {
+  put(at("target"), "12345");
+  ASSERT_EQ(symlink("target", at("link").c_str()), 0);
+  auto m = fs::metadata(p(at("link")));
+  auto l = fs::symlink_metadata(p(at("link")));
+  ASSERT_TRUE(m.is_ok() && l.is_ok());
+  EXPECT_TRUE(m.value().is_file());
+  EXPECT_EQ(m.value().len(), 5u);
+  EXPECT_TRUE(l.value().file_type().is_symlink());
+  EXPECT_FALSE(l.value().is_file());
+  EXPECT_EQ(l.value().len(), 6u);  // the link text "target"
+  struct stat64 st;
+  ASSERT_EQ(stat64(at("target").c_str(), &st), 0);
+  EXPECT_EQ(m.value().ino(), st.st_ino);
+  EXPECT_EQ(m.value().dev(), st.st_dev);
+  EXPECT_EQ(m.value().mtime_nsec(), st.st_mtim.tv_nsec);
+  EXPECT_EQ(m.value().nlink(), 1u);
+  EXPECT_TRUE(p(at("link")).exists() && p(at("link")).is_file() && !p(at("link")).is_dir());
+  EXPECT_TRUE(p(dir).is_dir());
+  EXPECT_FALSE(p(at("nothing")).exists());
+  // created: a birth time, or the text saying the file system has none.
+  auto c = m.value().created();
+  if (c.is_err()) {
+    EXPECT_EQ(display(c.error()), "creation time is not available for the filesystem");
+  }
+  EXPECT_TRUE(m.value().modified().is_ok() && m.value().accessed().is_ok());
+}
+
+TEST_F(Fs, StatxAndTheClassicCallsAgree) {
+  put(at("f"), "abc");
+  ASSERT_EQ(mkdir(at("d").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("f", at("l").c_str()), 0);
+  auto collect = [&] {
+    std::vector<std::string> out;
+    for (std::string n : {"f", "d", "l"}) {
+      auto m = fs::metadata(p(at(n))).unwrap();
+      auto l = fs::symlink_metadata(p(at(n))).unwrap();
+      out.push_back(std::to_string(m.ino()) + " " + std::to_string(m.dev()) + " " + std::to_string(m.mode()) +
+                    " " + std::to_string(m.size()) + " " + std::to_string(m.mtime()) + "." +
+                    std::to_string(m.mtime_nsec()) + " " + std::to_string(l.mode()) + " " +
+                    std::to_string(l.blocks()) + " " + std::to_string(l.uid()) + " " + std::to_string(m.nlink()));
+    }
+    auto f = fs::File::open(p(at("f"))).unwrap();
+    out.push_back(std::to_string(f.metadata().unwrap().ino()));
+    for (auto e : fs::read_dir(p(dir)).unwrap()) {
+      auto entry = static_cast<tarn::std::io::Result<fs::DirEntry>&&>(e).unwrap();
+      out.push_back(s(entry.file_name().as_bytes()) + " " + std::to_string(entry.metadata().unwrap().mode()));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  sys_fs::testing::set_statx_state(0);
+  auto with_statx = collect();
+  EXPECT_EQ(sys_fs::STATX_STATE.load(), 2);  // this kernel has it
+  sys_fs::testing::set_statx_state(1);
+  auto classic = collect();
+  EXPECT_EQ(with_statx, classic);
+  auto c = fs::metadata(p(at("f"))).unwrap().created();
+  ASSERT_TRUE(c.is_err());
+  EXPECT_EQ(c.error().kind(), ErrorKind::Other);
+  EXPECT_EQ(display(c.error()), "creation time is not available on this platform currently");
+  // Errors stay errors on both paths.
+  EXPECT_EQ(fs::metadata(p(at("none"))).error().kind(), ErrorKind::NotFound);
+  sys_fs::testing::set_statx_state(2);
+  EXPECT_EQ(fs::metadata(p(at("none"))).error().kind(), ErrorKind::NotFound);
+}
+
+TEST_F(Fs, DeviceNumberEncoding) {
+  struct Case {
+    u64 major, minor;
+  } cases[] = {{0, 0}, {8, 1}, {259, 3}, {0xFFF, 0xFF}, {0x1000, 0x100}, {0xFFFFF000, 0xFFFFFF00}};
+  for (const Case& c : cases) EXPECT_EQ(sys_fs::makedev(c.major, c.minor), makedev(c.major, c.minor));
+  auto m = fs::metadata("/dev/null").unwrap();
+  EXPECT_TRUE(m.file_type().is_char_device());
+  EXPECT_EQ(m.rdev(), makedev(1, 3));
+}
+
+TEST_F(Fs, ReadDirOfAThousandEntries) {
+  std::set<std::string> want;
+  for (int i = 0; i < 1000; ++i) {
+    std::string n = "e" + std::to_string(i);
+    if (i % 10 == 0)
+      ASSERT_EQ(mkdir(at(n).c_str(), 0700), 0);
+    else if (i % 10 == 1)
+      ASSERT_EQ(symlink("nowhere", at(n).c_str()), 0);
+    else
+      put(at(n), "");
+    want.insert(n);
+  }
+  std::set<std::string> got;
+  auto rd = fs::read_dir(p(dir));
+  ASSERT_TRUE(rd.is_ok());
+  EXPECT_EQ(debug(rd.value()), "ReadDir(\"" + dir + "\")");
+  for (auto r : rd.value()) {
+    ASSERT_TRUE(r.is_ok());
+    fs::DirEntry e = static_cast<tarn::std::io::Result<fs::DirEntry>&&>(r).unwrap();
+    std::string n = s(e.file_name().as_bytes());
+    EXPECT_TRUE(got.insert(n).second) << n;
+    EXPECT_EQ(s(e.path().as_bytes()), at(n));
+    int i = std::stoi(n.substr(1));
+    auto t = e.file_type().unwrap();
+    EXPECT_EQ(t.is_dir(), i % 10 == 0) << n;
+    EXPECT_EQ(t.is_symlink(), i % 10 == 1) << n;
+    EXPECT_EQ(t.is_file(), i % 10 > 1) << n;
+    EXPECT_EQ(e.ino(), e.metadata().unwrap().ino());
+    if (i == 5) {
+      EXPECT_EQ(debug(e), "DirEntry(\"" + at(n) + "\")");
+    }
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(fs::read_dir(p(at("e2"))).error().raw_os_error(), Option<int>(Some(ENOTDIR)));
+  // Entries keep their stream alive after the iterator is gone.
+  Option<fs::DirEntry> kept;
+  {
+    fs::ReadDir r = fs::read_dir(p(dir)).unwrap();
+    kept = Some(r.next().unwrap().unwrap());
+  }
+  EXPECT_TRUE(kept->metadata().is_ok());
+}
+
+TEST_F(Fs, CreateDirAll) {
+  EXPECT_TRUE(fs::create_dir_all("").is_ok());
+  EXPECT_TRUE(fs::create_dir_all(p(at("a/b/c/"))).is_ok());
+  EXPECT_TRUE(p(at("a/b/c")).is_dir());
+  EXPECT_TRUE(fs::create_dir_all(p(at("a/b"))).is_ok());
+  put(at("file"), "");
+  auto e = fs::create_dir_all(p(at("file/x/y")));
+  ASSERT_TRUE(e.is_err());
+  EXPECT_EQ(e.error().raw_os_error(), Option<int>(Some(ENOTDIR)));
+  EXPECT_EQ(fs::create_dir_all(p(at("file"))).error().kind(), ErrorKind::AlreadyExists);
+  EXPECT_EQ(fs::create_dir(p(at("a"))).error().kind(), ErrorKind::AlreadyExists);
+  ASSERT_TRUE(fs::DirBuilder().mode(0700).create(p(at("m"))).is_ok());
+  EXPECT_EQ(fs::metadata(p(at("m"))).unwrap().permissions().mode() & 0777, 0700u);
+  EXPECT_EQ(debug(fs::DirBuilder().recursive(true)), "DirBuilder { inner: DirBuilder { mode: 511 }, recursive: true }");
+}
+
+TEST_F(Fs, RemoveDirAll) {
+  // A link to a directory, given as the root, goes alone.
+  ASSERT_EQ(mkdir(at("real").c_str(), 0700), 0);
+  put(at("real/keep"), "k");
+  ASSERT_EQ(symlink(at("real").c_str(), at("link").c_str()), 0);
+  ASSERT_TRUE(fs::remove_dir_all(p(at("link"))).is_ok());
+  EXPECT_FALSE(p(at("link")).symlink_metadata().is_ok());
+  EXPECT_EQ(slurp(at("real/keep")), "k");
+  // Links inside the tree are removed as links.
+  ASSERT_TRUE(fs::create_dir_all(p(at("tree/a/b/c"))).is_ok());
+  put(at("tree/a/f"), "");
+  put(at("tree/a/b/c/g"), "");
+  ASSERT_EQ(symlink(at("real").c_str(), at("tree/a/b/out").c_str()), 0);
+  ASSERT_EQ(symlink("missing", at("tree/dangling").c_str()), 0);
+  ASSERT_TRUE(fs::remove_dir_all(p(at("tree"))).is_ok());
+  EXPECT_FALSE(p(at("tree")).exists());
+  EXPECT_EQ(slurp(at("real/keep")), "k");
+  EXPECT_EQ(fs::remove_dir_all(p(at("tree"))).error().kind(), ErrorKind::NotFound);
+  put(at("plain"), "");
+  EXPECT_EQ(fs::remove_dir_all(p(at("plain"))).error().raw_os_error(), Option<int>(Some(ENOTDIR)));
+  // The first error stops the walk and is returned.
+  ASSERT_TRUE(fs::create_dir_all(p(at("locked/inner"))).is_ok());
+  put(at("locked/inner/x"), "");
+  ASSERT_EQ(chmod(at("locked/inner").c_str(), 0500), 0);
+  if (geteuid() != 0) {
+    auto e = fs::remove_dir_all(p(at("locked")));
+    ASSERT_TRUE(e.is_err());
+    EXPECT_EQ(e.error().kind(), ErrorKind::PermissionDenied);
+    EXPECT_TRUE(p(at("locked/inner/x")).exists());
+  }
+  chmod(at("locked/inner").c_str(), 0700);
+  EXPECT_TRUE(fs::remove_dir(p(at("real"))).is_err());
+  EXPECT_TRUE(fs::remove_file(p(at("real/keep"))).is_ok());
+  EXPECT_TRUE(fs::remove_dir(p(at("real"))).is_ok());
+}
+
+TEST_F(Fs, Copy) {
+  std::string data(300000, '\0');
+  for (usize i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+  put(at("src"), data);
+  ASSERT_EQ(chmod(at("src").c_str(), 0640), 0);
+  for (bool kernel : {true, false}) {
+    sys_fs::testing::set_kernel_copy(kernel);
+    std::string dst = at(kernel ? "dk" : "dg");
+    put(dst, "previous, longer than nothing");
+    ASSERT_EQ(chmod(dst.c_str(), 0600), 0);
+    auto n = fs::copy(p(at("src")), p(dst));
+    ASSERT_TRUE(n.is_ok());
+    EXPECT_EQ(n.value(), data.size());
+    EXPECT_EQ(slurp(dst), data);
+    struct stat st;
+    ASSERT_EQ(stat(dst.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << kernel;
+  }
+  sys_fs::testing::set_kernel_copy(true);
+  // The kernel reports no size for /proc files: the generic copy takes over.
+  auto n = fs::copy("/proc/self/status", p(at("status")));
+  ASSERT_TRUE(n.is_ok());
+  EXPECT_GT(n.value(), 0u);
+  EXPECT_EQ(slurp(at("status")).substr(0, 5), "Name:");
+  auto e = fs::copy(p(dir), p(at("x")));
+  ASSERT_TRUE(e.is_err());
+  EXPECT_EQ(e.error().kind(), ErrorKind::InvalidInput);
+  EXPECT_EQ(display(e.error()), "the source path is not an existing regular file");
+  // Onto a pipe-like destination: its own permissions stay.
+  EXPECT_EQ(fs::copy(p(at("src")), "/dev/null").value(), data.size());
+}
+
+TEST_F(Fs, LinksRenameCanonicalize) {
+  std::string text(256, 'x');
+  ASSERT_TRUE(fs::soft_link(p(text), p(at("l256"))).is_ok());
+  EXPECT_EQ(s(fs::read_link(p(at("l256"))).unwrap().as_bytes()), text);
+  std::string longer(1000, 'y');
+  ASSERT_TRUE(fs::soft_link(p(longer), p(at("l1000"))).is_ok());
+  auto r = fs::read_link(p(at("l1000"))).unwrap();
+  EXPECT_EQ(s(r.as_bytes()), longer);
+  EXPECT_EQ(r.capacity(), longer.size());
+  EXPECT_EQ(fs::read_link(p(dir)).error().kind(), ErrorKind::InvalidInput);  // EINVAL: not a link
+  // A hard link to a link links the link itself.
+  ASSERT_TRUE(fs::hard_link(p(at("l256")), p(at("hl"))).is_ok());
+  EXPECT_EQ(s(fs::read_link(p(at("hl"))).unwrap().as_bytes()), text);
+  put(at("a"), "A");
+  ASSERT_TRUE(fs::rename(p(at("a")), p(at("b"))).is_ok());
+  EXPECT_EQ(slurp(at("b")), "A");
+  EXPECT_EQ(fs::rename(p(at("a")), p(at("c"))).error().kind(), ErrorKind::NotFound);
+  ASSERT_TRUE(fs::create_dir(p(at("sub"))).is_ok());
+  auto c = fs::canonicalize(p(at("sub/../sub/./../b")));
+  char* real = realpath(at("b").c_str(), nullptr);
+  EXPECT_EQ(s(c.unwrap().as_bytes()), real);
+  free(real);
+  EXPECT_EQ(fs::canonicalize(p(at("none"))).error().kind(), ErrorKind::NotFound);
+}
+
+TEST_F(Fs, Permissions) {
+  put(at("f"), "");
+  auto perm = fs::metadata(p(at("f"))).unwrap().permissions();
+  perm.set_mode(0644);
+  EXPECT_FALSE(perm.readonly());
+  perm.set_readonly(true);
+  EXPECT_EQ(perm.mode(), 0444u);
+  EXPECT_TRUE(perm.readonly());
+  ASSERT_TRUE(fs::set_permissions(p(at("f")), perm).is_ok());
+  EXPECT_EQ(fs::metadata(p(at("f"))).unwrap().mode() & 0777, 0444u);
+  perm.set_readonly(false);
+  EXPECT_EQ(perm.mode(), 0666u);
+  auto f = fs::File::open(p(at("f"))).unwrap();
+  ASSERT_TRUE(f.set_permissions(fs::Permissions::from_mode(0600)).is_ok());
+  EXPECT_EQ(f.metadata().unwrap().permissions().mode() & 0777, 0600u);
+  EXPECT_EQ(debug(fs::Permissions::from_mode(0100644)), "Permissions(FilePermissions { mode: 33188 })");
+}
+
+TEST_F(Fs, DebugForms) {
+  auto f = fs::OpenOptions().read(true).write(true).create(true).open(p(at("d"))).unwrap();
+  EXPECT_EQ(debug(f), "File { fd: " + std::to_string(f.as_raw_fd()) + ", path: \"" + at("d") +
+                          "\", read: true, write: true }");
+  auto r = fs::File::open(p(at("d"))).unwrap();
+  EXPECT_EQ(debug(r), "File { fd: " + std::to_string(r.as_raw_fd()) + ", path: \"" + at("d") +
+                          "\", read: true, write: false }");
+  EXPECT_EQ(debug(fs::OpenOptions().append(true).mode(0600).custom_flags(O_NOFOLLOW)),
+            "OpenOptions(OpenOptions { read: false, write: false, append: true, truncate: false, create: false, "
+            "create_new: false, custom_flags: " +
+                std::to_string(O_NOFOLLOW) + ", mode: 384 })");
+  auto m = f.metadata().unwrap();
+  EXPECT_EQ(debug(m.file_type()), "FileType(FileType { mode: " + std::to_string(m.mode()) + " })");
+  std::string md = debug(m);
+  EXPECT_EQ(md.rfind("Metadata { file_type: FileType(FileType { mode: ", 0), 0u) << md;
+  EXPECT_NE(md.find(", is_dir: false, is_file: true, permissions: Permissions(FilePermissions { mode: "),
+            std::string::npos)
+      << md;
+  EXPECT_NE(md.find(", modified: Ok("), std::string::npos) << md;
+  EXPECT_NE(md.find(", created: "), std::string::npos) << md;
+}
+
+}  // namespace
