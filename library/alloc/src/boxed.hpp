@@ -86,7 +86,7 @@ class Box<T[]> {
   usize len() const { return len_; }
   T* begin() const { return ptr_; }
   T* end() const { return ptr_ + len_; }
-  T& operator[](usize i) const { return as_slice()[i]; }
+  T& operator[](core::slice::Index i) const { return as_slice()[i]; }
   Slice<T> as_slice() const { return Slice<T>(ptr_, len_); }
 
  private:
