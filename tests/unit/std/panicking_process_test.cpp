@@ -12,6 +12,9 @@ namespace {
 
 const char* NOTE = "note: run with `TARN_BACKTRACE=1` environment variable to display a backtrace\n";
 
+// A panic during a panic prints the whole stack, whatever TARN_BACKTRACE says.
+const std::string FULL_BACKTRACE = "stack backtrace:\n +0: +0x[0-9a-f]+ - [^\n]*\n( [^\n]*\n)*";
+
 // "thread '<name>' panicked at '<msg>', <this program's source>:<line>:<col>\n"
 std::string report(const std::string& thread, const std::string& msg) {
   return "thread '" + thread + "' panicked at '" + msg + "', [^\n]*tests/programs/panics\\.cpp:[0-9]+:[0-9]+\n";
@@ -47,12 +50,12 @@ TEST(PanicProcess, ReportsAndEndings) {
       {"spawned", true, 0, report("<unnamed>", "in a spawned thread") + escape(NOTE)},
       {"named", true, 0, report("worker", "in a spawned thread") + escape(NOTE)},
       {"drop_panics", false, SIGILL,
-       report("main", "first") + escape(NOTE) + report("main", "second") +
+       report("main", "first") + escape(NOTE) + report("main", "second") + FULL_BACKTRACE +
            "thread panicked while panicking\\. aborting\\.\n"},
       {"set_hook_while_panicking", false, SIGILL,
        report("main", "first") + escape(NOTE) +
-           "thread 'main' panicked at 'cannot modify the panic hook from a panicking thread', [^\n]+\n"
-           "thread panicked while panicking\\. aborting\\.\n"},
+           "thread 'main' panicked at 'cannot modify the panic hook from a panicking thread', [^\n]+\n" +
+           FULL_BACKTRACE + "thread panicked while panicking\\. aborting\\.\n"},
       // The hook's own panic runs the hook again (a double panic); its panic
       // in turn stops the process before any hook.
       {"hook_panics", false, SIGILL, "thread panicked while processing panic\\. aborting\\.\n"},
@@ -86,7 +89,10 @@ TEST(PanicProcess, BacktraceVariableSilencesTheNote) {
   for (const char* value : {"1", "full", ""}) {
     harness::Outcome r = run("literal", {{"TARN_BACKTRACE", value}});
     EXPECT_EQ(r.code, 101);
-    EXPECT_TRUE(std::regex_match(r.err, std::regex(report("main", "boom")))) << value << ":\n" << r.err;
+    // The backtrace takes the hint's place.
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(report("main", "boom") + "stack backtrace:\n[\\s\\S]*")))
+        << value << ":\n" << r.err;
+    EXPECT_EQ(r.err.find(NOTE), std::string::npos) << value;
   }
   harness::Outcome off = run("literal", {{"TARN_BACKTRACE", "0"}});
   EXPECT_TRUE(std::regex_match(off.err, std::regex(report("main", "boom") + escape(NOTE)))) << off.err;
