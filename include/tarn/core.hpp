@@ -46,6 +46,7 @@
 #include "core/src/str/iter.hpp"
 #include "core/src/str/lossy.hpp"
 #include "core/src/str/pattern.hpp"
+#include "core/src/str/parse.hpp"
 #include "core/src/str/pattern_multi.hpp"
 #include "core/src/str/traits.hpp"
 #include "core/src/str/validations.hpp"

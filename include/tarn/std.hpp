@@ -22,11 +22,17 @@
 #include "std/src/panicking.hpp"
 #include "std/src/path.hpp"
 #include "std/src/process.hpp"
+#include "std/src/sys/unix/pipe.hpp"
+#include "std/src/sys/unix/process/mod.hpp"
+#include "std/src/sys_common/process.hpp"
 #include "std/src/rt.hpp"
 #include "std/src/sync/barrier.hpp"
 #include "std/src/sync/condvar.hpp"
 #include "std/src/sync/mutex.hpp"
 #include "std/src/lazy.hpp"
+#include "std/src/net/mod.hpp"
+#include "std/src/sys/unix/ext/net.hpp"
+#include "std/src/sys/unix/ext/ucred.hpp"
 #include "std/src/sync/mpsc/blocking.hpp"
 #include "std/src/sync/mpsc/mod.hpp"
 #include "std/src/sync/mpsc/sync.hpp"
@@ -44,3 +50,35 @@
 #include "std/src/sys_common/rwlock.hpp"
 #include "std/src/time.hpp"
 #include "std/src/sys_common/wtf8.hpp"
+#include "std_detect/src/detect.hpp"
+#include "demangle/src/lib.hpp"
+#include "std/src/backtrace.hpp"
+#include "std/src/sys_common/backtrace.hpp"
+#include "backtrace/src/symbolize/mod.hpp"
+
+// The short names programs write: `tarn::io::stdin()`, `tarn::sync::Mutex`,
+// `tarn::thread::spawn`, ... The layered names (`tarn::std::io`) stay; these
+// are the same namespaces.
+namespace tarn {
+namespace collections = alloc::collections;
+namespace fmt = core::fmt;
+namespace io = std::io;
+namespace num = core::num;
+namespace process = std::process;
+namespace sync = std::sync;
+namespace thread = std::thread;
+namespace time = std::time;
+// Text functions of both levels: `tarn::str::split(s, ",")`,
+// `tarn::str::to_uppercase(s)`, `tarn::str::parse<int>(s)`.
+namespace str {
+using namespace core::str;
+using namespace core::str::pattern;
+using namespace alloc::str;
+}  // namespace str
+using std::lazy::SyncOnceCell;
+using std::panic::catch_unwind;
+using std::panic::PanicInfo;
+using std::panic::set_hook;
+using std::panic::take_hook;
+using std::panic::resume_unwind;
+}  // namespace tarn

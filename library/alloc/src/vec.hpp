@@ -42,9 +42,15 @@ class Vec {
     v.extend_from_slice(s);
     return v;
   }
+  // The list's elements are const: types without a copy (`String`) clone.
   Vec(::std::initializer_list<T> il) : len_(0) {
     reserve(il.size());
-    for (const T& x : il) push(T(x));
+    for (const T& x : il) {
+      if constexpr (::std::is_copy_constructible_v<T>)
+        push(T(x));
+      else
+        push(x.clone());
+    }
   }
   // Adopts a block of `cap` elements holding `len` initialised ones.
   static Vec from_raw_parts(T* ptr, usize len, usize cap) {
@@ -80,11 +86,7 @@ class Vec {
   Slice<T> as_mut_slice() { return Slice<T>(buf_.ptr(), len_); }
   operator Slice<const T>() const { return as_slice(); }
 
-  T& operator[](usize i) const {
-    if (i >= len_) [[unlikely]]
-      core::slice::index_out_of_bounds(i, len_);
-    return buf_.ptr()[i];
-  }
+  T& operator[](core::slice::Index i) const { return *i.in(buf_.ptr(), len_); }
   Option<T&> get(usize i) const {
     if (i >= len_) return None;
     return SomeRef(buf_.ptr()[i]);
