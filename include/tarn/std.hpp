@@ -6,6 +6,7 @@
 #include "std/src/alloc.hpp"
 #include "std/src/env.hpp"
 #include "std/src/collections/hash/map.hpp"
+#include "std/src/collections/mod.hpp"
 #include "std/src/collections/hash/set.hpp"
 #include "std/src/error.hpp"
 #include "std/src/ffi/c_str.hpp"
@@ -49,10 +50,13 @@
 // `tarn::thread::spawn`, ... The layered names (`tarn::std::io`) stay; these
 // are the same namespaces.
 namespace tarn {
-namespace collections = alloc::collections;
+namespace collections = std::collections;
+namespace env = std::env;
 namespace fmt = core::fmt;
+namespace fs = std::fs;
 namespace io = std::io;
 namespace num = core::num;
+namespace path = std::path;
 namespace process = std::process;
 namespace sync = std::sync;
 namespace thread = std::thread;
