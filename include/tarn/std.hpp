@@ -69,6 +69,8 @@ using namespace core::str::pattern;
 using namespace alloc::str;
 }  // namespace str
 using std::lazy::SyncOnceCell;
+using std::path::Path;
+using std::path::PathBuf;
 using std::panic::catch_unwind;
 using std::panic::PanicInfo;
 using std::panic::set_hook;
