@@ -102,8 +102,14 @@ class RawVec {
     if (cap_ - len >= additional) return Ok();
     return grow_exact(len, additional);
   }
-  // Grows for one more element; kept out of line so push stays small.
-  TARN_NOINLINE void grow_one(usize len) { handle_reserve(grow_amortized(len, 1)); }
+  // Grows for one more element. The work is out of line and sees only the
+  // buffer's two words, never the vector: a vector whose address is never
+  // taken keeps its fields in registers across a loop of pushes.
+  void grow_one(usize len) {
+    Parts p = grow_one_parts(ptr_, cap_, len);
+    ptr_ = p.ptr;
+    cap_ = p.cap;
+  }
 
   void shrink_to_fit(usize amount) {
     if (amount > cap_) shrink_too_far();
@@ -133,6 +139,19 @@ class RawVec {
  private:
   Layout current_layout() const {
     return Layout::from_size_align_unchecked(cap_ * sizeof(T), alignof(T));
+  }
+  struct Parts {
+    T* ptr;
+    usize cap;
+  };
+  TARN_NOINLINE static Parts grow_one_parts(T* ptr, usize cap, usize len) {
+    RawVec v = from_raw_parts(ptr, cap);
+    Result<Unit, TryReserveError> r = v.grow_amortized(len, 1);
+    // On failure the block is still the caller's: v must not release it.
+    Parts out{v.ptr_, v.cap_};
+    v.leak();
+    handle_reserve(r);
+    return out;
   }
   Result<Unit, TryReserveError> grow_amortized(usize len, usize additional) {
     usize required;

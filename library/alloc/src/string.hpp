@@ -198,7 +198,7 @@ inline borrow::Cow<Str> String::from_utf8_lossy(Bytes v) {
   for (;;) {
     auto chunk = it.next();
     if (chunk.is_none()) break;
-    out.push_str(chunk->valid);
+    if (!chunk->valid.is_empty()) out.push_str(chunk->valid);
     if (!chunk->broken.is_empty()) out.push_str("\xEF\xBF\xBD");
   }
   return borrow::Cow<Str>::Owned(static_cast<String&&>(out));

@@ -98,10 +98,14 @@ class Vec {
   }
 
   void push(T value) {
-    if (len_ == buf_.capacity()) [[unlikely]]
-      buf_.grow_one(len_);
-    ::new (buf_.ptr() + len_) T(static_cast<T&&>(value));
-    ++len_;
+    // Length and buffer are read once, before the element store: a store
+    // through T* may alias them (always, for byte elements), which would
+    // make the compiler load them again for the increment.
+    usize len = len_;
+    if (len == buf_.capacity()) [[unlikely]]
+      return push_grow(static_cast<T&&>(value));
+    ::new (buf_.ptr() + len) T(static_cast<T&&>(value));
+    len_ = len + 1;
   }
   template <class... A>
   T& emplace(A&&... a) {
@@ -275,6 +279,14 @@ class Vec {
   void sort_unstable_by_key(F&& key);
 
  private:
+  // The growing push: the growth itself is out of line (RawVec::grow_one),
+  // so the common path stays a compare, a store and an increment.
+  void push_grow(T value) {
+    buf_.grow_one(len_);
+    ::new (buf_.ptr() + len_) T(static_cast<T&&>(value));
+    ++len_;
+  }
+
   static void relocate(T* dst, T* src, usize n) {
     if constexpr (::std::is_trivially_copyable_v<T>) {
       if (n) ::memcpy(static_cast<void*>(dst), src, n * sizeof(T));

@@ -10,6 +10,7 @@
 #include "std/src/env.hpp"
 #include "std/src/io/stdio.hpp"
 #include "std/src/process.hpp"
+#include "std/src/sys_common/backtrace.hpp"
 #include "std/src/sys_common/thread_info.hpp"
 #include "std/src/sys_common/rwlock.hpp"
 #include "std/src/sys_common/util.hpp"
@@ -36,23 +37,6 @@ constinit HookSlot HOOK;
 
 ::std::atomic<bool> FIRST_PANIC{true};
 
-enum class BacktraceStyle { Short, Full, Off, RuntimeDisabled };
-
-// Whether TARN_BACKTRACE asks for a backtrace; read once per process.
-BacktraceStyle backtrace_env() {
-  static ::std::atomic<u8> cached{0};  // 0 unread, then 1 + style
-  u8 c = cached.load();
-  if (c != 0) return static_cast<BacktraceStyle>(c - 1);
-  Option<ffi::OsString> v = env::var_os("TARN_BACKTRACE");
-  BacktraceStyle style = BacktraceStyle::Short;
-  if (v.is_none() || *v == Str("0"))
-    style = BacktraceStyle::RuntimeDisabled;
-  else if (*v == Str("full"))
-    style = BacktraceStyle::Full;
-  cached.store(static_cast<u8>(static_cast<u8>(style) + 1));
-  return style;
-}
-
 // The thread's panic output: its captured sink, else descriptor 2 without
 // buffering beyond a line, so that the reports of concurrent panics do not
 // interleave within a line. Write errors are ignored.
@@ -68,6 +52,12 @@ class PanicOutput {
       if (c == '\n') flush();
     }
     return core::fmt::OK;
+  }
+  // The backtrace printer's formatted write.
+  io::Result<Unit> write_fmt(const core::fmt::Arguments& args) {
+    if (core::fmt::write(core::fmt::DynWrite(*this), args).is_err())
+      return Err(io::Error::new_(io::ErrorKind::Other, "formatter error"));
+    return Ok();
   }
   void flush() {
     if (len_ == 0) return;
@@ -85,18 +75,7 @@ class PanicOutput {
   usize len_ = 0;
 };
 
-// Backtraces are printed here once capture and symbolization exist; until
-// then a requested backtrace prints nothing.
-void print_backtrace(PanicOutput&, BacktraceStyle) {}
-
 [[noreturn]] void trap() { __builtin_trap(); }
-
-// Marks the frame above which short backtraces hide the panic machinery.
-template <class F>
-[[noreturn]] TARN_NOINLINE void __tarn_end_short_backtrace(F&& f) {
-  f();
-  __builtin_unreachable();
-}
 
 // The payload of a panic whose message is plain literal text.
 struct StrPanicPayload {
@@ -201,8 +180,10 @@ Hook take_hook(const Location& loc) {
 }
 
 void default_hook(const PanicInfo& info) {
+  namespace bt = sys_common::backtrace;
   // A panic during a panic gets the whole stack.
-  BacktraceStyle style = panic_count::get() >= 2 ? BacktraceStyle::Full : backtrace_env();
+  bt::TarnBacktrace style =
+      panic_count::get() >= 2 ? bt::TarnBacktrace::print(bt::PrintFmt::Full) : bt::tarn_backtrace_env();
   const Location& loc = info.location();
   AnyRef payload = info.payload();
   Str msg = "Box<Any>";
@@ -220,11 +201,10 @@ void default_hook(const PanicInfo& info) {
   {
     PanicOutput out(local.is_some() ? local->get() : nullptr);
     (void)write(out, "thread '{}' panicked at '{}', {}\n", name, msg, loc);
-    switch (style) {
-      case BacktraceStyle::Short:
-      case BacktraceStyle::Full: print_backtrace(out, style); break;
-      case BacktraceStyle::Off: break;
-      case BacktraceStyle::RuntimeDisabled:
+    switch (style.kind()) {
+      case bt::TarnBacktrace::Kind::Print: (void)bt::print(out, style.format()); break;
+      case bt::TarnBacktrace::Kind::Disabled: break;
+      case bt::TarnBacktrace::Kind::RuntimeDisabled:
         if (FIRST_PANIC.exchange(false))
           (void)out.write_str("note: run with `TARN_BACKTRACE=1` environment variable to display a backtrace\n");
         break;
@@ -271,7 +251,7 @@ namespace detail {
 void abort_taken() { process::abort(); }
 
 void begin_panic_impl(BoxMeUp payload, const Location& loc) {
-  __tarn_end_short_backtrace([&] { tarn_panic_with_hook(payload, nullptr, loc); });
+  sys_common::backtrace::__tarn_end_short_backtrace([&] { tarn_panic_with_hook(payload, nullptr, loc); });
 }
 
 }  // namespace detail
@@ -282,7 +262,7 @@ void tarn_begin_unwind(const tarn::core::panic::PanicInfo* info) {
   using namespace tarn::std::panicking;
   const tarn::Location& loc = info->location();
   const tarn::core::fmt::Arguments* msg = info->message();
-  __tarn_end_short_backtrace([&] {
+  tarn::std::sys_common::backtrace::__tarn_end_short_backtrace([&] {
     if (tarn::Option<tarn::Str> text = msg->as_str()) {
       StrPanicPayload payload{*text};
       tarn_panic_with_hook(BoxMeUp::of(payload), msg, loc);

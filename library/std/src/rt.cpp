@@ -5,6 +5,7 @@
 #include "std/src/sys/unix/mod.hpp"
 #include "std/src/sys/unix/stack_overflow.hpp"
 #include "std/src/sys/unix/thread.hpp"
+#include "std/src/sys_common/backtrace.hpp"
 #include "std/src/sys_common/mod.hpp"
 #include "std/src/sys_common/thread_info.hpp"
 #include "std/src/thread/mod.hpp"
@@ -18,7 +19,7 @@ isize lang_start_internal(FnRef<i32()> main, isize argc, const u8* const* argv) 
   sys_common::thread_info::set(static_cast<decltype(guard)&&>(guard),
                                std::thread::Thread::new_(Some(String::from("main"))));
   sys::unix_::args::init(argc, argv);
-  auto ran = panicking::try_([&] { return main(); });
+  auto ran = panicking::try_([&] { return sys_common::backtrace::__tarn_begin_short_backtrace(main); });
   sys_common::cleanup();
   // A panic was reported by the hook already; its payload, still in `ran`,
   // is released on return, after the cleanup.

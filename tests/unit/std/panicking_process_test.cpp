@@ -12,6 +12,25 @@ namespace {
 
 const char* NOTE = "note: run with `TARN_BACKTRACE=1` environment variable to display a backtrace\n";
 
+// A panic during a panic prints the whole stack, whatever TARN_BACKTRACE says.
+// The listing is folded into one marker line before matching: a regex over
+// every frame line recurses past the stack under the sanitizers.
+const std::string FULL_BACKTRACE = "<full backtrace>\n";
+
+std::string fold_full_backtrace(const std::string& err) {
+  const std::string head = "stack backtrace:\n";
+  std::string::size_type at = err.find(head);
+  if (at == std::string::npos) return err;
+  std::string::size_type end = at + head.size(), first = end;
+  while (end < err.size() && err[end] == ' ') {
+    std::string::size_type nl = err.find('\n', end);
+    end = nl == std::string::npos ? err.size() : nl + 1;
+  }
+  static const std::regex frame(" +0: +0x[0-9a-f]+ - [^\n]*\n");
+  if (end == first || !std::regex_match(err.substr(first, err.find('\n', first) + 1 - first), frame)) return err;
+  return err.substr(0, at) + FULL_BACKTRACE + err.substr(end);
+}
+
 // "thread '<name>' panicked at '<msg>', <this program's source>:<line>:<col>\n"
 std::string report(const std::string& thread, const std::string& msg) {
   return "thread '" + thread + "' panicked at '" + msg + "', [^\n]*tests/programs/panics\\.cpp:[0-9]+:[0-9]+\n";
@@ -47,12 +66,12 @@ TEST(PanicProcess, ReportsAndEndings) {
       {"spawned", true, 0, report("<unnamed>", "in a spawned thread") + escape(NOTE)},
       {"named", true, 0, report("worker", "in a spawned thread") + escape(NOTE)},
       {"drop_panics", false, SIGILL,
-       report("main", "first") + escape(NOTE) + report("main", "second") +
+       report("main", "first") + escape(NOTE) + report("main", "second") + FULL_BACKTRACE +
            "thread panicked while panicking\\. aborting\\.\n"},
       {"set_hook_while_panicking", false, SIGILL,
        report("main", "first") + escape(NOTE) +
-           "thread 'main' panicked at 'cannot modify the panic hook from a panicking thread', [^\n]+\n"
-           "thread panicked while panicking\\. aborting\\.\n"},
+           "thread 'main' panicked at 'cannot modify the panic hook from a panicking thread', [^\n]+\n" +
+           FULL_BACKTRACE + "thread panicked while panicking\\. aborting\\.\n"},
       // The hook's own panic runs the hook again (a double panic); its panic
       // in turn stops the process before any hook.
       {"hook_panics", false, SIGILL, "thread panicked while processing panic\\. aborting\\.\n"},
@@ -67,7 +86,7 @@ TEST(PanicProcess, ReportsAndEndings) {
     harness::Outcome r = run(c.mode);
     EXPECT_EQ(r.exited, c.exited) << c.mode << " signal " << r.signal;
     EXPECT_EQ(r.exited ? r.code : r.signal, c.code_or_signal) << c.mode;
-    EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << c.mode << " wrote:\n" << r.err;
+    EXPECT_TRUE(std::regex_match(fold_full_backtrace(r.err), std::regex(c.err))) << c.mode << " wrote:\n" << r.err;
     // Buffered output of main is flushed on the way out, also after a panic.
     if (r.exited) {
       EXPECT_NE(r.out.find("started"), std::string::npos) << c.mode;
@@ -86,7 +105,15 @@ TEST(PanicProcess, BacktraceVariableSilencesTheNote) {
   for (const char* value : {"1", "full", ""}) {
     harness::Outcome r = run("literal", {{"TARN_BACKTRACE", value}});
     EXPECT_EQ(r.code, 101);
-    EXPECT_TRUE(std::regex_match(r.err, std::regex(report("main", "boom")))) << value << ":\n" << r.err;
+    // The backtrace takes the hint's place.
+    // The listing itself is checked elsewhere; only the head is matched here
+    // (a regex over the whole listing recurses past the stack).
+    const std::string head = "stack backtrace:\n";
+    std::string::size_type at = r.err.find(head);
+    ASSERT_NE(at, std::string::npos) << value << ":\n" << r.err;
+    EXPECT_TRUE(std::regex_match(r.err.substr(0, at + head.size()), std::regex(report("main", "boom") + head)))
+        << value << ":\n" << r.err;
+    EXPECT_EQ(r.err.find(NOTE), std::string::npos) << value;
   }
   harness::Outcome off = run("literal", {{"TARN_BACKTRACE", "0"}});
   EXPECT_TRUE(std::regex_match(off.err, std::regex(report("main", "boom") + escape(NOTE)))) << off.err;

@@ -95,6 +95,11 @@ struct Slice {
 template <class T, usize N>
 Slice(T (&)[N]) -> Slice<T>;
 
+template <class T>
+struct IsSlice : ::std::false_type {};
+template <class T>
+struct IsSlice<Slice<T>> : ::std::true_type {};
+
 }  // namespace tarn::core::slice
 
 namespace tarn {

@@ -13,6 +13,7 @@
 #include "core/src/result.hpp"
 #include "core/src/time.hpp"
 #include "std/src/io/error.hpp"
+#include "std/src/sys_common/backtrace.hpp"
 #include "std/src/io/stdio.hpp"
 #include "std/src/panicking.hpp"
 #include "std/src/sys/unix/thread.hpp"
@@ -186,7 +187,8 @@ auto Builder::spawn(F f) && -> Result<JoinHandle<::std::invoke_result_t<F&>>, Er
                their_packet = static_cast<Arc<Packet<V>>&&>(their_packet),
                streams = static_cast<io::stdio::LocalStreams&&>(streams)]() mutable {
     detail::start_thread(their_thread, static_cast<io::stdio::LocalStreams&&>(streams));
-    their_packet->result.insert(std::panicking::try_(f));
+    their_packet->result.insert(
+        std::panicking::try_([&] { return std::sys_common::backtrace::__tarn_begin_short_backtrace(f); }));
   };
   Result<sys::unix_::thread::Thread, i32> native =
       sys::unix_::thread::Thread::new_(stack, BoxFnOnce<void()>(static_cast<decltype(main)&&>(main)));

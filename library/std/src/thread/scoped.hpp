@@ -82,7 +82,8 @@ class Scope {
                  their_packet = my_packet.clone(), scope = data_.clone(),
                  streams = static_cast<io::stdio::LocalStreams&&>(streams)]() mutable {
       detail::start_thread(their_thread, static_cast<io::stdio::LocalStreams&&>(streams));
-      ThreadResult<V> r = std::panicking::try_(*f);
+      ThreadResult<V> r =
+          std::panicking::try_([&] { return std::sys_common::backtrace::__tarn_begin_short_backtrace(*f); });
       // The closure may hold borrows of the scope's stack: it goes first.
       f.reset();
       if (r.is_err()) scope->unclaimed_panics.fetch_add(1, ::std::memory_order_relaxed);

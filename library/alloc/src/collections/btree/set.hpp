@@ -2,14 +2,17 @@
 #pragma once
 
 #include "alloc/src/collections/btree/map.hpp"
+#include "alloc/src/collections/entry.hpp"
 
 namespace tarn::alloc::collections::btree::set {
 
 using map::Bound;
 
 template <class T>
-class BTreeSet {
+class BTreeSet : public entry::SetBase<T, map::BTreeMap<T, Unit>> {
   using Map = map::BTreeMap<T, Unit>;
+  using entry::SetBase<T, Map>::map_;
+  using entry::SetBase<T, Map>::key_of;
 
  public:
   // Keys in order, from a map iterator.
@@ -56,7 +59,7 @@ class BTreeSet {
 
   constexpr BTreeSet() = default;
   BTreeSet(::std::initializer_list<T> il) {
-    for (const T& x : il) insert(T(x));
+    for (const T& x : il) this->insert(T(x));
   }
   BTreeSet clone() const {
     BTreeSet out;
@@ -64,36 +67,6 @@ class BTreeSet {
     return out;
   }
 
-  usize len() const { return map_.len(); }
-  bool is_empty() const { return map_.is_empty(); }
-  void clear() { map_.clear(); }
-  // True when the value was not there yet (a present one is kept).
-  bool insert(T value) {
-    auto e = map_.entry(static_cast<T&&>(value));
-    if (e.is_occupied()) return false;
-    e.vacant().insert(Unit{});
-    return true;
-  }
-  template <class Q>
-  bool contains(const Q& v) const {
-    return map_.contains_key(v);
-  }
-  template <class Q>
-  Option<const T&> get(const Q& v) const {
-    auto kv = map_.get_key_value(v);
-    if (!kv) return None;
-    return SomeRef(kv->first);
-  }
-  template <class Q>
-  bool remove(const Q& v) {
-    return map_.remove(v).is_some();
-  }
-  template <class Q>
-  Option<T> take(const Q& v) {
-    auto kv = map_.remove_entry(v);
-    if (!kv) return None;
-    return Some(static_cast<T&&>(kv->first));
-  }
   Option<const T&> first() const {
     auto kv = map_.first_key_value();
     if (!kv) return None;
@@ -104,16 +77,8 @@ class BTreeSet {
     if (!kv) return None;
     return SomeRef(kv->first);
   }
-  Option<T> pop_first() {
-    auto kv = map_.pop_first();
-    if (!kv) return None;
-    return Some(static_cast<T&&>(kv->first));
-  }
-  Option<T> pop_last() {
-    auto kv = map_.pop_last();
-    if (!kv) return None;
-    return Some(static_cast<T&&>(kv->first));
-  }
+  Option<T> pop_first() { return key_of(map_.pop_first()); }
+  Option<T> pop_last() { return key_of(map_.pop_last()); }
 
   Iter iter() const { return Iter(map_.iter()); }
   template <class Lo, class Hi>
@@ -134,9 +99,6 @@ class BTreeSet {
   }
 
   const Map& as_map() const { return map_; }
-
- private:
-  Map map_;
 };
 
 }  // namespace tarn::alloc::collections::btree::set

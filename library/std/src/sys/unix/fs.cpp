@@ -269,34 +269,50 @@ namespace {
 bool dot_or_dotdot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
 }  // namespace
 
-Option<io::Result<DirEntry>> ReadDir::next() {
-  if (end_of_stream_) return None;
-  struct dirent64 entry;
-  ::memset(&entry, 0, sizeof entry);
+// readdir64 rather than the deprecated readdir64_r: a stream is read by one
+// thread at a time, and the record is copied out before the next call.
+io::Result<const struct dirent64*> ReadDir::next_record() {
+  if (end_of_stream_) return Ok(static_cast<const struct dirent64*>(nullptr));
   for (;;) {
-    struct dirent64* found = nullptr;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    int err = ::readdir64_r(inner_->dirp, &entry, &found);
-#pragma GCC diagnostic pop
-    if (err != 0) {
-      // A failure that also ends the stream is reported once; the next call
+    errno = 0;
+    const struct dirent64* found = ::readdir64(inner_->dirp);
+    if (found == nullptr) {
+      int err = errno;
+      if (err == 0) return Ok(found);
+      // A failure ends the stream: it is reported once, and the next call
       // ends the iteration instead of repeating it forever.
-      if (found == nullptr) end_of_stream_ = true;
-      return Some(io::Result<DirEntry>(Err(io::Error::from_raw_os_error(err))));
+      end_of_stream_ = true;
+      return Err(io::Error::from_raw_os_error(err));
     }
-    if (found == nullptr) return None;
-    if (!dot_or_dotdot(entry.d_name)) return Some(io::Result<DirEntry>(Ok(DirEntry(entry, inner_.clone()))));
+    if (!dot_or_dotdot(found->d_name)) return Ok(found);
   }
 }
 
-Bytes DirEntry::name_bytes() const {
-  return Bytes(reinterpret_cast<const u8*>(entry_.d_name), ::strnlen(entry_.d_name, sizeof entry_.d_name));
+Option<io::Result<DirEntry>> ReadDir::next() {
+  auto r = next_record();
+  if (r.is_err()) return Some(io::Result<DirEntry>(Err(static_cast<decltype(r)&&>(r).error())));
+  if (r.value() == nullptr) return None;
+  return Some(io::Result<DirEntry>(Ok(DirEntry(*r.value(), inner_.clone()))));
+}
+
+DirEntry::DirEntry(const struct dirent64& e, Arc<InnerReadDir> dir)
+    : ino_(e.d_ino), off_(e.d_off), reclen_(e.d_reclen), type_(e.d_type), dir_(static_cast<Arc<InnerReadDir>&&>(dir)) {
+  usize n = ::strnlen(e.d_name, sizeof e.d_name - 1);
+  if (n <= SHORT) {
+    len_ = static_cast<u8>(n);
+    ::memcpy(short_, e.d_name, n);
+    short_[n] = 0;
+  } else {
+    len_ = LONG;
+    short_[0] = 0;
+    // The kernel ends every name with its NUL within the record.
+    long_ = Vec<u8>::from_slice(Bytes(reinterpret_cast<const u8*>(e.d_name), n + 1)).into_boxed_slice();
+  }
 }
 
 io::Result<FileAttr> DirEntry::metadata() const {
   int dfd = TARN_TRY(cvt(::dirfd(dir_->dirp)));
-  const char* name = entry_.d_name;
+  const char* name = name_ptr();
   return attr_of(dfd, name, AT_SYMLINK_NOFOLLOW,
                  [&](struct stat64* st) { return ::fstatat64(dfd, name, st, AT_SYMLINK_NOFOLLOW); });
 }
@@ -317,7 +333,7 @@ Option<u32> mode_of_d_type(unsigned char t) {
 }  // namespace
 
 io::Result<FileType> DirEntry::file_type() const {
-  Option<u32> m = mode_of_d_type(entry_.d_type);
+  Option<u32> m = mode_of_d_type(type_);
   if (m.is_some()) return Ok(FileType(*m));
   FileAttr a = TARN_TRY(lstat(path().as_path()));
   return Ok(a.file_type());

@@ -1,0 +1,78 @@
+// Walking the current thread's stack with the system unwinder. A frame seen
+// during the walk (`Raw`) is valid only inside the callback; `clone` keeps
+// its addresses. The caller holds the backtrace lock (sys_common::backtrace).
+#pragma once
+
+#include <unwind.h>
+
+#include "alloc/src/boxed.hpp"
+#include "core/src/fmt/mod.hpp"
+
+namespace tarn::std::backtrace_tn {
+
+namespace imp {
+
+class TARN_EXPORT Frame {
+ public:
+  static Frame raw(_Unwind_Context* ctx) {
+    Frame f;
+    f.ctx_ = ctx;
+    return f;
+  }
+  static Frame cloned(void* ip, void* sp, void* symbol_address) {
+    Frame f;
+    f.raw_ = false;
+    f.ip_ = ip;
+    f.sp_ = sp;
+    f.symbol_address_ = symbol_address;
+    f.known_symbol_address_ = true;
+    return f;
+  }
+  void* ip() const;
+  void* sp() const;
+  void* symbol_address() const;
+  // A copy that outlives the walk. Its symbol address is looked up from
+  // the address when asked (the same answer, without the search at every
+  // capture).
+  Frame clone() const;
+
+ private:
+  bool raw_ = true;
+  _Unwind_Context* ctx_ = nullptr;
+  void* ip_ = nullptr;
+  void* sp_ = nullptr;
+  void* symbol_address_ = nullptr;
+  bool known_symbol_address_ = false;
+};
+
+}  // namespace imp
+
+class TARN_EXPORT Frame {
+ public:
+  explicit Frame(imp::Frame inner) : inner_(inner) {}
+  void* ip() const { return inner_.ip(); }
+  void* sp() const { return inner_.sp(); }
+  void* symbol_address() const { return inner_.symbol_address(); }
+  Frame clone() const { return Frame(inner_.clone()); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
+
+ private:
+  imp::Frame inner_;
+};
+
+// Panics "cannot panic during the backtrace function" when dropped armed:
+// a panic escaping a walk's callback becomes a double panic.
+struct Bomb {
+  bool enabled = true;
+  ~Bomb() noexcept(false);
+};
+
+// Presents each frame, innermost first, until the callback answers false.
+TARN_EXPORT void trace_unsynchronized_dyn(FnRef<bool(const Frame&)> cb);
+
+template <class F>
+void trace_unsynchronized(F&& cb) {
+  trace_unsynchronized_dyn(FnRef<bool(const Frame&)>(cb));
+}
+
+}  // namespace tarn::std::backtrace_tn

@@ -1,0 +1,57 @@
+// Address-to-line lookup with inlined frames over the DWARF sections of one
+// object (versions 4 and 5), through libdw. The sections come from our own
+// ELF view (decompressed there) and are handed to libdw as a small
+// in-memory ELF image holding only them, so libdw never sees the rest of a
+// possibly hostile file.
+#pragma once
+
+#include "backtrace/src/symbolize/elf.hpp"
+
+struct Dwarf;
+struct Elf;
+
+namespace tarn::std::backtrace_tn::symbolize::dwarf {
+
+// The sections the resolver is built from, in this order.
+inline constexpr Str SECTION_NAMES[] = {
+    ".debug_abbrev", ".debug_addr", ".debug_info", ".debug_line", ".debug_line_str", ".debug_ranges",
+    ".debug_rnglists", ".debug_str", ".debug_str_offsets",
+    // Not needed for correctness: the address index libdw finds units with.
+    ".debug_aranges",
+};
+inline constexpr usize SECTION_COUNT = sizeof SECTION_NAMES / sizeof SECTION_NAMES[0];
+
+struct Location {
+  Option<Bytes> file;
+  Option<u32> line;
+  Option<u32> column;
+};
+
+struct FrameInfo {
+  Option<Bytes> function;  // the linkage name when known, raw
+  bool linkage = false;    // else the plain source name
+  bool outermost = false;  // the function itself, not an inlined call
+  Location location;
+};
+
+class TARN_EXPORT Context {
+ public:
+  // Sections absent from the object are empty slices. Without any debug
+  // information the resolver is empty rather than an error, so the symbol
+  // table still serves.
+  static Option<Context> new_(const Bytes (&sections)[SECTION_COUNT], elf::Stash& stash);
+  Context(Context&& o) noexcept : elf_(o.elf_), dwarf_(o.dwarf_) { o.elf_ = nullptr, o.dwarf_ = nullptr; }
+  Context& operator=(Context&&) = delete;
+  ~Context();
+
+  // Frames for a file-relative address, innermost inlined level first;
+  // the callback answers whether to go on. Returns the count reported.
+  usize find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) const;
+
+ private:
+  Context() = default;
+  ::Elf* elf_ = nullptr;
+  ::Dwarf* dwarf_ = nullptr;
+};
+
+}  // namespace tarn::std::backtrace_tn::symbolize::dwarf

@@ -1,0 +1,275 @@
+#include "backtrace/src/symbolize/mod.hpp"
+
+#include <cxxabi.h>
+#include <link.h>
+#include <stdlib.h>
+
+#include "backtrace/src/symbolize/dwarf.hpp"
+#include "backtrace/src/symbolize/elf.hpp"
+#include "core/src/fmt/compile.hpp"
+#include "core/src/str/converts.hpp"
+#include "core/src/str/lossy.hpp"
+#include "std/src/env.hpp"
+
+namespace tarn::std::backtrace_tn::symbolize {
+
+// ---------------------------------------------------------------------------
+// Names.
+
+SymbolName::SymbolName(Bytes bytes) : bytes_(bytes) {
+  auto text = core::str::from_utf8(bytes);
+  if (text.is_err()) return;
+  auto d = tarnc_demangle::try_demangle(text.value());
+  if (d.is_ok()) {
+    demangled_ = Some(d.value());
+    return;
+  }
+  // A C++ name: "_Z" and the mangling the C++ runtime reads.
+  if (bytes.len() > 2 && bytes[0] == '_' && bytes[1] == 'Z') {
+    char name[512];
+    if (bytes.len() >= sizeof name) return;
+    __builtin_memcpy(name, bytes.ptr, bytes.len());
+    name[bytes.len()] = 0;
+    int status = 0;
+    char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    if (status == 0)
+      cpp_ = out;
+    else
+      free(out);
+  }
+}
+
+SymbolName::SymbolName(SymbolName&& o) noexcept
+    : bytes_(o.bytes_), demangled_(static_cast<Option<tarnc_demangle::Demangle>&&>(o.demangled_)), cpp_(o.cpp_) {
+  o.cpp_ = nullptr;
+}
+
+SymbolName::~SymbolName() { free(cpp_); }
+
+Option<Str> SymbolName::as_str() const {
+  if (demangled_.is_some()) return Some(demangled_->as_str());
+  auto text = core::str::from_utf8(bytes_);
+  if (text.is_ok()) return Some(text.value());
+  return None;
+}
+
+core::fmt::Result SymbolName::fmt_display(core::fmt::Formatter& f) const {
+  if (demangled_.is_some()) return demangled_->fmt_display(f);
+  if (cpp_ != nullptr) return f.write_str(Str::from_c(cpp_));
+  return core::str::Utf8Lossy::from_bytes(bytes_).fmt_display(f);
+}
+
+core::fmt::Result SymbolName::fmt_debug(core::fmt::Formatter& f) const {
+  if (demangled_.is_some()) return demangled_->fmt_debug(f);
+  if (cpp_ != nullptr) return write(f, "{:?}", Str::from_c(cpp_));
+  core::str::Utf8LossyChunksIter chunks = core::str::Utf8Lossy::from_bytes(bytes_).chunks();
+  while (Option<core::str::Utf8LossyChunk> c = chunks.next()) {
+    if (write(f, "{:?}", c->valid).is_err()) return core::fmt::ERR;
+    if (!c->broken.is_empty() && write(f, "{:?}", Str("\xEF\xBF\xBD")).is_err()) return core::fmt::ERR;
+  }
+  return core::fmt::OK;
+}
+
+// ---------------------------------------------------------------------------
+// Symbols.
+
+Option<SymbolName> Symbol::name() const {
+  if (name_.is_none()) return None;
+  return Some(SymbolName(*name_));
+}
+
+Option<void*> Symbol::addr() const {
+  if (symtab_) return None;
+  return Some(addr_);
+}
+
+Option<BytesOrWideString> Symbol::filename_raw() const {
+  if (location_.file.is_none()) return None;
+  return Some(BytesOrWideString::bytes(*location_.file));
+}
+
+core::fmt::Result Symbol::fmt_debug(core::fmt::Formatter& f) const {
+  auto s = f.debug_struct("Symbol");
+  Option<SymbolName> n = name();
+  if (n.is_some()) s.field("name", *n);
+  if (!symtab_) s.field("addr", static_cast<const void*>(addr_));
+  if (location_.line.is_some()) s.field("lineno", *location_.line);
+  return s.finish();
+}
+
+// ---------------------------------------------------------------------------
+// Loaded objects and the cache of parsed ones.
+
+namespace {
+
+struct LibrarySegment {
+  usize stated_virtual_memory_address;
+  usize len;
+};
+
+struct Library {
+  Vec<u8> name;  // the path
+  Vec<LibrarySegment> segments;
+  usize bias;
+};
+
+struct Mapping {
+  elf::Mmap map;
+  elf::Stash stash;
+  elf::Object object;
+  dwarf::Context cx;
+};
+
+// The running program's own path; empty when it cannot be read.
+Vec<u8> current_exe() {
+  io::Result<std::path::PathBuf> exe = env::current_exe();
+  Vec<u8> v;
+  if (exe.is_ok()) v.extend_from_slice(exe.value().as_path().as_bytes());
+  return v;
+}
+
+int add_library(dl_phdr_info* info, size_t, void* data) {
+  auto& libs = *static_cast<Vec<Library>*>(data);
+  Library lib;
+  if (info->dlpi_name != nullptr && info->dlpi_name[0] != 0) {
+    lib.name.extend_from_slice(Str::from_c(info->dlpi_name).as_bytes());
+  } else if (libs.is_empty()) {
+    lib.name = current_exe();
+  }
+  for (usize i = 0; i < info->dlpi_phnum; ++i)
+    lib.segments.push(LibrarySegment{static_cast<usize>(info->dlpi_phdr[i].p_vaddr),
+                                     static_cast<usize>(info->dlpi_phdr[i].p_memsz)});
+  lib.bias = static_cast<usize>(info->dlpi_addr);
+  libs.push(static_cast<Library&&>(lib));
+  return 0;
+}
+
+Vec<Library> native_libraries() {
+  Vec<Library> libs;
+  dl_iterate_phdr(add_library, &libs);
+  return libs;
+}
+
+Option<Box<Mapping>> new_mapping(const Vec<u8>& path) {
+  if (path.is_empty()) return None;
+  Option<elf::Mmap> map = elf::Mmap::map(std::path::Path::from_bytes(path.as_slice()));
+  if (map.is_none()) return None;
+  Bytes data = map->bytes();
+  Option<elf::Object> object = elf::Object::parse(data);
+  if (object.is_none()) return None;
+  elf::Stash stash;
+  Bytes sections[dwarf::SECTION_COUNT];
+  for (usize i = 0; i < dwarf::SECTION_COUNT; ++i) {
+    Option<Bytes> s = object->section(stash, dwarf::SECTION_NAMES[i]);
+    if (s.is_some()) sections[i] = *s;
+  }
+  Option<dwarf::Context> cx = dwarf::Context::new_(sections, stash);
+  if (cx.is_none()) return None;
+  return Some(Box<Mapping>::new_(Mapping{static_cast<elf::Mmap&&>(*map), static_cast<elf::Stash&&>(stash),
+                                         static_cast<elf::Object&&>(*object),
+                                         static_cast<dwarf::Context&&>(*cx)}));
+}
+
+struct CachedMapping {
+  usize library;
+  Box<Mapping> mapping;
+};
+
+struct Cache {
+  Vec<Library> libraries;
+  Vec<CachedMapping> mappings;  // most recently used first
+
+  // (library index, file-relative address)
+  bool avma_to_svma(usize addr, usize& lib, usize& svma) const {
+    for (usize i = 0; i < libraries.len(); ++i) {
+      const Library& l = libraries[i];
+      for (const LibrarySegment& s : l.segments) {
+        usize start = s.stated_virtual_memory_address + l.bias;
+        usize end = start + s.len;
+        if (start <= addr && addr < end) {
+          lib = i;
+          svma = addr - l.bias;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  Mapping* mapping_for_lib(usize lib) {
+    for (usize i = 0; i < mappings.len(); ++i) {
+      if (mappings[i].library != lib) continue;
+      if (i > 0) {
+        CachedMapping m = mappings.remove(i);
+        mappings.insert(0, static_cast<CachedMapping&&>(m));
+      }
+      return mappings[0].mapping.get();
+    }
+    Option<Box<Mapping>> m = new_mapping(libraries[lib].name);
+    if (m.is_none()) return nullptr;
+    ++CREATED;
+    if (mappings.len() == MAPPINGS_CACHE_SIZE) (void)mappings.pop();
+    mappings.insert(0, CachedMapping{lib, static_cast<Box<Mapping>&&>(*m)});
+    return mappings[0].mapping.get();
+  }
+
+  static inline usize CREATED = 0;
+};
+
+// Created on first use, never dropped (a thread may print while the process
+// exits).
+Cache* MAPPINGS_CACHE = nullptr;
+
+Cache& with_global() {
+  if (MAPPINGS_CACHE == nullptr) {
+    MAPPINGS_CACHE = new Cache{native_libraries(), Vec<CachedMapping>::with_capacity(MAPPINGS_CACHE_SIZE)};
+  }
+  return *MAPPINGS_CACHE;
+}
+
+}  // namespace
+
+usize mappings_created() { return Cache::CREATED; }
+
+void clear_cache_unsynchronized() {
+  delete MAPPINGS_CACHE;
+  MAPPINGS_CACHE = nullptr;
+}
+
+void resolve_unsynchronized(ResolveWhat what, FnRef<void(const Symbol&)> cb) {
+  usize addr = reinterpret_cast<usize>(what.address_or_ip());
+  Cache& cache = with_global();
+  usize lib, svma;
+  if (!cache.avma_to_svma(addr, lib, svma)) {
+    // An object loaded after the list was read (dlopen): read it again.
+    cache.mappings.clear();
+    cache.libraries = native_libraries();
+    if (!cache.avma_to_svma(addr, lib, svma)) return;
+  }
+  Mapping* m = cache.mapping_for_lib(lib);
+  if (m == nullptr) return;
+  void* rel = reinterpret_cast<void*>(svma);
+  Option<Bytes> symtab_name;
+  bool looked_up = false;
+  auto on_frame = [&](const dwarf::FrameInfo& fi) {
+    Option<Bytes> name = fi.function;
+    // Without a linkage name (little debug information) the symbol table
+    // knows the function's full name.
+    if (fi.outermost && !fi.linkage) {
+      if (!looked_up) symtab_name = m->object.search_symtab(svma);
+      looked_up = true;
+      if (symtab_name.is_some()) name = symtab_name;
+    }
+    cb(Symbol::from_frame(rel, Location{fi.location.file, fi.location.line, fi.location.column}, name));
+    return true;
+  };
+  if (m->cx.find_frames(svma, FnRef<bool(const dwarf::FrameInfo&)>(on_frame)) > 0) return;
+  Option<Bytes> name = m->object.search_symtab(svma);
+  if (name.is_some()) cb(Symbol::from_symtab(rel, *name));
+}
+
+void resolve_frame_unsynchronized(const Frame& frame, FnRef<void(const Symbol&)> cb) {
+  resolve_unsynchronized(ResolveWhat::frame(frame), cb);
+}
+
+}  // namespace tarn::std::backtrace_tn::symbolize

@@ -1,0 +1,73 @@
+// `Backtrace`: a captured stack that a program keeps and prints later.
+// Capture stores addresses only; names, files and lines are resolved once,
+// on first Display or Debug. TARN_LIB_BACKTRACE (else TARN_BACKTRACE) other
+// than "0" enables `capture`; `force_capture` always captures.
+//   auto bt = tarn::std::backtrace::Backtrace::force_capture();
+//   tarn::println("{}", bt);    // short style; "{:#}" for the full one
+#pragma once
+
+#include "alloc/src/boxed.hpp"
+#include "alloc/src/vec.hpp"
+#include "backtrace/src/backtrace.hpp"
+#include "core/src/fmt/mod.hpp"
+#include "std/src/sync/mutex.hpp"
+
+namespace tarn::std::backtrace {
+
+enum class BacktraceStatus : u8 { Unsupported = 0, Disabled = 1, Captured = 2 };
+
+// An owned file name.
+struct BytesOrWide {
+  bool wide = false;
+  Vec<u8> bytes;
+  Vec<u16> units;
+};
+
+struct TARN_EXPORT BacktraceSymbol {
+  Option<Vec<u8>> name;
+  Option<BytesOrWide> filename;
+  Option<u32> lineno;
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
+};
+
+struct BacktraceFrame {
+  backtrace_tn::Frame frame;
+  Vec<BacktraceSymbol> symbols;
+};
+
+struct TARN_EXPORT Capture {
+  usize actual_start = 0;
+  bool resolved = false;
+  Vec<BacktraceFrame> frames;
+  void resolve();
+};
+
+class TARN_EXPORT Backtrace {
+ public:
+  // Captures when enabled by the environment, else a disabled backtrace.
+  TARN_NOINLINE static Backtrace capture();
+  TARN_NOINLINE static Backtrace force_capture();
+  static Backtrace disabled() { return Backtrace(BacktraceStatus::Disabled); }
+  BacktraceStatus status() const { return status_; }
+  // Frames captured, all of them (resolution not needed).
+  usize frame_count() const;
+
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
+
+  // Whether capture is enabled; read once per process.
+  static bool enabled();
+
+ private:
+  explicit Backtrace(BacktraceStatus s) : status_(s) {}
+  static Backtrace create(void* marker);
+  BacktraceStatus status_;
+  Option<Box<sync::Mutex<Capture>>> capture_;
+};
+
+}  // namespace tarn::std::backtrace
+
+template <>
+struct tarn::core::fmt::Debug<tarn::std::backtrace::BacktraceStatus> {
+  TARN_EXPORT static Result fmt(const tarn::std::backtrace::BacktraceStatus& s, Formatter& f);
+};

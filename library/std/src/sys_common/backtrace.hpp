@@ -1,0 +1,100 @@
+// Backtraces on the panic path: whether TARN_BACKTRACE asks for one, the
+// process-wide lock every walk and resolution runs under, the printing
+// walk with its short style, and the two marker functions the short style
+// cuts the stack at.
+#pragma once
+
+#include <atomic>
+
+#include "backtrace/src/backtrace.hpp"
+#include "backtrace/src/print.hpp"
+#include "core/src/fmt/compile.hpp"
+#include "std/src/io/error.hpp"
+#include "std/src/sys_common/mutex.hpp"
+
+namespace tarn::std::sys_common::backtrace {
+
+using backtrace_tn::BytesOrWideString;
+using backtrace_tn::PrintFmt;
+
+// Neither the walker nor the resolver may run on two threads at once.
+TARN_EXPORT extern StaticMutex LOCK;
+[[nodiscard]] inline StaticMutex::Guard lock() { return LOCK.lock(); }
+
+// The short style looks at no more frames than this (plus one).
+inline constexpr usize MAX_NB_FRAMES = 100;
+
+class TarnBacktrace {
+ public:
+  enum class Kind : u8 { Print, Disabled, RuntimeDisabled };
+  static constexpr TarnBacktrace print(PrintFmt f) { return TarnBacktrace(Kind::Print, f); }
+  static constexpr TarnBacktrace disabled() { return TarnBacktrace(Kind::Disabled, PrintFmt::Short); }
+  static constexpr TarnBacktrace runtime_disabled() {
+    return TarnBacktrace(Kind::RuntimeDisabled, PrintFmt::Short);
+  }
+  constexpr Kind kind() const { return kind_; }
+  constexpr PrintFmt format() const { return format_; }
+  friend constexpr bool operator==(TarnBacktrace, TarnBacktrace) = default;
+
+ private:
+  constexpr TarnBacktrace(Kind k, PrintFmt f) : kind_(k), format_(f) {}
+  Kind kind_;
+  PrintFmt format_;
+};
+
+// TARN_BACKTRACE, read once per process: unset or "0" disabled, "full" the
+// full style, anything else the short style.
+TARN_EXPORT TarnBacktrace tarn_backtrace_env();
+
+// Display runs the printing walk over the caller's stack.
+struct TARN_EXPORT DisplayBacktrace {
+  PrintFmt format;
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+};
+
+// "stack backtrace:" and the frames, through the writer's formatted write.
+template <class W>
+io::Result<Unit> print(W& writer, PrintFmt format) {
+  auto guard = lock();
+  return writer.write_fmt(format_args("{}", DisplayBacktrace{format}));
+}
+
+// A file name, as "./rest" in the short style when it lies under `cwd`.
+TARN_EXPORT core::fmt::Result output_filename(core::fmt::Formatter& f, BytesOrWideString file, PrintFmt format,
+                                              Option<Bytes> cwd);
+
+// The current directory, when it can be read (NUL not included).
+TARN_EXPORT Option<Vec<u8>> current_dir();
+
+// Runs user code (program entry, a thread's closure): frames below it are
+// the runtime's and the short style hides them. It must keep its own frame.
+// A local whose address escapes keeps the frame alive across the call, so
+// the call cannot become a jump, also when `f` never returns.
+#define TARN_KEEP_FRAME()   \
+  char tarn_keep_frame_;    \
+  __asm__ volatile("" : : "r"(&tarn_keep_frame_) : "memory")
+
+template <class F>
+TARN_NOINLINE auto __tarn_begin_short_backtrace(F&& f) -> decltype(f()) {
+  TARN_KEEP_FRAME();
+  if constexpr (::std::is_void_v<decltype(f())>) {
+    f();
+    __asm__ volatile("" ::: "memory");
+  } else {
+    auto r = f();
+    __asm__ volatile("" ::: "memory");
+    return r;
+  }
+}
+
+// The rest of a panic (which never returns): frames above it are the panic
+// machinery's and the short style hides them.
+template <class F>
+[[noreturn]] TARN_NOINLINE void __tarn_end_short_backtrace(F&& f) {
+  TARN_KEEP_FRAME();
+  f();
+  __asm__ volatile("" ::: "memory");
+  __builtin_unreachable();
+}
+
+}  // namespace tarn::std::sys_common::backtrace

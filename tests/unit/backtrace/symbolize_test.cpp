@@ -1,0 +1,480 @@
+// Symbolization inside this process: the printed line layout, file names,
+// symbol names, the ELF reader on hand-made files, and the object cache.
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "backtrace/src/symbolize/dwarf.hpp"
+#include "backtrace/src/symbolize/elf.hpp"
+#include "support/panic.hpp"
+#include "support/prelude.hpp"
+
+namespace bt = tarn::std::backtrace_tn;
+namespace sym = bt::symbolize;
+namespace elf = sym::elf;
+using bt::BytesOrWideString;
+using bt::PrintFmt;
+
+namespace {
+
+std::string str(const tarn::String& s) { return std::string(s.as_str().data(), s.len()); }
+Bytes B(const std::string& s) { return Bytes(reinterpret_cast<const u8*>(s.data()), s.size()); }
+Bytes B(const char* s) { return Bytes(reinterpret_cast<const u8*>(s), strlen(s)); }
+
+// Runs `body` with a Formatter and returns what it wrote.
+struct Show {
+  std::function<tarn::core::fmt::Result(tarn::core::fmt::Formatter&)> body;
+  tarn::core::fmt::Result fmt_display(tarn::core::fmt::Formatter& f) const { return body(f); }
+};
+std::string show(std::function<tarn::core::fmt::Result(tarn::core::fmt::Formatter&)> body) {
+  return str(tarn::format("{}", Show{body}));
+}
+
+tarn::core::fmt::Result plain_path(tarn::core::fmt::Formatter& f, BytesOrWideString s) {
+  return f.write_str(Str(reinterpret_cast<const char*>(s.as_bytes().ptr), s.as_bytes().len()));
+}
+
+TEST(BacktraceFmt, LineLayout) {
+  sym::SymbolName name(B("_ZN3foo3bar17h05af221e174051e9E"));
+  sym::SymbolName other(B("main"));
+  Option<BytesOrWideString> file = Some(BytesOrWideString::bytes(B("/src/x.cpp")));
+  void* ip = reinterpret_cast<void*>(0x55d0c0ffee12);
+  struct Case {
+    PrintFmt style;
+    std::string want;
+  } cases[] = {
+      {PrintFmt::Short,
+       "   0: foo::bar\n"
+       "             at /src/x.cpp:12:7\n"
+       "      main\n"
+       "   1: <unknown>\n"
+       "   3: foo::bar\n"
+       "             at /src/x.cpp:9\n"},
+      {PrintFmt::Full,
+       "   0:     0x55d0c0ffee12 - foo::bar::h05af221e174051e9\n"
+       "                               at /src/x.cpp:12:7\n"
+       "                           main\n"
+       "   1:     0x55d0c0ffee12 - <unknown>\n"
+       "   2:                0x0 - main\n"
+       "   3:     0x55d0c0ffee12 - foo::bar::h05af221e174051e9\n"
+       "                               at /src/x.cpp:9\n"},
+      {PrintFmt::__Nonexhaustive, "   0: <unknown>\n"
+                                  "             at /src/x.cpp:12:7\n"
+                                  "      <unknown>\n"
+                                  "   1: <unknown>\n"
+                                  "   2: <unknown>\n"
+                                  "   3: <unknown>\n"
+                                  "             at /src/x.cpp:9\n"},
+  };
+  for (const Case& c : cases) {
+    std::string got = show([&](tarn::core::fmt::Formatter& f) {
+      auto pp = plain_path;
+      bt::BacktraceFmt fmt(f, c.style, bt::PrintPath(pp));
+      (void)fmt.add_context();
+      {
+        auto fr = fmt.frame();
+        (void)fr.print_raw_with_column(ip, &name, file, Some(12u), Some(7u));
+        (void)fr.print_raw(ip, &other, None, Some(3u));  // a line without a file prints no "at"
+      }
+      { (void)fmt.frame().print_raw(ip, nullptr, file, None); }
+      // A null address is skipped in the short style but still counted.
+      { (void)fmt.frame().print_raw(nullptr, &other, None, None); }
+      { (void)fmt.frame().print_raw(ip, &name, file, Some(9u)); }
+      EXPECT_EQ(fmt.frame_index(), 4u);
+      return fmt.finish();
+    });
+    EXPECT_EQ(got, c.want) << static_cast<int>(c.style);
+  }
+}
+
+TEST(BacktraceFmt, OutputFilename) {
+  namespace sc = tarn::std::sys_common::backtrace;
+  struct Case {
+    std::string path;
+    PrintFmt style;
+    const char* cwd;  // null: unknown
+    std::string want;
+  } cases[] = {
+      {"/home/u/proj/src/a.cpp", PrintFmt::Short, "/home/u/proj", "./src/a.cpp"},
+      {"/home/u/proj/src/a.cpp", PrintFmt::Short, "/home/u/proj/", "./src/a.cpp"},
+      {"/home/u//proj/./src/a.cpp", PrintFmt::Short, "/home/u/proj", "./src/a.cpp"},
+      {"/home/u/proj/src/a.cpp", PrintFmt::Full, "/home/u/proj", "/home/u/proj/src/a.cpp"},
+      {"/home/u/project/a.cpp", PrintFmt::Short, "/home/u/proj", "/home/u/project/a.cpp"},
+      {"/home/u/proj/src/a.cpp", PrintFmt::Short, nullptr, "/home/u/proj/src/a.cpp"},
+      {"src/a.cpp", PrintFmt::Short, "/home/u/proj", "src/a.cpp"},
+      {"/a/b", PrintFmt::Short, "/", "./a/b"},
+      // A remainder that is not UTF-8 stays in full, shown lossily.
+      {"/home/u/proj/\xff.cpp", PrintFmt::Short, "/home/u/proj", "/home/u/proj/\xEF\xBF\xBD.cpp"},
+  };
+  for (const Case& c : cases) {
+    Option<Bytes> cwd;
+    if (c.cwd) cwd = Some(B(c.cwd));
+    std::string got = show([&](tarn::core::fmt::Formatter& f) {
+      return sc::output_filename(f, BytesOrWideString::bytes(B(c.path)), c.style, cwd);
+    });
+    EXPECT_EQ(got, c.want) << c.path << " in " << (c.cwd ? c.cwd : "?");
+  }
+  const u16 wide[] = {'a', 'b'};
+  EXPECT_EQ(show([&](tarn::core::fmt::Formatter& f) {
+              return sc::output_filename(f, BytesOrWideString::wide(tarn::Slice<const u16>(wide, 2)),
+                                         PrintFmt::Short, None);
+            }),
+            "<unknown>");
+  EXPECT_EQ(str(tarn::format("{:?}", BytesOrWideString::bytes(B("ab")))), "Bytes(97, 98)");
+  EXPECT_EQ(str(tarn::format("{:?}", BytesOrWideString::wide(tarn::Slice<const u16>(wide, 2)))), "Wide(97, 98)");
+}
+
+TEST(SymbolName, DisplayDebugAndText) {
+  struct Case {
+    std::string raw;
+    std::string display, alternate, debug;
+    bool demangled;
+  } cases[] = {
+      {"_ZN3foo3bar17h05af221e174051e9E", "foo::bar::h05af221e174051e9", "foo::bar", "foo::bar::h05af221e174051e9",
+       true},
+      {"_YNvC5mylib3foo", "mylib[0]::foo", "mylib::foo", "mylib[0]::foo", true},
+      // The C++ scheme, which neither Tarn scheme takes, goes to the C++ runtime.
+      {"_ZN4tarn3std6thread5spawnEv", "tarn::std::thread::spawn()", "tarn::std::thread::spawn()",
+       "\"tarn::std::thread::spawn()\"", true},
+      {"_ZL4funcv", "func()", "func()", "\"func()\"", true},
+      {"main", "main", "main", "\"main\"", false},
+      {"_Znot-valid", "_Znot-valid", "_Znot-valid", "\"_Znot-valid\"", false},
+      {"a\xff" "b", "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b", "\"a\"\"\xEF\xBF\xBD\"\"b\"", false},
+      {"ab\xE2\x82", "ab\xEF\xBF\xBD", "ab\xEF\xBF\xBD", "\"ab\"\"\xEF\xBF\xBD\"", false},
+  };
+  for (const Case& c : cases) {
+    sym::SymbolName n(B(c.raw));
+    EXPECT_EQ(str(tarn::format("{}", n)), c.display) << c.raw;
+    EXPECT_EQ(str(tarn::format("{:#}", n)), c.alternate) << c.raw;
+    EXPECT_EQ(str(tarn::format("{:?}", n)), c.debug) << c.raw;
+    EXPECT_EQ(n.is_demangled(), c.demangled) << c.raw;
+    Option<Str> text = n.as_str();
+    bool utf8 = c.raw.find('\xff') == std::string::npos && c.raw.find('\xE2') == std::string::npos;
+    ASSERT_EQ(text.is_some(), utf8) << c.raw;
+    if (utf8) {
+      EXPECT_EQ(std::string(text->data(), text->len()), c.raw);
+    }
+  }
+  // ".llvm." suffixes are cut from the text the short style searches.
+  sym::SymbolName cut(B("_ZN3foo3barE.llvm.1A2B"));
+  EXPECT_EQ(std::string(cut.as_str()->data(), cut.as_str()->len()), "_ZN3foo3barE");
+}
+
+__attribute__((noinline)) std::vector<std::string> resolve_here(void* addr, std::vector<std::string>* files = nullptr,
+                                                                 std::vector<u32>* lines = nullptr) {
+  std::vector<std::string> names;
+  auto g = tarn::std::sys_common::backtrace::lock();
+  sym::resolve_unsynchronized(sym::ResolveWhat::address(addr), [&](const sym::Symbol& s) {
+    Option<sym::SymbolName> n = s.name();
+    names.push_back(n.is_some() ? str(tarn::format("{:#}", *n)) : "<none>");
+    if (files) {
+      Option<BytesOrWideString> f = s.filename_raw();
+      files->push_back(f.is_some() ? std::string(reinterpret_cast<const char*>(f->as_bytes().ptr), f->as_bytes().len())
+                                   : "<none>");
+    }
+    if (lines) lines->push_back(s.lineno().is_some() ? *s.lineno() : 0);
+  });
+  return names;
+}
+
+__attribute__((noinline)) int a_function_with_lines(int x) {
+  __asm__ volatile("" ::: "memory");
+  return x * 3 + 1;
+}
+
+TEST(Resolve, OwnFunctionWithFileAndLine) {
+  std::vector<std::string> files;
+  std::vector<u32> lines;
+  // One past the start: ResolveWhat looks one byte back.
+  auto names = resolve_here(reinterpret_cast<char*>(&a_function_with_lines) + 2, &files, &lines);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0], "(anonymous namespace)::a_function_with_lines(int)");
+  EXPECT_NE(files[0].find("tests/unit/backtrace/symbolize_test.cpp"), std::string::npos) << files[0];
+  EXPECT_GT(lines[0], 0u);
+}
+
+TEST(Resolve, LibraryWithoutDebugInformationUsesItsSymbols) {
+  std::vector<std::string> files;
+  void* f = dlsym(RTLD_DEFAULT, "inflateEnd");
+  ASSERT_NE(f, nullptr);
+  auto names = resolve_here(static_cast<char*>(f) + 1, &files);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0], "inflateEnd");
+  EXPECT_EQ(files[0], "<none>");
+  EXPECT_TRUE(resolve_here(nullptr).empty());
+  EXPECT_TRUE(resolve_here(reinterpret_cast<void*>(16)).empty());
+}
+
+TEST(Resolve, CacheKeepsFourObjects) {
+  auto g = tarn::std::sys_common::backtrace::lock();
+  sym::clear_cache_unsynchronized();
+  // Five objects: this program, the library, and three C libraries.
+  std::vector<void*> addrs = {reinterpret_cast<void*>(&a_function_with_lines),
+                              reinterpret_cast<void*>(&tarn::tarnc_demangle::try_demangle),
+                              dlsym(RTLD_DEFAULT, "inflateEnd"), dlsym(RTLD_DEFAULT, "elf_version"),
+                              dlsym(RTLD_DEFAULT, "__cxa_demangle")};
+  for (void* a : addrs) ASSERT_NE(a, nullptr);
+  auto resolve = [](void* a) {
+    usize n = 0;
+    sym::resolve_unsynchronized(sym::ResolveWhat::address(static_cast<char*>(a) + 1),
+                                [&](const sym::Symbol&) { ++n; });
+    return n;
+  };
+  usize before = sym::mappings_created();
+  for (void* a : addrs) EXPECT_GT(resolve(a), 0u);
+  EXPECT_EQ(sym::mappings_created() - before, 5u);
+  // The fifth pushed out the first; the four kept ones are hits.
+  for (usize i = 1; i < addrs.size(); ++i) (void)resolve(addrs[i]);
+  EXPECT_EQ(sym::mappings_created() - before, 5u);
+  (void)resolve(addrs[0]);
+  EXPECT_EQ(sym::mappings_created() - before, 6u);
+}
+
+TEST(Frames, DebugFormsAndTheBomb) {
+  std::string frame, symbol;
+  {
+    auto g = tarn::std::sys_common::backtrace::lock();
+    bt::trace_unsynchronized([&](const bt::Frame& f) {
+      frame = str(tarn::format("{:?}", f.clone()));
+      sym::resolve_frame_unsynchronized(f, [&](const sym::Symbol& s) {
+        if (symbol.empty()) symbol = str(tarn::format("{:?}", s));
+      });
+      return false;
+    });
+  }
+  EXPECT_TRUE(frame.rfind("Frame { ip: 0x", 0) == 0 && frame.find(", symbol_address: 0x") != std::string::npos)
+      << frame;
+  EXPECT_EQ(symbol.rfind("Symbol { name: \"tarn::std::backtrace_tn::trace_unsynchronized_dyn(", 0), 0u) << symbol;
+  EXPECT_NE(symbol.find(", addr: 0x"), std::string::npos) << symbol;
+  EXPECT_NE(symbol.find(", lineno: "), std::string::npos) << symbol;
+  EXPECT_DEATH(
+      {
+        (void)tarn::std::panic::catch_unwind([] {
+          bt::trace_unsynchronized([](const bt::Frame&) -> bool { tarn::core::panicking::panic("in the walk"); });
+        });
+      },
+      "cannot panic during the backtrace function");
+}
+
+// ---------------------------------------------------------------------------
+// A hand-made ELF file.
+
+struct ElfBuilder {
+  struct Section {
+    std::string name;
+    u32 type;
+    u64 flags;
+    std::string data;
+    u32 link = 0;
+    u64 entsize = 0;
+  };
+  std::vector<Section> sections;
+  bool big_endian = false, class32 = false;
+
+  std::vector<u64> build() const {
+    std::string shstr(1, '\0');
+    std::vector<u32> name_off;
+    for (const Section& s : sections) {
+      name_off.push_back(static_cast<u32>(shstr.size()));
+      shstr += s.name + '\0';
+    }
+    u32 shstr_name = static_cast<u32>(shstr.size());
+    shstr += ".shstrtab";
+    shstr += '\0';
+    std::string file(64, '\0');
+    std::vector<u64> offsets;
+    for (const Section& s : sections) {
+      offsets.push_back(file.size());
+      file += s.data;
+      file.resize((file.size() + 7) & ~size_t(7));
+    }
+    u64 shstr_off = file.size();
+    file += shstr;
+    file.resize((file.size() + 7) & ~size_t(7));
+    u64 shoff = file.size();
+    auto shdr = [&](u32 name, u32 type, u64 flags, u64 off, u64 size, u32 link, u64 entsize) {
+      char h[64] = {};
+      memcpy(h, &name, 4);
+      memcpy(h + 4, &type, 4);
+      memcpy(h + 8, &flags, 8);
+      memcpy(h + 24, &off, 8);
+      memcpy(h + 32, &size, 8);
+      memcpy(h + 40, &link, 4);
+      memcpy(h + 56, &entsize, 8);
+      file.append(h, 64);
+    };
+    shdr(0, 0, 0, 0, 0, 0, 0);
+    for (size_t i = 0; i < sections.size(); ++i) {
+      const Section& s = sections[i];
+      shdr(name_off[i], s.type, s.flags, offsets[i], s.data.size(), s.link, s.entsize);
+    }
+    shdr(shstr_name, 3, 0, shstr_off, shstr.size(), 0, 0);
+    memcpy(&file[0], "\x7f" "ELF", 4);
+    file[4] = class32 ? 1 : 2;
+    file[5] = big_endian ? 2 : 1;
+    file[6] = 1;
+    memcpy(&file[0x28], &shoff, 8);
+    u16 shentsize = 64, shnum = static_cast<u16>(sections.size() + 2), shstrndx = static_cast<u16>(sections.size() + 1);
+    memcpy(&file[0x3A], &shentsize, 2);
+    memcpy(&file[0x3C], &shnum, 2);
+    memcpy(&file[0x3E], &shstrndx, 2);
+    std::vector<u64> words((file.size() + 7) / 8);
+    memcpy(words.data(), file.data(), file.size());
+    size_ = file.size();
+    return words;
+  }
+  mutable size_t size_ = 0;
+};
+
+std::string symbol(u32 name, u8 type, u16 shndx, u64 value, u64 size) {
+  char s[24] = {};
+  memcpy(s, &name, 4);
+  s[4] = static_cast<char>(type);  // binding 0 (local) and the type
+  memcpy(s + 6, &shndx, 2);
+  memcpy(s + 8, &value, 8);
+  memcpy(s + 16, &size, 8);
+  return std::string(s, 24);
+}
+
+std::string zlib(const std::string& in) {
+  uLongf n = compressBound(in.size());
+  std::string out(n, '\0');
+  EXPECT_EQ(compress(reinterpret_cast<Bytef*>(&out[0]), &n, reinterpret_cast<const Bytef*>(in.data()), in.size()),
+            Z_OK);
+  out.resize(n);
+  return out;
+}
+
+std::string chdr(u64 size) {
+  char h[24] = {};
+  u32 type = 1;
+  memcpy(h, &type, 4);
+  memcpy(h + 8, &size, 8);
+  return std::string(h, 24);
+}
+
+ElfBuilder fixture(u32 symbol_table_type) {
+  ElfBuilder b;
+  std::string strtab = std::string("\0first\0second\0data\0notype\0undef\0", 33);
+  std::string syms = symbol(0, 0, 0, 0, 0) + symbol(7, 2, 1, 0x2000, 0x10) +  // second: 0x2000..0x2010
+                     symbol(1, 2, 1, 0x1000, 0x20) +                           // first: 0x1000..0x1020
+                     symbol(14, 1, 2, 0x3000, 8) +                             // data
+                     symbol(19, 0, 1, 0x1800, 0x10) +                          // notype: dropped
+                     symbol(26, 2, 0, 0x1900, 0x10);                           // undefined: dropped
+  std::string text = "line table bytes, compressed twice";
+  std::string info = "the .debug_info text, compressed in the ELF way";
+  u32 be_size = static_cast<u32>(text.size());
+  std::string zhdr = std::string("ZLIB\0\0\0\0", 8) + std::string{static_cast<char>(be_size >> 24), static_cast<char>(be_size >> 16),
+                                                                   static_cast<char>(be_size >> 8), static_cast<char>(be_size)};
+  b.sections = {
+      {".text", 1, 6, std::string(16, '\x90')},
+      {".strtab", 3, 0, strtab},
+      {symbol_table_type == 2 ? ".symtab" : ".dynsym", symbol_table_type, 0, syms, 2, 24},
+      {".debug_info", 1, 0x800, chdr(info.size()) + zlib(info)},
+      {".zdebug_line", 1, 0, zhdr + zlib(text)},
+      {".debug_str", 1, 0x800, chdr(40) + "not a zlib stream at all, sorry"},
+      {".debug_abbrev", 1, 0x800, chdr(info.size()) + zlib(info).substr(0, 10)},
+      {".debug_addr", 8, 0, std::string(4, 'x')},  // NOBITS: empty
+  };
+  return b;
+}
+
+Bytes bytes_of(const std::vector<u64>& w, size_t n) { return Bytes(reinterpret_cast<const u8*>(w.data()), n); }
+std::string text_of(Bytes b) { return std::string(reinterpret_cast<const char*>(b.ptr), b.len()); }
+
+TEST(ElfObject, SymbolsSortedAndSearched) {
+  for (u32 table : {2u, 11u}) {
+    ElfBuilder b = fixture(table);
+    auto words = b.build();
+    auto obj = elf::Object::parse(bytes_of(words, b.size_));
+    ASSERT_TRUE(obj.is_some());
+    ASSERT_EQ(obj->syms().len(), 3u);
+    EXPECT_EQ(obj->syms()[0].address, 0x1000u);
+    EXPECT_EQ(obj->syms()[2].address, 0x3000u);
+    struct Case {
+      u64 addr;
+      const char* want;
+    } cases[] = {{0xfff, nullptr},     {0x1000, "first"},  {0x101f, "first"}, {0x1020, "first"},
+                 {0x1021, nullptr},    {0x1800, nullptr},  {0x2008, "second"}, {0x2010, "second"},
+                 {0x3008, "data"},     {0x3009, nullptr},  {~u64(0), nullptr}};
+    for (const Case& c : cases) {
+      Option<Bytes> n = obj->search_symtab(c.addr);
+      if (c.want == nullptr)
+        EXPECT_TRUE(n.is_none()) << std::hex << c.addr;
+      else
+        EXPECT_EQ(n.is_some() ? text_of(*n) : "<none>", c.want) << std::hex << c.addr;
+    }
+  }
+}
+
+TEST(ElfObject, SectionsAndDecompression) {
+  ElfBuilder b = fixture(2);
+  auto words = b.build();
+  auto obj = elf::Object::parse(bytes_of(words, b.size_));
+  ASSERT_TRUE(obj.is_some());
+  elf::Stash stash;
+  auto info = obj->section(stash, ".debug_info");
+  ASSERT_TRUE(info.is_some());
+  EXPECT_EQ(text_of(*info), "the .debug_info text, compressed in the ELF way");
+  auto line = obj->section(stash, ".debug_line");
+  ASSERT_TRUE(line.is_some());
+  EXPECT_EQ(text_of(*line), "line table bytes, compressed twice");
+  EXPECT_TRUE(obj->section(stash, ".debug_str").is_none());     // not a zlib stream
+  EXPECT_TRUE(obj->section(stash, ".debug_abbrev").is_none());  // cut short
+  EXPECT_TRUE(obj->section(stash, ".debug_ranges").is_none());  // absent
+  EXPECT_TRUE(obj->section(stash, ".zdebug_line").is_some());   // itself, raw
+  EXPECT_TRUE(obj->section(stash, ".line").is_none());
+  auto nobits = obj->section(stash, ".debug_addr");
+  ASSERT_TRUE(nobits.is_some());
+  EXPECT_EQ(nobits->len(), 0u);
+  EXPECT_EQ(text_of(*obj->section(stash, ".text")), std::string(16, '\x90'));
+}
+
+TEST(ElfObject, RefusesWhatItCannotRead) {
+  ElfBuilder b = fixture(2);
+  auto words = b.build();
+  Bytes good = bytes_of(words, b.size_);
+  EXPECT_TRUE(elf::Object::parse(good).is_some());
+  EXPECT_TRUE(elf::Object::parse(good.to(63)).is_none());
+  // Section headers beyond the end.
+  EXPECT_TRUE(elf::Object::parse(good.to(good.len() - 1)).is_none());
+  ElfBuilder be = fixture(2);
+  be.big_endian = true;
+  auto w1 = be.build();
+  EXPECT_TRUE(elf::Object::parse(bytes_of(w1, be.size_)).is_none());
+  ElfBuilder c32 = fixture(2);
+  c32.class32 = true;
+  auto w2 = c32.build();
+  EXPECT_TRUE(elf::Object::parse(bytes_of(w2, c32.size_)).is_none());
+  // Misaligned data.
+  std::vector<u64> shifted(words.size() + 1);
+  memcpy(reinterpret_cast<char*>(shifted.data()) + 1, words.data(), b.size_);
+  EXPECT_TRUE(elf::Object::parse(Bytes(reinterpret_cast<const u8*>(shifted.data()) + 1, b.size_)).is_none());
+  // A symbol table whose data runs past the end of the file.
+  ElfBuilder lie = fixture(2);
+  auto w3 = lie.build();
+  // The table's header is the fourth (after the null one): stretch its size.
+  u64 shoff;
+  memcpy(&shoff, reinterpret_cast<char*>(w3.data()) + 0x28, 8);
+  u64 huge = u64(1) << 40;
+  memcpy(reinterpret_cast<char*>(w3.data()) + shoff + 3 * 64 + 32, &huge, 8);
+  EXPECT_TRUE(elf::Object::parse(bytes_of(w3, lie.size_)).is_none());
+}
+
+TEST(ElfObject, ResolverOverNoDebugInformationIsEmpty) {
+  elf::Stash stash;
+  Bytes none[sym::dwarf::SECTION_COUNT];
+  auto cx = sym::dwarf::Context::new_(none, stash);
+  ASSERT_TRUE(cx.is_some());
+  auto cb = [](const sym::dwarf::FrameInfo&) { return true; };
+  EXPECT_EQ(cx->find_frames(0x1000, tarn::FnRef<bool(const sym::dwarf::FrameInfo&)>(cb)), 0u);
+}
+
+}  // namespace
