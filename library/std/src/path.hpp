@@ -501,7 +501,7 @@ namespace tarn::std::path {
 // Exact length: shrinks when the capacity is larger; an empty path gives its
 // buffer back and owns no block.
 inline Box<Path> PathBuf::into_boxed_path() {
-  return Box<Path>(inner_.into_boxed_os_str());
+  return Box<Path>(inner_.into_boxed_os_str().into_bytes());
 }
 
 }  // namespace tarn::std::path
