@@ -13,6 +13,7 @@
 #include "alloc/src/vec.hpp"
 #include "core/src/fmt/builders.hpp"
 #include "core/src/fmt/mod.hpp"
+#include "core/src/hash/mod.hpp"
 #include "core/src/option.hpp"
 #include "core/src/result.hpp"
 #include "std/src/ffi/os_str.hpp"
@@ -92,6 +93,11 @@ struct TARN_EXPORT Component {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
   friend bool operator==(const Component& a, const Component& b) { return (a <=> b) == 0; }
   TARN_EXPORT friend ::std::strong_ordering operator<=>(const Component& a, const Component& b);
+  template <class H>
+  void hash(H& state) const {
+    core::hash::hash(static_cast<u8>(tag), state);
+    if (tag == Normal || tag == Prefix) core::hash::hash(normal.as_bytes(), state);
+  }
 };
 
 enum class State : u8 { Prefix = 0, StartDir = 1, Body = 2, Done = 3 };
@@ -289,6 +295,12 @@ class TARN_EXPORT Path {
   friend ::std::strong_ordering operator<=>(Path a, Path b) {
     return a.components() <=> b.components();
   }
+  // Through the components, as equality: `a//b/` hashes as `a/b`.
+  template <class H>
+  void hash(H& state) const {
+    Components c = components();
+    for (Option<Component> x = c.next(); x.is_some(); x = c.next()) x->hash(state);
+  }
 
   detail::RangeFor<Iter> begin() const { return iter().begin(); }
   const detail::RangeFor<Iter>* end() const { return nullptr; }
@@ -454,6 +466,10 @@ class TARN_EXPORT PathBuf {
   friend bool operator==(const PathBuf& a, Path b) { return a.as_path() == b; }
   friend auto operator<=>(const PathBuf& a, const PathBuf& b) { return a.as_path() <=> b.as_path(); }
   friend auto operator<=>(const PathBuf& a, Path b) { return a.as_path() <=> b; }
+  template <class H>
+  void hash(H& state) const {
+    as_path().hash(state);
+  }
 
  private:
   Vec<u8>& bytes() { return inner_.as_mut_vec(); }

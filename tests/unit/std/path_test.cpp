@@ -271,6 +271,29 @@ TEST(Path, EqualityAndOrderingFollowComponents) {
   EXPECT_TRUE(c1 == c2);
 }
 
+// Equal paths hash alike, so a map keyed by paths finds `a/b` as `a//b/`.
+TEST(Path, HashFollowsComponents) {
+  tarn::std::collections::hash::map::RandomState state;
+  struct Case {
+    const char *a, *b;
+    bool same;
+  } cases[] = {
+      {"a/b", "a//b/", true}, {"a/./b", "a/b", true},  {"//x//", "/x", true}, {"a/b/.", "a/b", true},
+      {"", "", true},         {"./a", "a", false},     {"a/b", "a/c", false}, {"/a", "a", false},
+      {"a/..", "a", false},   {"ab", "a/b", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(p(c.a) == p(c.b), c.same) << c.a << " " << c.b;
+    u64 ha = tarn::core::hash::hash_one(state, p(c.a)), hb = tarn::core::hash::hash_one(state, p(c.b));
+    EXPECT_EQ(ha == hb, c.same) << c.a << " " << c.b;
+    EXPECT_EQ(tarn::core::hash::hash_one(state, PathBuf::from(p(c.a))), ha) << c.a;
+  }
+  tarn::std::collections::HashMap<PathBuf, int> seen;
+  (void)seen.insert(PathBuf::from(Path("usr/lib")), 1);
+  EXPECT_TRUE(seen.contains_key(PathBuf::from(Path("usr//lib/"))));
+  EXPECT_FALSE(seen.contains_key(PathBuf::from(Path("./usr/lib"))));
+}
+
 TEST(Path, AncestorsAndIter) {
   std::vector<std::string> got;
   for (Path a : Path("/a/b").ancestors()) got.push_back(s(a));
