@@ -294,6 +294,25 @@ TEST(Path, HashFollowsComponents) {
   EXPECT_FALSE(seen.contains_key(PathBuf::from(Path("./usr/lib"))));
 }
 
+// Names, extensions and whole paths given as literals or strings, as the
+// obvious code writes them.
+TEST(PathBuf, TextArguments) {
+  PathBuf b = PathBuf::from("a/b.tar.gz");
+  EXPECT_TRUE(b.set_extension("x"));
+  EXPECT_EQ(s(b), "a/b.tar.x");
+  b.set_file_name("c.txt");
+  EXPECT_EQ(s(b), "a/c.txt");
+  b.set_file_name(String::from(Str("d")));
+  EXPECT_EQ(s(b), "a/d");
+  EXPECT_EQ(s(Path("a/b.txt").with_extension("md")), "a/b.md");
+  EXPECT_EQ(s(Path("a/b.txt").with_file_name("z")), "a/z");
+  EXPECT_EQ(s(b.with_extension("rs")), "a/d.rs");
+  EXPECT_EQ(s(b.with_file_name(tarn::std::ffi::OsString::from("e"))), "a/e");
+  EXPECT_EQ(s(PathBuf::from(Str("t/u"))), "t/u");
+  EXPECT_EQ(s(PathBuf::from(OsStr::from_str("v"))), "v");
+  EXPECT_TRUE(PathBuf::from("x/y/") == "x/y");
+}
+
 TEST(Path, AncestorsAndIter) {
   std::vector<std::string> got;
   for (Path a : Path("/a/b").ancestors()) got.push_back(s(a));
