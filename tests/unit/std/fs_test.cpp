@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,23 @@ TEST_F(Fs, DirEntryNamesAndUnknownTypes) {
     EXPECT_TRUE(e.metadata().unwrap().is_file());
   }
   EXPECT_EQ(got, want);
+  // The obvious code: a named result unwrapped into a copy. Copies, short
+  // and long names alike, keep the stream and its root after the iterator.
+  std::vector<fs::DirEntry> kept;
+  for (auto r : fs::read_dir(p(dir)).value()) {
+    auto e = r.unwrap();
+    fs::DirEntry again = e;
+    again = e;
+    kept.push_back(again);
+  }
+  std::set<std::string> copied;
+  for (const fs::DirEntry& e : kept) {
+    std::string name = s(e.file_name().as_bytes());
+    copied.insert(name);
+    EXPECT_EQ(s(e.path().as_bytes()), at(name));
+    EXPECT_TRUE(e.metadata().unwrap().is_file()) << name;
+  }
+  EXPECT_EQ(copied, want);
   // A stream without d_type: the type comes from the entry's own metadata.
   ASSERT_EQ(mkdir(at("sub").c_str(), 0700), 0);
   ASSERT_EQ(symlink("sub", at("ln").c_str()), 0);
