@@ -61,6 +61,7 @@
 // are the same namespaces.
 namespace tarn {
 namespace collections = alloc::collections;
+namespace char_ = core::char_;
 namespace fmt = core::fmt;
 namespace io = std::io;
 namespace num = core::num;
