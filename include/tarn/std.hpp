@@ -63,6 +63,8 @@
 namespace tarn {
 namespace collections = std::collections;
 namespace env = std::env;
+namespace collections = alloc::collections;
+namespace char_ = core::char_;
 namespace fmt = core::fmt;
 namespace fs = std::fs;
 namespace io = std::io;
