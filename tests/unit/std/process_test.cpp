@@ -213,6 +213,15 @@ TEST(Spawn, FailingPreExecReturnsItsErrorAndReapsTheChild) {
   }
 }
 
+TEST(Spawn, PanicInPreExecEndsTheChildAsAFailedSpawn) {
+  tarn::std::panicking::set_hook(tarn::std::panicking::Hook([](const tarn::std::panicking::PanicInfo&) {}));
+  auto s = Command("/bin/true").pre_exec([]() -> io::Result<Unit> { tarn::panic("in the child"); }).spawn();
+  (void)tarn::std::panicking::take_hook();
+  ASSERT_TRUE(s.is_err());
+  EXPECT_EQ(*s.error().raw_os_error(), EINVAL);
+  EXPECT_TRUE(no_children_left());
+}
+
 TEST(Spawn, PreExecRunsInTheChildInOrder) {
   Command c = sh("cat");
   c.stdin(Stdio::null());
@@ -376,7 +385,7 @@ TEST(Environment, ChildSeesTheParentsWithTheChangesInKeyOrder) {
                  .env("TARN_ENV_NEW", "v=1")
                  .env("TARN_ENV_DROP", "y")
                  .env_remove("TARN_ENV_DROP")
-                 .env("HOME", "/tarn/home")
+                 .envs(std::vector<std::pair<std::string, std::string>>{{"HOME", "/tarn/home"}})
                  .output()
                  .unwrap();
   ::unsetenv("TARN_ENV_DROP");
