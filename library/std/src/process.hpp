@@ -328,5 +328,7 @@ class Command {
 [[noreturn]] TARN_EXPORT void abort();
 // This process's id.
 TARN_EXPORT u32 id();
+// The id of this process's parent.
+TARN_EXPORT u32 parent_id();
 
 }  // namespace tarn::std::process

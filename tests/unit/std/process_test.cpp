@@ -319,6 +319,14 @@ TEST(Child, TryWaitAndRepeatedWaits) {
   EXPECT_EQ(quick.wait().unwrap(), *polled);
 }
 
+TEST(Process, OwnAndParentIds) {
+  EXPECT_EQ(tarn::std::process::id(), static_cast<u32>(::getpid()));
+  EXPECT_EQ(tarn::std::process::parent_id(), static_cast<u32>(::getppid()));
+  // The child's parent is this process.
+  Output o = Command("/bin/sh", {"-c", "echo $PPID"}).output().unwrap();
+  EXPECT_EQ(str(o.stdout), std::to_string(tarn::std::process::id()) + "\n");
+}
+
 TEST(Child, DebugForms) {
   auto child = Command("/bin/cat").stdin(Stdio::piped()).stdout(Stdio::piped()).spawn().unwrap();
   EXPECT_EQ(dbg(child), "Child { stdin: Some(ChildStdin { .. }), stdout: Some(ChildStdout { .. }), stderr: None }");
