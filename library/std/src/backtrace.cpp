@@ -49,8 +49,9 @@ __attribute__((always_inline)) inline Backtrace Backtrace::create(void* marker) 
   {
     auto guard = sc::lock();
     bt::trace_unsynchronized([&](const bt::Frame& frame) {
-      cap.frames.push(BacktraceFrame{frame.clone(), Vec<BacktraceSymbol>()});
-      if (start.is_none() && frame.ip() == marker) start = Some(cap.frames.len() - 1);
+      bt::Frame copy = frame.clone();
+      if (start.is_none() && copy.ip() == marker) start = Some(cap.frames.len());
+      cap.frames.push(BacktraceFrame{copy, Vec<BacktraceSymbol>()});
       return true;
     });
   }
