@@ -3,7 +3,6 @@
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <gelf.h>
-#include <stdlib.h>
 
 namespace tarn::std::backtrace_tn::symbolize::dwarf {
 
@@ -15,7 +14,7 @@ void put(u8* image, usize at, const void* data, usize n) { __builtin_memcpy(imag
 
 // ELF header, the sections' bytes, their name table, then the section
 // headers: the least libelf accepts as an object.
-Slice<u8> build_image(const Bytes (&sections)[SECTION_COUNT], elf::Stash& stash) {
+Option<Slice<u8>> build_image(const Bytes (&sections)[SECTION_COUNT], elf::Stash& stash) {
   usize names_len = 1;
   for (Str n : SECTION_NAMES) names_len += n.len() + 1;
   static constexpr Str SHSTRTAB = ".shstrtab";
@@ -30,8 +29,9 @@ Slice<u8> build_image(const Bytes (&sections)[SECTION_COUNT], elf::Stash& stash)
   at = align8(at + names_len);
   usize shdrs_at = at;
   usize shnum = SECTION_COUNT + 2;
-  Slice<u8> image = stash.allocate(at + shnum * sizeof(Elf64_Shdr));
-  u8* p = image.as_ptr();
+  Option<Slice<u8>> image = stash.allocate(at + shnum * sizeof(Elf64_Shdr));
+  if (image.is_none()) return None;
+  u8* p = image->as_ptr();
 
   Elf64_Ehdr eh{};
   __builtin_memcpy(eh.e_ident, ELFMAG, SELFMAG);
@@ -112,21 +112,27 @@ bool is_container(int tag) {
 }
 
 // The code scopes covering the address below `die`, outermost first into
-// `path`, looking through namespaces and classes (which libdw's own scope
-// search does not enter for every producer).
-bool scope_path(Dwarf_Die* die, u64 address, Dwarf_Die* path, int& n, u32 depth) {
+// `path`, looking through namespaces and classes. Bounded in depth and in
+// siblings visited, and entries must move forward, so a hostile tree cannot
+// recurse without end or loop.
+bool scope_path(Dwarf_Die* die, u64 address, Dwarf_Die* path, int& n, u32 depth, usize& budget) {
   Dwarf_Die child;
   if (depth > 2 * MAX_SCOPES || dwarf_child(die, &child) != 0) return false;
+  Dwarf_Off last = dwarf_dieoffset(die);
   do {
+    Dwarf_Off here = dwarf_dieoffset(&child);
+    if (here <= last || budget == 0) return false;
+    last = here;
+    --budget;
     int tag = dwarf_tag(&child);
     if (is_code_scope(tag)) {
       if (dwarf_haspc(&child, address) <= 0) continue;
       if (n == MAX_SCOPES) return true;
       path[n++] = child;
-      (void)scope_path(&child, address, path, n, depth + 1);
+      (void)scope_path(&child, address, path, n, depth + 1, budget);
       return true;
     }
-    if (is_container(tag) && scope_path(&child, address, path, n, depth + 1)) return true;
+    if (is_container(tag) && scope_path(&child, address, path, n, depth + 1, budget)) return true;
   } while (dwarf_siblingof(&child, &child) == 0);
   return false;
 }
@@ -152,8 +158,9 @@ Option<Context> Context::new_(const Bytes (&sections)[SECTION_COUNT], elf::Stash
   if (!any) return Some(static_cast<Context&&>(cx));
   static const bool initialised = elf_version(EV_CURRENT) != EV_NONE;
   if (!initialised) return Some(static_cast<Context&&>(cx));
-  Slice<u8> image = build_image(sections, stash);
-  cx.elf_ = elf_memory(reinterpret_cast<char*>(image.as_ptr()), image.len());
+  Option<Slice<u8>> image = build_image(sections, stash);
+  if (image.is_none()) return Some(static_cast<Context&&>(cx));
+  cx.elf_ = elf_memory(reinterpret_cast<char*>(image->as_ptr()), image->len());
   if (cx.elf_ == nullptr) return Some(static_cast<Context&&>(cx));
   cx.dwarf_ = dwarf_begin_elf(cx.elf_, DWARF_C_READ, nullptr);
   return Some(static_cast<Context&&>(cx));
@@ -168,26 +175,12 @@ usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) const 
   if (dwarf_ == nullptr) return 0;
   Dwarf_Die cu;
   if (!find_unit(dwarf_, address, &cu)) return 0;
-  // The scopes innermost first: inlined instances, each inside the one it
-  // was inlined into, up to the function.
-  Dwarf_Die* found = nullptr;
-  int nfound = dwarf_getscopes(&cu, address, &found);
-  Dwarf_Die* chain = nullptr;
-  int n = nfound > 0 ? dwarf_getscopes_die(&found[0], &chain) : 0;
-  free(found);
-  Dwarf_Die path[MAX_SCOPES];
-  Dwarf_Die* scopes = chain;
-  if (n <= 0) {
-    int depth = 0;
-    (void)scope_path(&cu, address, path, depth, 0);
-    for (int i = 0; i < depth / 2; ++i) {
-      Dwarf_Die t = path[i];
-      path[i] = path[depth - 1 - i];
-      path[depth - 1 - i] = t;
-    }
-    scopes = path;
-    n = depth;
-  }
+  // The scopes covering the address, outermost first: the function, then
+  // each inlined call inside the one it was inlined into.
+  Dwarf_Die scopes[MAX_SCOPES];
+  int n = 0;
+  usize budget = 1 << 22;
+  (void)scope_path(&cu, address, scopes, n, 0, budget);
   Location loc;
   if (Dwarf_Line* line = dwarf_getsrc_die(&cu, address)) {
     loc.file = c_bytes(dwarf_linesrc(line, nullptr, nullptr));
@@ -199,7 +192,7 @@ usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) const 
   size_t nfiles = 0;
   bool have_files = dwarf_getsrcfiles(&cu, &files, &nfiles) == 0;
   usize reported = 0;
-  for (int i = 0; i < n; ++i) {
+  for (int i = n; i-- > 0;) {
     int tag = dwarf_tag(&scopes[i]);
     if (tag != DW_TAG_subprogram && tag != DW_TAG_inlined_subroutine) continue;
     ++reported;
@@ -219,7 +212,6 @@ usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) const 
     if (loc.line.is_some() && *loc.line == 0) loc.line = None;
     if (loc.column.is_some() && *loc.column == 0) loc.column = None;
   }
-  free(chain);
   // Line tables without function entries: the place, unnamed (the symbol
   // table names it).
   if (reported == 0 && (loc.file.is_some() || loc.line.is_some())) {

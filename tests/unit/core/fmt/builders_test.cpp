@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -340,6 +341,26 @@ TEST(Builders, DeepPrettyNestingKeepsItsTextAndIndentsInOnePiece) {
     size_t max_indent_pieces = static_cast<size_t>(4 * (depth + 2) / 128 + 1);
     EXPECT_LE(sink.writes, lines * (3 + max_indent_pieces)) << depth;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TupleDebug, PairsAndTuplesTakeTheAnonymousTupleForm) {
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {str(tarn::format("{:?}", std::pair<int, Str>{1, Str("a")})), "(1, \"a\")"},
+      {str(tarn::format("{:?}", std::tuple<int, bool, char>{7, true, 'x'})), "(7, true, 'x')"},
+      {str(tarn::format("{:?}", std::tuple<int>{5})), "(5,)"},
+      {str(tarn::format("{:?}", std::tuple<>{})), "()"},
+      {str(tarn::format("{:#?}", std::pair<int, int>{1, 2})), "(\n    1,\n    2,\n)"},
+      {str(tarn::format("{:?}", std::pair<std::pair<int, int>, Option<int>>{{1, 2}, Some(3)})),
+       "((1, 2), Some(3))"},
+      {str(tarn::format("{:#x?}", std::pair<int, int>{255, 16})), "(\n    0xff,\n    0x10,\n)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
 }  // namespace
