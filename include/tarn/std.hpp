@@ -64,7 +64,6 @@ namespace tarn {
 namespace backtrace = std::backtrace;
 namespace collections = std::collections;
 namespace env = std::env;
-namespace collections = alloc::collections;
 namespace char_ = core::char_;
 namespace fmt = core::fmt;
 namespace fs = std::fs;
