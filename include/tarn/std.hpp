@@ -6,6 +6,7 @@
 #include "std/src/alloc.hpp"
 #include "std/src/env.hpp"
 #include "std/src/collections/hash/map.hpp"
+#include "std/src/collections/mod.hpp"
 #include "std/src/collections/hash/set.hpp"
 #include "std/src/error.hpp"
 #include "std/src/ffi/c_str.hpp"
@@ -60,11 +61,16 @@
 // `tarn::thread::spawn`, ... The layered names (`tarn::std::io`) stay; these
 // are the same namespaces.
 namespace tarn {
-namespace collections = alloc::collections;
+namespace backtrace = std::backtrace;
+namespace collections = std::collections;
+namespace env = std::env;
 namespace char_ = core::char_;
 namespace fmt = core::fmt;
+namespace fs = std::fs;
 namespace io = std::io;
+namespace net = std::net;
 namespace num = core::num;
+namespace path = std::path;
 namespace process = std::process;
 namespace sync = std::sync;
 namespace thread = std::thread;
@@ -77,6 +83,8 @@ using namespace core::str::pattern;
 using namespace alloc::str;
 }  // namespace str
 using std::lazy::SyncOnceCell;
+using std::path::Path;
+using std::path::PathBuf;
 using std::panic::catch_unwind;
 using std::panic::PanicInfo;
 using std::panic::set_hook;

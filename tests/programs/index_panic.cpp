@@ -8,9 +8,9 @@
 namespace {
 
 int run() {
-  auto args = tarn::std::sys::unix_::args::args();
+  auto args = tarn::env::args();
   (void)args.next();
-  tarn::String mode = args.next().unwrap().into_string().unwrap();
+  tarn::String mode = args.next().unwrap();
   tarn::Vec<int> v{1, 2, 3};
   tarn::Slice<const int> s = v.as_slice();
   int ten = 10;

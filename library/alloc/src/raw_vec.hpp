@@ -88,11 +88,11 @@ class RawVec {
   void reserve(usize len, usize additional) {
     if (cap_ - len >= additional) [[likely]]
       return;
-    handle_reserve(grow_amortized(len, additional));
+    adopt(grow_parts(ptr_, cap_, len, additional, false));
   }
   void reserve_exact(usize len, usize additional) {
     if (cap_ - len >= additional) return;
-    handle_reserve(grow_exact(len, additional));
+    adopt(grow_parts(ptr_, cap_, len, additional, true));
   }
   Result<Unit, TryReserveError> try_reserve(usize len, usize additional) {
     if (cap_ - len >= additional) return Ok();
@@ -105,11 +105,7 @@ class RawVec {
   // Grows for one more element. The work is out of line and sees only the
   // buffer's two words, never the vector: a vector whose address is never
   // taken keeps its fields in registers across a loop of pushes.
-  void grow_one(usize len) {
-    Parts p = grow_one_parts(ptr_, cap_, len);
-    ptr_ = p.ptr;
-    cap_ = p.cap;
-  }
+  void grow_one(usize len) { adopt(grow_parts(ptr_, cap_, len, 1, false)); }
 
   void shrink_to_fit(usize amount) {
     if (amount > cap_) shrink_too_far();
@@ -144,9 +140,14 @@ class RawVec {
     T* ptr;
     usize cap;
   };
-  TARN_NOINLINE static Parts grow_one_parts(T* ptr, usize cap, usize len) {
+  void adopt(Parts p) {
+    ptr_ = p.ptr;
+    cap_ = p.cap;
+  }
+  // The panicking growth, by value: see grow_one.
+  TARN_NOINLINE static Parts grow_parts(T* ptr, usize cap, usize len, usize additional, bool exact) {
     RawVec v = from_raw_parts(ptr, cap);
-    Result<Unit, TryReserveError> r = v.grow_amortized(len, 1);
+    Result<Unit, TryReserveError> r = exact ? v.grow_exact(len, additional) : v.grow_amortized(len, additional);
     // On failure the block is still the caller's: v must not release it.
     Parts out{v.ptr_, v.cap_};
     v.leak();

@@ -46,11 +46,10 @@ void merge(T* v, usize len, usize mid, T* buf, F& is_less) {
     T* right = v + mid;
     T* out = v;
     while (hole.start < hole.end && right < v_end) {
-      // Picked without a branch: which side wins is what cannot be predicted.
-      bool take_right = is_less(*right, *hole.start);
-      core::ptr::relocate(out, take_right ? right : hole.start);
-      right += take_right;
-      hole.start += !take_right;
+      if (is_less(*right, *hole.start))
+        core::ptr::relocate(out, right++);
+      else
+        core::ptr::relocate(out, hole.start++);
       hole.dest = ++out;
     }
   } else {
@@ -60,11 +59,12 @@ void merge(T* v, usize len, usize mid, T* buf, F& is_less) {
     T* out = v_end;
     while (v < left && buf < hole.end) {
       --out;
-      bool take_left = is_less(*(hole.end - 1), *(left - 1));
-      core::ptr::relocate(out, take_left ? left - 1 : hole.end - 1);
-      left -= take_left;
-      hole.end -= !take_left;
-      hole.dest = left;
+      if (is_less(*(hole.end - 1), *(left - 1))) {
+        core::ptr::relocate(out, --left);
+        hole.dest = left;
+      } else {
+        core::ptr::relocate(out, --hole.end);
+      }
     }
   }
 }

@@ -305,7 +305,8 @@ inline io::Result<PathBuf> read_link(Path p) { return sys_fs::readlink(p); }
 inline io::Result<PathBuf> canonicalize(Path p) { return sys_fs::canonicalize(p); }
 inline io::Result<Unit> set_permissions(Path p, Permissions perm) { return sys_fs::set_perm(p, perm.as_inner()); }
 // The bytes copied. The source must be a regular file; the destination,
-// created or truncated, gets the source's permission bits.
+// created or truncated, gets the source's permission bits. A copy onto the
+// source itself (by any name) is refused before anything is truncated.
 inline io::Result<u64> copy(Path from, Path to) { return sys_fs::copy(from, to); }
 // The whole file, read with one allocation when its size is known.
 TARN_EXPORT io::Result<Vec<u8>> read(Path p);

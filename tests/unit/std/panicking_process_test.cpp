@@ -12,8 +12,26 @@ namespace {
 
 const char* NOTE = "note: run with `TARN_BACKTRACE=1` environment variable to display a backtrace\n";
 
-// A panic during a panic prints the whole stack, whatever TARN_BACKTRACE says.
-const std::string FULL_BACKTRACE = "stack backtrace:\n +0: +0x[0-9a-f]+ - [^\n]*\n( [^\n]*\n)*";
+// A panic during a panic prints the whole stack, whatever TARN_BACKTRACE
+// says. Listings are folded to one line before matching (a regular
+// expression over a long listing recurses too deeply).
+const std::string FULL_BACKTRACE = "<full backtrace>\n";
+
+std::string fold_backtraces(const std::string& err) {
+  static const std::string HEADER = "stack backtrace:\n";
+  std::string out;
+  size_t at = 0;
+  for (;;) {
+    size_t h = err.find(HEADER, at);
+    if (h == std::string::npos) return out + err.substr(at);
+    out += err.substr(at, h - at);
+    size_t p = h + HEADER.size();
+    bool full = err.compare(p, 9, "   0:    ") == 0 && err.find(" 0x", p) < err.find('\n', p);
+    while (p < err.size() && err[p] == ' ') p = err.find('\n', p) == std::string::npos ? err.size() : err.find('\n', p) + 1;
+    out += full ? "<full backtrace>\n" : "<backtrace>\n";
+    at = p;
+  }
+}
 
 // "thread '<name>' panicked at '<msg>', <this program's source>:<line>:<col>\n"
 std::string report(const std::string& thread, const std::string& msg) {
@@ -70,7 +88,8 @@ TEST(PanicProcess, ReportsAndEndings) {
     harness::Outcome r = run(c.mode);
     EXPECT_EQ(r.exited, c.exited) << c.mode << " signal " << r.signal;
     EXPECT_EQ(r.exited ? r.code : r.signal, c.code_or_signal) << c.mode;
-    EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << c.mode << " wrote:\n" << r.err;
+    std::string folded = fold_backtraces(r.err);
+    EXPECT_TRUE(std::regex_match(folded, std::regex(c.err))) << c.mode << " wrote:\n" << folded;
     // Buffered output of main is flushed on the way out, also after a panic.
     if (r.exited) {
       EXPECT_NE(r.out.find("started"), std::string::npos) << c.mode;
@@ -90,8 +109,9 @@ TEST(PanicProcess, BacktraceVariableSilencesTheNote) {
     harness::Outcome r = run("literal", {{"TARN_BACKTRACE", value}});
     EXPECT_EQ(r.code, 101);
     // The backtrace takes the hint's place.
-    EXPECT_TRUE(std::regex_match(r.err, std::regex(report("main", "boom") + "stack backtrace:\n[\\s\\S]*")))
-        << value << ":\n" << r.err;
+    std::string folded = fold_backtraces(r.err);
+    EXPECT_TRUE(std::regex_search(folded, std::regex("^" + report("main", "boom") + "<(full )?backtrace>\n")))
+        << value << ":\n" << folded;
     EXPECT_EQ(r.err.find(NOTE), std::string::npos) << value;
   }
   harness::Outcome off = run("literal", {{"TARN_BACKTRACE", "0"}});

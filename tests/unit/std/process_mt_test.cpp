@@ -69,10 +69,10 @@ TEST(SpawnConcurrently, NoDescriptorLeaksIntoChildren) {
     openers.emplace_back([&] {
       while (!stop.load()) {
         auto p = tarn::std::sys::unix_::anon_pipe().unwrap();
-        auto n = tarn::std::process::Stdio::null();
-        auto s = n.inner.to_child_stdio(true).unwrap();
+        auto f = tarn::std::fs::File::open(tarn::std::path::Path("/dev/null")).unwrap();
+        auto d = f.try_clone().unwrap();
         (void)p;
-        (void)s;
+        (void)d;
       }
     });
   }

@@ -3,7 +3,8 @@
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <gelf.h>
-#include <stdlib.h>
+
+#include "alloc/src/slice.hpp"
 
 namespace tarn::std::backtrace_tn::symbolize::dwarf {
 
@@ -15,7 +16,7 @@ void put(u8* image, usize at, const void* data, usize n) { __builtin_memcpy(imag
 
 // ELF header, the sections' bytes, their name table, then the section
 // headers: the least libelf accepts as an object.
-Slice<u8> build_image(const Bytes (&sections)[SECTION_COUNT], elf::Stash& stash) {
+Option<Slice<u8>> build_image(const Bytes (&sections)[SECTION_COUNT], elf::Stash& stash) {
   usize names_len = 1;
   for (Str n : SECTION_NAMES) names_len += n.len() + 1;
   static constexpr Str SHSTRTAB = ".shstrtab";
@@ -30,8 +31,9 @@ Slice<u8> build_image(const Bytes (&sections)[SECTION_COUNT], elf::Stash& stash)
   at = align8(at + names_len);
   usize shdrs_at = at;
   usize shnum = SECTION_COUNT + 2;
-  Slice<u8> image = stash.allocate(at + shnum * sizeof(Elf64_Shdr));
-  u8* p = image.as_ptr();
+  Option<Slice<u8>> image = stash.allocate(at + shnum * sizeof(Elf64_Shdr));
+  if (image.is_none()) return None;
+  u8* p = image->as_ptr();
 
   Elf64_Ehdr eh{};
   __builtin_memcpy(eh.e_ident, ELFMAG, SELFMAG);
@@ -112,23 +114,52 @@ bool is_container(int tag) {
 }
 
 // The code scopes covering the address below `die`, outermost first into
-// `path`, looking through namespaces and classes (which libdw's own scope
-// search does not enter for every producer).
-bool scope_path(Dwarf_Die* die, u64 address, Dwarf_Die* path, int& n, u32 depth) {
+// `path`, looking through namespaces and classes. Bounded in depth and in
+// siblings visited, and entries must move forward, so a hostile tree cannot
+// recurse without end or loop.
+bool scope_path(Dwarf_Die* die, u64 address, Dwarf_Die* path, int& n, u32 depth, usize& budget) {
   Dwarf_Die child;
   if (depth > 2 * MAX_SCOPES || dwarf_child(die, &child) != 0) return false;
+  Dwarf_Off last = dwarf_dieoffset(die);
   do {
+    Dwarf_Off here = dwarf_dieoffset(&child);
+    if (here <= last || budget == 0) return false;
+    last = here;
+    --budget;
     int tag = dwarf_tag(&child);
     if (is_code_scope(tag)) {
       if (dwarf_haspc(&child, address) <= 0) continue;
       if (n == MAX_SCOPES) return true;
       path[n++] = child;
-      (void)scope_path(&child, address, path, n, depth + 1);
+      (void)scope_path(&child, address, path, n, depth + 1, budget);
       return true;
     }
-    if (is_container(tag) && scope_path(&child, address, path, n, depth + 1)) return true;
+    if (is_container(tag) && scope_path(&child, address, path, n, depth + 1, budget)) return true;
   } while (dwarf_siblingof(&child, &child) == 0);
   return false;
+}
+
+// Every function under `die` (through namespaces and classes) with its
+// address ranges; bounded like `scope_path`.
+void collect_functions(Dwarf_Die* die, Vec<FunctionRange>& out, u32 depth, usize& budget) {
+  Dwarf_Die child;
+  if (depth > 2 * MAX_SCOPES || dwarf_child(die, &child) != 0) return;
+  Dwarf_Off last = dwarf_dieoffset(die);
+  do {
+    Dwarf_Off here = dwarf_dieoffset(&child);
+    if (here <= last || budget == 0) return;
+    last = here;
+    --budget;
+    int tag = dwarf_tag(&child);
+    if (tag == DW_TAG_subprogram) {
+      Dwarf_Addr base, start, end;
+      ptrdiff_t off = 0;
+      for (int k = 0; k < 1024 && (off = dwarf_ranges(&child, off, &base, &start, &end)) > 0; ++k)
+        if (end > start) out.push(FunctionRange{start, end, here});
+    } else if (is_container(tag)) {
+      collect_functions(&child, out, depth + 1, budget);
+    }
+  } while (dwarf_siblingof(&child, &child) == 0);
 }
 
 bool find_unit(Dwarf* dw, u64 address, Dwarf_Die* out) {
@@ -152,8 +183,9 @@ Option<Context> Context::new_(const Bytes (&sections)[SECTION_COUNT], elf::Stash
   if (!any) return Some(static_cast<Context&&>(cx));
   static const bool initialised = elf_version(EV_CURRENT) != EV_NONE;
   if (!initialised) return Some(static_cast<Context&&>(cx));
-  Slice<u8> image = build_image(sections, stash);
-  cx.elf_ = elf_memory(reinterpret_cast<char*>(image.as_ptr()), image.len());
+  Option<Slice<u8>> image = build_image(sections, stash);
+  if (image.is_none()) return Some(static_cast<Context&&>(cx));
+  cx.elf_ = elf_memory(reinterpret_cast<char*>(image->as_ptr()), image->len());
   if (cx.elf_ == nullptr) return Some(static_cast<Context&&>(cx));
   cx.dwarf_ = dwarf_begin_elf(cx.elf_, DWARF_C_READ, nullptr);
   return Some(static_cast<Context&&>(cx));
@@ -164,29 +196,42 @@ Context::~Context() {
   if (elf_) elf_end(elf_);
 }
 
-usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) const {
+const UnitIndex& Context::unit_index(u64 unit_offset) {
+  for (const UnitIndex& u : units_)
+    if (u.unit == unit_offset) return u;
+  UnitIndex u{unit_offset, Vec<FunctionRange>()};
+  Dwarf_Die cu;
+  usize budget = 1 << 22;
+  if (dwarf_offdie(dwarf_, unit_offset, &cu) != nullptr) collect_functions(&cu, u.functions, 0, budget);
+  alloc::slice::sort_unstable_by_key(u.functions.as_mut_slice(), [](const FunctionRange& f) { return f.low; });
+  units_.push(static_cast<UnitIndex&&>(u));
+  return *units_.last();
+}
+
+usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) {
   if (dwarf_ == nullptr) return 0;
   Dwarf_Die cu;
   if (!find_unit(dwarf_, address, &cu)) return 0;
-  // The scopes innermost first: inlined instances, each inside the one it
-  // was inlined into, up to the function.
-  Dwarf_Die* found = nullptr;
-  int nfound = dwarf_getscopes(&cu, address, &found);
-  Dwarf_Die* chain = nullptr;
-  int n = nfound > 0 ? dwarf_getscopes_die(&found[0], &chain) : 0;
-  free(found);
-  Dwarf_Die path[MAX_SCOPES];
-  Dwarf_Die* scopes = chain;
-  if (n <= 0) {
-    int depth = 0;
-    (void)scope_path(&cu, address, path, depth, 0);
-    for (int i = 0; i < depth / 2; ++i) {
-      Dwarf_Die t = path[i];
-      path[i] = path[depth - 1 - i];
-      path[depth - 1 - i] = t;
-    }
-    scopes = path;
-    n = depth;
+  // The scopes covering the address, outermost first: the function, then
+  // each inlined call inside the one it was inlined into.
+  Dwarf_Die scopes[MAX_SCOPES];
+  int n = 0;
+  const Vec<FunctionRange>& fns = unit_index(dwarf_dieoffset(&cu)).functions;
+  usize lo = 0, hi = fns.len();
+  while (lo < hi) {
+    usize mid = lo + (hi - lo) / 2;
+    if (fns[mid].low <= address)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  // The nearest few starting below, for ranges that overlap.
+  for (usize i = lo, seen = 0; i-- > 0 && seen < 8; ++seen) {
+    if (address >= fns[i].high || dwarf_offdie(dwarf_, fns[i].die, &scopes[0]) == nullptr) continue;
+    n = 1;
+    usize budget = 1 << 20;
+    (void)scope_path(&scopes[0], address, scopes, n, 1, budget);
+    break;
   }
   Location loc;
   if (Dwarf_Line* line = dwarf_getsrc_die(&cu, address)) {
@@ -199,7 +244,7 @@ usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) const 
   size_t nfiles = 0;
   bool have_files = dwarf_getsrcfiles(&cu, &files, &nfiles) == 0;
   usize reported = 0;
-  for (int i = 0; i < n; ++i) {
+  for (int i = n; i-- > 0;) {
     int tag = dwarf_tag(&scopes[i]);
     if (tag != DW_TAG_subprogram && tag != DW_TAG_inlined_subroutine) continue;
     ++reported;
@@ -219,7 +264,6 @@ usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) const 
     if (loc.line.is_some() && *loc.line == 0) loc.line = None;
     if (loc.column.is_some() && *loc.column == 0) loc.column = None;
   }
-  free(chain);
   // Line tables without function entries: the place, unnamed (the symbol
   // table names it).
   if (reported == 0 && (loc.file.is_some() || loc.line.is_some())) {

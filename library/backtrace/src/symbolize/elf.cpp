@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <zlib.h>
 
+#include "alloc/src/alloc.hpp"
 #include "alloc/src/slice.hpp"
 #include "std/src/fs.hpp"
 
@@ -26,10 +27,17 @@ Mmap::~Mmap() {
   if (ptr_) ::munmap(ptr_, len_);
 }
 
-Slice<u8> Stash::allocate(usize size) {
-  buffers_.push(Vec<u8>::zeroed(size));
-  Vec<u8>& b = *buffers_.last();
-  return Slice<u8>(b.as_ptr(), b.len());
+Option<Slice<u8>> Stash::allocate(usize size) {
+  if (size == 0) return Some(Slice<u8>());
+  if (size > (~usize(0) >> 1)) return None;
+  u8* p = alloc::alloc::Global::alloc_zeroed(Layout::from_size_align_unchecked(size, 1));
+  if (p == nullptr) return None;
+  buffers_.push(Slice<u8>(p, size));
+  return Some(Slice<u8>(p, size));
+}
+
+Stash::~Stash() {
+  for (const Slice<u8>& b : buffers_) alloc::alloc::Global::dealloc(b.as_ptr(), Layout::from_size_align_unchecked(b.len(), 1));
 }
 
 namespace {
@@ -169,9 +177,9 @@ Option<Bytes> Object::section(Stash& stash, Str name) const {
     (void)read_at(*data, 8, size);
     // A stated size beyond what zlib can reach from this input is a lie.
     if (size / 1032 > data->len()) return None;
-    Slice<u8> out = stash.allocate(static_cast<usize>(size));
-    if (!decompress_zlib(data->from(24), out)) return None;
-    return Some(Bytes(out.as_ptr(), out.len()));
+    Option<Slice<u8>> out = stash.allocate(static_cast<usize>(size));
+    if (out.is_none() || !decompress_zlib(data->from(24), *out)) return None;
+    return Some(Bytes(out->as_ptr(), out->len()));
   }
   static constexpr Str DEBUG = ".debug_";
   if (name.len() <= DEBUG.len() || __builtin_memcmp(name.data(), DEBUG.data(), DEBUG.len()) != 0) return None;
@@ -186,9 +194,9 @@ Option<Bytes> Object::section(Stash& stash, Str name) const {
   const u8* s = data->ptr + 8;
   u64 size = (u64(s[0]) << 24) | (u64(s[1]) << 16) | (u64(s[2]) << 8) | u64(s[3]);
   if (size / 1032 > data->len()) return None;
-  Slice<u8> out = stash.allocate(static_cast<usize>(size));
-  if (!decompress_zlib(data->from(12), out)) return None;
-  return Some(Bytes(out.as_ptr(), out.len()));
+  Option<Slice<u8>> out = stash.allocate(static_cast<usize>(size));
+  if (out.is_none() || !decompress_zlib(data->from(12), *out)) return None;
+  return Some(Bytes(out->as_ptr(), out->len()));
 }
 
 Option<Bytes> Object::search_symtab(u64 address) const {

@@ -30,11 +30,16 @@ class TARN_EXPORT Mmap {
 // Owned buffers that never move while the stash lives.
 class TARN_EXPORT Stash {
  public:
-  // A zero-filled buffer of exactly `size` bytes.
-  Slice<u8> allocate(usize size);
+  Stash() = default;
+  Stash(Stash&& o) noexcept : buffers_(static_cast<Vec<Slice<u8>>&&>(o.buffers_)) {}
+  Stash& operator=(Stash&&) = delete;
+  ~Stash();
+  // A zero-filled buffer of exactly `size` bytes; none when memory runs
+  // out (a file's stated sizes are not to be trusted with an abort).
+  Option<Slice<u8>> allocate(usize size);
 
  private:
-  Vec<Vec<u8>> buffers_;
+  Vec<Slice<u8>> buffers_;
 };
 
 struct ParsedSym {

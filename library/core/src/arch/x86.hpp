@@ -1,7 +1,6 @@
-// Which vector instruction sets this processor and its operating system
-// support, for the vector paths of text validation and search. This is the
-// one place that asks the processor: CPUID for the features, XGETBV for the
-// register state the kernel saves.
+// The vector level of the text kernels (UTF-8 validation, substring search):
+// the one place that turns the processor features (std_detect) into the
+// width those kernels run at.
 #pragma once
 
 #include "core/src/primitive.hpp"
@@ -16,7 +15,7 @@ enum class SimdLevel : u8 {
   Avx512 = 3,  // AVX-512 F and BW: 64-byte byte vectors
 };
 
-// Asks the processor (CPUID, XGETBV); no caching.
+// From the detected processor features, without this module's cache.
 TARN_EXPORT SimdLevel detect_simd_level();
 
 // The detected level, asked once and kept.

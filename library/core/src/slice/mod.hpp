@@ -38,15 +38,23 @@ struct Index {
   constexpr Index(const I& i, ::std::source_location s = ::std::source_location::current())
       : value(static_cast<usize>(i)), at(s) {}
 #endif
-  // Panics as `index_out_of_bounds`, at this index's location.
-  [[noreturn]] TARN_EXPORT TARN_COLD void out_of_bounds(usize len) const;
-  // The checked element address.
+  // The checked element address. The failure path takes the pieces by
+  // value, so the fast path keeps the index in registers.
   template <class T>
   constexpr T* in(T* ptr, usize len) const {
     if (value >= len) [[unlikely]]
-      out_of_bounds(len);
+#if defined(__clang__)
+      out_of_bounds(value, len, file, line, col);
+#else
+      out_of_bounds(value, len, at.file_name(), at.line(), at.column());
+#endif
     return ptr + value;
   }
+
+  // Panics as `index_out_of_bounds`, at the given location; the same entry
+  // for programs built by either compiler.
+  [[noreturn]] TARN_EXPORT TARN_COLD static void out_of_bounds(usize index, usize len, const char* file,
+                                                              u32 line, u32 col);
 };
 
 template <class T>

@@ -215,36 +215,9 @@ template <class K, class V>
 using IterMut = Iter<K, V, true>;
 
 template <class K, class V>
-class Keys : public core::iter::Iterable<Keys<K, V>> {
- public:
-  using Item = const K&;
-  explicit Keys(Iter<K, V> it) : it_(it) {}
-  Option<const K&> next() {
-    auto kv = it_.next();
-    if (!kv) return None;
-    return SomeRef(kv->first);
-  }
-  usize len() const { return it_.len(); }
-
- private:
-  Iter<K, V> it_;
-};
-
+using Keys = core::iter::Keys<Iter<K, V>>;
 template <class K, class V, bool Mut = false>
-class Values : public core::iter::Iterable<Values<K, V, Mut>> {
- public:
-  using Item = ::std::conditional_t<Mut, V&, const V&>;
-  explicit Values(Iter<K, V, Mut> it) : it_(it) {}
-  Option<Item> next() {
-    auto kv = it_.next();
-    if (!kv) return None;
-    return SomeRef(kv->second);
-  }
-  usize len() const { return it_.len(); }
-
- private:
-  Iter<K, V, Mut> it_;
-};
+using Values = core::iter::Values<Iter<K, V, Mut>>;
 
 // The map consumed: pairs by value in key order (from either end); every
 // node is freed as soon as both ends have left it, and dropping the

@@ -15,47 +15,9 @@ class BTreeSet : public entry::SetBase<T, map::BTreeMap<T, Unit>> {
   using entry::SetBase<T, Map>::key_of;
 
  public:
-  // Keys in order, from a map iterator.
-  template <class It>
-  class KeysOf : public core::iter::Iterable<KeysOf<It>> {
-   public:
-    using Item = const T&;
-    explicit KeysOf(It it) : it_(it) {}
-    Option<const T&> next() {
-      auto kv = it_.next();
-      if (!kv) return None;
-      return SomeRef(kv->first);
-    }
-    Option<const T&> next_back() {
-      auto kv = it_.next_back();
-      if (!kv) return None;
-      return SomeRef(kv->first);
-    }
-
-   private:
-    It it_;
-  };
-  using Iter = KeysOf<map::Iter<T, Unit>>;
-  using Range = KeysOf<map::Range<T, Unit>>;
-
-  class IntoIter : public core::iter::Iterable<IntoIter> {
-   public:
-    using Item = T;
-    explicit IntoIter(map::IntoIter<T, Unit> it) : it_(static_cast<map::IntoIter<T, Unit>&&>(it)) {}
-    Option<T> next() {
-      auto kv = it_.next();
-      if (!kv) return None;
-      return Some(static_cast<T&&>(kv->first));
-    }
-    Option<T> next_back() {
-      auto kv = it_.next_back();
-      if (!kv) return None;
-      return Some(static_cast<T&&>(kv->first));
-    }
-
-   private:
-    map::IntoIter<T, Unit> it_;
-  };
+  using Iter = core::iter::Keys<map::Iter<T, Unit>>;
+  using Range = core::iter::Keys<map::Range<T, Unit>>;
+  using IntoIter = core::iter::Keys<map::IntoIter<T, Unit>>;
 
   constexpr BTreeSet() = default;
   BTreeSet(::std::initializer_list<T> il) {

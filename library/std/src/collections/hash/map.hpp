@@ -86,35 +86,10 @@ class Iter : public core::iter::Iterable<Iter<K, V, Mut>> {
   typename Table::FullBuckets it_;
 };
 
+template <class K, class V>
+using Keys = core::iter::Keys<Iter<K, V>>;
 template <class K, class V, bool Mut = false>
-class Keys : public core::iter::Iterable<Keys<K, V, Mut>> {
- public:
-  using Item = const K&;
-  explicit Keys(Iter<K, V> it) : it_(it) {}
-  Option<const K&> next() {
-    auto kv = it_.next();
-    if (!kv) return None;
-    return SomeRef(kv->first);
-  }
-
- private:
-  Iter<K, V> it_;
-};
-
-template <class K, class V, bool Mut = false>
-class Values : public core::iter::Iterable<Values<K, V, Mut>> {
- public:
-  using Item = ::std::conditional_t<Mut, V&, const V&>;
-  explicit Values(Iter<K, V, Mut> it) : it_(it) {}
-  Option<Item> next() {
-    auto kv = it_.next();
-    if (!kv) return None;
-    return SomeRef(kv->second);
-  }
-
- private:
-  Iter<K, V, Mut> it_;
-};
+using Values = core::iter::Values<Iter<K, V, Mut>>;
 
 // The map consumed: pairs by value; dropping it drops the rest.
 template <class K, class V>

@@ -9,33 +9,11 @@ template <class T, class S = map::RandomState>
 class HashSet : public ::tarn::alloc::collections::entry::SetBase<T, map::HashMap<T, Unit, S>> {
   using Map = map::HashMap<T, Unit, S>;
   using Base = ::tarn::alloc::collections::entry::SetBase<T, Map>;
-  using Base::key_of;
   using Base::map_;
 
  public:
-  class Iter : public core::iter::Iterable<Iter> {
-   public:
-    using Item = const T&;
-    explicit Iter(map::Iter<T, Unit> it) : it_(it) {}
-    Option<const T&> next() {
-      auto kv = it_.next();
-      if (!kv) return None;
-      return SomeRef(kv->first);
-    }
-    usize len() const { return it_.len(); }
-
-   private:
-    map::Iter<T, Unit> it_;
-  };
-  class IntoIter : public core::iter::Iterable<IntoIter> {
-   public:
-    using Item = T;
-    explicit IntoIter(map::IntoIter<T, Unit> it) : it_(static_cast<map::IntoIter<T, Unit>&&>(it)) {}
-    Option<T> next() { return key_of(it_.next()); }
-
-   private:
-    map::IntoIter<T, Unit> it_;
-  };
+  using Iter = core::iter::Keys<map::Iter<T, Unit>>;
+  using IntoIter = core::iter::Keys<map::IntoIter<T, Unit>>;
 
   HashSet() = default;
   explicit HashSet(S hasher) { map_ = Map(static_cast<S&&>(hasher)); }

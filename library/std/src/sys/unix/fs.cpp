@@ -317,24 +317,7 @@ io::Result<FileAttr> DirEntry::metadata() const {
                  [&](struct stat64* st) { return ::fstatat64(dfd, name, st, AT_SYMLINK_NOFOLLOW); });
 }
 
-namespace {
-Option<u32> mode_of_d_type(unsigned char t) {
-  switch (t) {
-    case DT_FIFO: return Some(u32(S_IFIFO));
-    case DT_CHR: return Some(u32(S_IFCHR));
-    case DT_DIR: return Some(u32(S_IFDIR));
-    case DT_BLK: return Some(u32(S_IFBLK));
-    case DT_REG: return Some(u32(S_IFREG));
-    case DT_LNK: return Some(u32(S_IFLNK));
-    case DT_SOCK: return Some(u32(S_IFSOCK));
-    default: return None;
-  }
-}
-}  // namespace
-
-io::Result<FileType> DirEntry::file_type() const {
-  Option<u32> m = mode_of_d_type(type_);
-  if (m.is_some()) return Ok(FileType(*m));
+io::Result<FileType> DirEntry::file_type_slow() const {
   FileAttr a = TARN_TRY(lstat(path().as_path()));
   return Ok(a.file_type());
 }
@@ -452,14 +435,22 @@ io::Result<u64> copy(Path from, Path to) {
   if (!meta.file_type().is_file())
     return Err(io::Error::new_(io::ErrorKind::InvalidInput, "the source path is not an existing regular file"));
   u32 perm = meta.as_inner().st_mode;
+  // Opened without O_TRUNC and truncated only once it is known not to be
+  // the source itself (the same path, or a hard link to it): truncating
+  // that would destroy the very bytes to be copied.
   OpenOptions wo;
   wo.write = true;
   wo.create = true;
-  wo.truncate = true;
   wo.mode = perm;
   File writer = TARN_TRY(File::open(to, wo));
   FileAttr dest = TARN_TRY(writer.file_attr());
-  if (dest.file_type().is_file()) TARN_TRY(writer.set_permissions(FilePermissions(perm)));
+  if (dest.file_type().is_file()) {
+    const struct stat64 &a = meta.as_inner(), &b = dest.as_inner();
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+      return Err(io::Error::new_(io::ErrorKind::InvalidInput, "the source and destination are the same file"));
+    TARN_TRY(writer.truncate(0));
+    TARN_TRY(writer.set_permissions(FilePermissions(perm)));
+  }
 
   u64 written = 0;
   int in = reader.fd().raw(), out = writer.fd().raw();

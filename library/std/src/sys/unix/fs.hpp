@@ -158,7 +158,11 @@ class TARN_EXPORT DirEntry {
   ffi::OsString file_name() const { return ffi::OsString::from_vec(Vec<u8>::from_slice(name_bytes())); }
   io::Result<FileAttr> metadata() const;
   // From d_type without a call when the stream reports it.
-  io::Result<FileType> file_type() const;
+  io::Result<FileType> file_type() const {
+    u32 m = mode_of_d_type(type_);
+    if (m != 0) return Ok(FileType(m));
+    return file_type_slow();
+  }
   u64 ino() const { return ino_; }
   i64 off() const { return off_; }
   u16 reclen() const { return reclen_; }
@@ -169,6 +173,19 @@ class TARN_EXPORT DirEntry {
   const char* name_ptr() const { return len_ == LONG ? reinterpret_cast<const char*>(long_.begin()) : short_; }
 
  private:
+  static constexpr u32 mode_of_d_type(u8 t) {
+    switch (t) {
+      case DT_FIFO: return S_IFIFO;
+      case DT_CHR: return S_IFCHR;
+      case DT_DIR: return S_IFDIR;
+      case DT_BLK: return S_IFBLK;
+      case DT_REG: return S_IFREG;
+      case DT_LNK: return S_IFLNK;
+      case DT_SOCK: return S_IFSOCK;
+      default: return 0;  // DT_UNKNOWN and the like
+    }
+  }
+  io::Result<FileType> file_type_slow() const;
   static constexpr u8 LONG = 0xFF;
   static constexpr usize SHORT = 31;
   u64 ino_;
