@@ -574,6 +574,38 @@ TEST(NetToSocketAddrs, ReadyAddressesAndTheTwoErrors) {
   EXPECT_EQ(nul.error().kind(), io::ErrorKind::InvalidInput);
 }
 
+// The forms C++ code writes without thinking: a literal port is an int,
+// an array is not a Slice, and a list of addresses is walked with range-for.
+TEST(NetToSocketAddrs, PlainCxxForms) {
+  struct {
+    io::Result<net::SocketAddrs> got;
+    const char* text;  // nullptr: "invalid port value"
+  } cases[] = {
+      {net::to_socket_addrs(std::make_pair(Ipv4Addr::LOCALHOST, 80)), "127.0.0.1:80"},
+      {net::to_socket_addrs(std::make_pair(IpAddr(Ipv6Addr::LOCALHOST), 65535)), "[::1]:65535"},
+      {net::to_socket_addrs(std::make_pair("::1", 5)), "[::1]:5"},
+      {net::to_socket_addrs(std::pair<Ipv6Addr, long>(Ipv6Addr::LOCALHOST, 0)), "[::1]:0"},
+      {net::to_socket_addrs(std::make_pair(Ipv4Addr::LOCALHOST, 65536)), nullptr},
+      {net::to_socket_addrs(std::make_pair(Ipv4Addr::LOCALHOST, -1)), nullptr},
+      {net::to_socket_addrs(std::make_pair("127.0.0.1", -80)), nullptr},
+  };
+  for (auto& c : cases) {
+    if (c.text) {
+      ASSERT_TRUE(c.got.is_ok()) << c.text;
+      EXPECT_EQ(disp(*c.got.value().next()), c.text);
+    } else {
+      ASSERT_TRUE(c.got.is_err());
+      EXPECT_EQ(c.got.error().kind(), io::ErrorKind::InvalidInput);
+      EXPECT_EQ(err_text(static_cast<io::Error&&>(c.got.error())), "invalid port value");
+    }
+  }
+
+  SocketAddr list[] = {SocketAddr(IpAddr(Ipv4Addr::LOCALHOST), 1), SocketAddr(IpAddr(Ipv6Addr::LOCALHOST), 2)};
+  std::string walked;
+  for (SocketAddr a : net::to_socket_addrs(list).unwrap()) walked += disp(a) + " ";
+  EXPECT_EQ(walked, "127.0.0.1:1 [::1]:2 ");
+}
+
 TEST(NetToSocketAddrs, ResolverNamesAndFailures) {
   auto r = net::to_socket_addrs("localhost:4242");
   ASSERT_TRUE(r.is_ok());
