@@ -61,11 +61,14 @@
 // `tarn::thread::spawn`, ... The layered names (`tarn::std::io`) stay; these
 // are the same namespaces.
 namespace tarn {
+namespace backtrace = std::backtrace;
 namespace collections = std::collections;
 namespace env = std::env;
+namespace char_ = core::char_;
 namespace fmt = core::fmt;
 namespace fs = std::fs;
 namespace io = std::io;
+namespace net = std::net;
 namespace num = core::num;
 namespace path = std::path;
 namespace process = std::process;
