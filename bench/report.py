@@ -2,23 +2,43 @@
 """Turns Google Benchmark JSON results into docs/benchmarks.md.
 
 Benchmark names are <Impl>_<Op>[/args]; every Tarn_<Op> is divided by each
-other implementation's <Op> in the same program (medians of repetitions).
+other implementation's <Op> in the same program. Where the JSON keeps every
+repetition, the ratio is taken per repetition (Tarn's i-th run over the peer's
+i-th run) and reported as the median with its spread (lowest and highest);
+otherwise it is the ratio of the medians.
 """
 import json
 import pathlib
+import statistics
 import sys
 
 
 def medians(path):
+    """Per operation and implementation: (median time, unit, label, per-repetition times)."""
     data = json.loads(path.read_text())
-    out = {}
+    out, reps = {}, {}
     for b in data["benchmarks"]:
-        if b.get("aggregate_name") != "median":
-            continue
         name = b["run_name"]
         impl, _, op = name.partition("_")
-        out.setdefault(op, {})[impl] = (b["real_time"], b["time_unit"], b.get("label", ""))
+        if b.get("run_type") == "iteration":
+            reps.setdefault((op, impl), {})[b.get("repetition_index", 0)] = b["real_time"]
+        elif b.get("aggregate_name") == "median":
+            out.setdefault(op, {})[impl] = (b["real_time"], b["time_unit"], b.get("label", ""))
+    for op, impls in out.items():
+        for impl, (t, unit, label) in impls.items():
+            impls[impl] = (t, unit, label, reps.get((op, impl), {}))
     return data.get("context", {}), out
+
+
+def ratio_stats(t, reps, pt, preps):
+    """Median of the paired per-repetition ratios and their range, or the
+    ratio of medians when repetitions were not kept."""
+    common = sorted(set(reps) & set(preps))
+    if not common:
+        r = t / pt if pt else float("nan")
+        return r, r, r
+    rs = [reps[i] / preps[i] for i in common if preps[i]]
+    return statistics.median(rs), min(rs), max(rs)
 
 
 def fmt_time(t, unit):
@@ -61,18 +81,19 @@ def main():
     for path in sorted(results.glob("*.json")):
         ctx, ops = medians(path)
         area = path.stem.removeprefix("bench_")
-        lines += [f"## {area}", "", "| operation | peer | Tarn | peer time | ratio |",
-                  "|---|---|---|---|---|"]
+        lines += [f"## {area}", "", "| operation | peer | Tarn | peer time | ratio | spread |",
+                  "|---|---|---|---|---|---|"]
         for op, impls in ops.items():
             if "Tarn" not in impls:
                 continue
-            t, unit, _ = impls["Tarn"]
-            for peer, (pt, punit, _) in impls.items():
+            t, unit, _, reps = impls["Tarn"]
+            for peer, (pt, punit, _, preps) in impls.items():
                 if peer == "Tarn":
                     continue
-                ratio = t / pt if pt else float("nan")
+                ratio, lo, hi = ratio_stats(t, reps, pt, preps)
                 rows.append((f"{area} {op} / {peer}", ratio))
-                lines.append(f"| {op} | {peer} | {fmt_time(t, unit)} | {fmt_time(pt, punit)} | {ratio:.2f} |")
+                lines.append(f"| {op} | {peer} | {fmt_time(t, unit)} | {fmt_time(pt, punit)} | {ratio:.2f} "
+                             f"| {lo:.2f}–{hi:.2f} |")
         if ctx:
             lines += ["", f"Machine: {ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz; "
                           f"build {ctx.get('library_build_type', '?')} benchmark library."]

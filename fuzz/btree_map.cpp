@@ -5,6 +5,7 @@
 #include <map>
 
 #include "../tests/unit/support/btree_check.hpp"
+#include "map_differential.hpp"
 #include "tarn/alloc.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,21 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (op) {
       case 0:
       case 1:
-      case 2: {
-        auto old = m.insert(key, i);
-        auto it = ref.find(key);
-        if (old.is_some() != (it != ref.end()) || (old && *old != it->second)) abort();
-        ref[key] = static_cast<uint32_t>(i);
+      case 2:
+        insert_both(m, ref, key, static_cast<uint32_t>(i));
         break;
-      }
       case 3:
-      case 4: {
-        auto got = m.remove(key);
-        auto it = ref.find(key);
-        if (got.is_some() != (it != ref.end()) || (got && *got != it->second)) abort();
-        if (got) ref.erase(it);
+      case 4:
+        remove_both(m, ref, key);
         break;
-      }
       case 5: {
         auto got = data[i + 1] & 1 ? m.pop_first() : m.pop_last();
         if (got.is_some() != !ref.empty()) abort();
@@ -53,12 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (it != end) abort();
         break;
       }
-      case 7: {
-        auto got = m.get(key);
-        auto it = ref.find(key);
-        if (got.is_some() != (it != ref.end()) || (got && *got != it->second)) abort();
+      case 7:
+        get_both(m, ref, key);
         break;
-      }
     }
     if (m.len() != ref.size() || !support::check_btree(m).empty()) abort();
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "map_differential.hpp"
 #include "tarn/std.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,27 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (op) {
       case 0:
       case 1:
-      case 2: {
-        auto old = m.insert(key, static_cast<uint32_t>(i));
-        auto it = ref.find(key);
-        if (old.is_some() != (it != ref.end()) || (old && *old != it->second)) abort();
-        ref[key] = static_cast<uint32_t>(i);
+      case 2:
+        insert_both(m, ref, key, static_cast<uint32_t>(i));
         break;
-      }
       case 3:
-      case 4: {
-        auto got = m.remove(key);
-        auto it = ref.find(key);
-        if (got.is_some() != (it != ref.end()) || (got && *got != it->second)) abort();
-        if (got) ref.erase(it);
+      case 4:
+        remove_both(m, ref, key);
         break;
-      }
-      case 5: {
-        auto got = m.get(key);
-        auto it = ref.find(key);
-        if (got.is_some() != (it != ref.end()) || (got && *got != it->second)) abort();
+      case 5:
+        get_both(m, ref, key);
         break;
-      }
       case 6:
         m.reserve(data[i + 1]);
         if (m.capacity() < m.len() + data[i + 1]) abort();

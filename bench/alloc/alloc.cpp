@@ -12,35 +12,38 @@ namespace {
 
 constexpr size_t kPushes = 10'000'000;
 
-void Tarn_VecU8Push(benchmark::State& st) {
-  for (auto _ : st) {
-    tarn::Vec<uint8_t> v;
-    for (size_t i = 0; i < kPushes; ++i) v.push(static_cast<uint8_t>(i));
-    benchmark::DoNotOptimize(v.as_ptr());
-  }
-}
-void Std_VecU8Push(benchmark::State& st) {
-  for (auto _ : st) {
-    std::vector<uint8_t> v;
-    for (size_t i = 0; i < kPushes; ++i) v.push_back(static_cast<uint8_t>(i));
-    benchmark::DoNotOptimize(v.data());
-  }
-}
+// Pushes into a warm vector reused across iterations (cleared, capacity
+// kept): the cost of push itself, not of the allocator's growth.
+constexpr size_t kWarm = 1 << 16;
 
-void Tarn_VecU64Push(benchmark::State& st) {
+template <class T>
+void Tarn_push_warm(benchmark::State& st) {
+  tarn::Vec<T> v;
+  v.reserve(kWarm);
   for (auto _ : st) {
-    tarn::Vec<uint64_t> v;
-    for (size_t i = 0; i < kPushes; ++i) v.push(i);
+    v.clear();
+    for (size_t i = 0; i < kWarm; ++i) v.push(static_cast<T>(i));
     benchmark::DoNotOptimize(v.as_ptr());
   }
+  st.SetItemsProcessed(int64_t(st.iterations() * kWarm));
+  st.counters["len"] = double(v.len());
 }
-void Std_VecU64Push(benchmark::State& st) {
+template <class T>
+void Std_push_warm(benchmark::State& st) {
+  std::vector<T> v;
+  v.reserve(kWarm);
   for (auto _ : st) {
-    std::vector<uint64_t> v;
-    for (size_t i = 0; i < kPushes; ++i) v.push_back(i);
+    v.clear();
+    for (size_t i = 0; i < kWarm; ++i) v.push_back(static_cast<T>(i));
     benchmark::DoNotOptimize(v.data());
   }
+  st.SetItemsProcessed(int64_t(st.iterations() * kWarm));
+  st.counters["len"] = double(v.size());
 }
+void Tarn_VecU8PushWarm(benchmark::State& st) { Tarn_push_warm<uint8_t>(st); }
+void Std_VecU8PushWarm(benchmark::State& st) { Std_push_warm<uint8_t>(st); }
+void Tarn_VecU64PushWarm(benchmark::State& st) { Tarn_push_warm<uint64_t>(st); }
+void Std_VecU64PushWarm(benchmark::State& st) { Std_push_warm<uint64_t>(st); }
 
 void Tarn_StringAppend(benchmark::State& st) {
   for (auto _ : st) {
@@ -83,10 +86,10 @@ void Malloc_SmallAlloc(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(Tarn_VecU8Push)->Unit(benchmark::kMillisecond);
-BENCHMARK(Std_VecU8Push)->Unit(benchmark::kMillisecond);
-BENCHMARK(Tarn_VecU64Push)->Unit(benchmark::kMillisecond);
-BENCHMARK(Std_VecU64Push)->Unit(benchmark::kMillisecond);
+BENCHMARK(Tarn_VecU8PushWarm);
+BENCHMARK(Std_VecU8PushWarm);
+BENCHMARK(Tarn_VecU64PushWarm);
+BENCHMARK(Std_VecU64PushWarm);
 BENCHMARK(Tarn_StringAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(Std_StringAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(Tarn_SmallAlloc);

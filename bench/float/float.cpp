@@ -1,5 +1,6 @@
-// Float output: shortest round-trip digits and fixed precision 6, Tarn beside
-// double-conversion, std::to_chars, {fmt} and glibc snprintf on the same inputs.
+// Float output: shortest round-trip digits (plain and exponent form) and fixed
+// precision 6, Tarn beside double-conversion, std::to_chars, {fmt} and glibc
+// snprintf on the same inputs; out_bytes counts the text each side wrote.
 // Names are <Impl>_<Op>: bench/run divides Tarn_<Op> by every other <Impl>_<Op>.
 #include <benchmark/benchmark.h>
 #include <double-conversion/double-conversion.h>
@@ -85,41 +86,22 @@ void run(benchmark::State& st, const std::vector<double>& in, F f) {
     }
   }
   st.SetItemsProcessed(int64_t(st.iterations() * in.size()));
-  benchmark::DoNotOptimize(bytes);
+  // Output bytes per value: equal on both sides where the texts are equal.
+  st.counters["out_bytes"] = double(bytes) / double(st.iterations() * in.size());
 }
 
-void Tarn_ShortestF64(benchmark::State& st) {
-  // How often the fast path gives up on these inputs (reported, not timed).
-  size_t fallbacks = 0;
-  for (double v : random_bits()) {
-    tarn::u8 d[17];
-    if (flt2dec::strategy::grisu::format_shortest_opt(flt2dec::decode(v).full.finite, d).is_none())
-      ++fallbacks;
-  }
-  st.counters["dragon_fallbacks"] = double(fallbacks);
-  st.counters["inputs"] = double(random_bits().size());
-  run(st, random_bits(), tarn_shortest);
-}
-void DoubleConversion_ShortestF64(benchmark::State& st) {
-  const auto& conv = double_conversion::DoubleToStringConverter::EcmaScriptConverter();
-  run(st, random_bits(), [&](double v, char* out, size_t cap) {
-    double_conversion::StringBuilder sb(out, int(cap));
-    conv.ToShortest(v, &sb);
-    return size_t(sb.position());
-  });
-}
-void ToChars_ShortestF64(benchmark::State& st) {
-  run(st, random_bits(), [](double v, char* out, size_t cap) {
-    return size_t(std::to_chars(out, out + cap, v).ptr - out);
-  });
-}
-void Fmt_ShortestF64(benchmark::State& st) {
-  run(st, random_bits(), [](double v, char* out, size_t cap) {
-    return fmt::format_to_n(out, cap, "{}", v).size;
-  });
+size_t tarn_exp(double v, char* out, size_t cap) {
+  BufSink sink{out, cap};
+  (void)tarn::write(sink, "{:e}", v);
+  return sink.len;
 }
 
-// The same on everyday magnitudes, where every peer prints plain decimals too.
+size_t to_chars_plain(double v, char* out, size_t cap) {
+  return size_t(std::to_chars(out, out + cap, v).ptr - out);
+}
+
+// Shortest digits in plain decimal on everyday magnitudes, where every peer
+// prints the same text (`{}` and to_chars choose fixed notation there).
 void Tarn_ShortestEverydayF64(benchmark::State& st) { run(st, everyday(), tarn_shortest); }
 void DoubleConversion_ShortestEverydayF64(benchmark::State& st) {
   const auto& conv = double_conversion::DoubleToStringConverter::EcmaScriptConverter();
@@ -129,14 +111,20 @@ void DoubleConversion_ShortestEverydayF64(benchmark::State& st) {
     return size_t(sb.position());
   });
 }
-void ToChars_ShortestEverydayF64(benchmark::State& st) {
-  run(st, everyday(), [](double v, char* out, size_t cap) {
-    return size_t(std::to_chars(out, out + cap, v).ptr - out);
-  });
-}
+void ToChars_ShortestEverydayF64(benchmark::State& st) { run(st, everyday(), to_chars_plain); }
 void Fmt_ShortestEverydayF64(benchmark::State& st) {
   run(st, everyday(), [](double v, char* out, size_t cap) {
     return fmt::format_to_n(out, cap, "{}", v).size;
+  });
+}
+
+// Shortest digits in exponent form over the whole range (any finite bit
+// pattern). The peers write the exponent with a sign and at least two digits
+// ("e+05"), one or two bytes more than `{:e}` ("e5").
+void Tarn_ShortestExpF64(benchmark::State& st) { run(st, random_bits(), tarn_exp); }
+void ToChars_ShortestExpF64(benchmark::State& st) {
+  run(st, random_bits(), [](double v, char* out, size_t cap) {
+    return size_t(std::to_chars(out, out + cap, v, std::chars_format::scientific).ptr - out);
   });
 }
 
@@ -148,8 +136,12 @@ void Tarn_Fixed6F64(benchmark::State& st) {
     if (flt2dec::strategy::grisu::format_exact_opt(dec, d, -6).is_none()) ++fallbacks;
   }
   st.counters["dragon_fallbacks"] = double(fallbacks);
-  st.counters["inputs"] = double(everyday().size());
   run(st, everyday(), tarn_fixed6);
+}
+void ToChars_Fixed6F64(benchmark::State& st) {
+  run(st, everyday(), [](double v, char* out, size_t cap) {
+    return size_t(std::to_chars(out, out + cap, v, std::chars_format::fixed, 6).ptr - out);
+  });
 }
 void Printf_Fixed6F64(benchmark::State& st) {
   run(st, everyday(), [](double v, char* out, size_t cap) {
@@ -162,15 +154,14 @@ void Fmt_Fixed6F64(benchmark::State& st) {
   });
 }
 
-BENCHMARK(Tarn_ShortestF64);
-BENCHMARK(DoubleConversion_ShortestF64);
-BENCHMARK(ToChars_ShortestF64);
-BENCHMARK(Fmt_ShortestF64);
 BENCHMARK(Tarn_ShortestEverydayF64);
 BENCHMARK(DoubleConversion_ShortestEverydayF64);
 BENCHMARK(ToChars_ShortestEverydayF64);
 BENCHMARK(Fmt_ShortestEverydayF64);
+BENCHMARK(Tarn_ShortestExpF64);
+BENCHMARK(ToChars_ShortestExpF64);
 BENCHMARK(Tarn_Fixed6F64);
+BENCHMARK(ToChars_Fixed6F64);
 BENCHMARK(Printf_Fixed6F64);
 BENCHMARK(Fmt_Fixed6F64);
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -34,6 +35,15 @@ const std::vector<uint64_t>& u64_values(bool mixed = false) {
   return mixed ? magnitudes : uniform;
 }
 
+// Output bytes per value over one pass of the inputs: the same on both
+// sides when the texts are the same.
+template <class F>
+double out_bytes(const std::vector<uint64_t>& v, F f) {
+  size_t total = 0;
+  for (uint64_t x : v) total += f(x);
+  return double(total) / double(v.size());
+}
+
 const std::vector<int32_t>& i32_values() {
   static const std::vector<int32_t> v = [] {
     std::mt19937 rng(7);
@@ -51,6 +61,7 @@ void Tarn_FormatU64(benchmark::State& st) {
     tarn::String s = tarn::format("{}", v[i++ % kValues]);
     benchmark::DoNotOptimize(s.as_ptr());
   }
+  st.counters["out_bytes"] = out_bytes(v, [](uint64_t x) { return tarn::format("{}", x).len(); });
 }
 void Fmt_FormatU64(benchmark::State& st) {
   const auto& v = u64_values();
@@ -59,6 +70,7 @@ void Fmt_FormatU64(benchmark::State& st) {
     std::string s = fmt::format("{}", v[i++ % kValues]);
     benchmark::DoNotOptimize(s.data());
   }
+  st.counters["out_bytes"] = out_bytes(v, [](uint64_t x) { return fmt::format("{}", x).size(); });
 }
 void Tarn_FormatU64Mixed(benchmark::State& st) {
   const auto& v = u64_values(true);
@@ -67,6 +79,7 @@ void Tarn_FormatU64Mixed(benchmark::State& st) {
     tarn::String s = tarn::format("{}", v[i++ % kValues]);
     benchmark::DoNotOptimize(s.as_ptr());
   }
+  st.counters["out_bytes"] = out_bytes(v, [](uint64_t x) { return tarn::format("{}", x).len(); });
 }
 void Fmt_FormatU64Mixed(benchmark::State& st) {
   const auto& v = u64_values(true);
@@ -75,6 +88,7 @@ void Fmt_FormatU64Mixed(benchmark::State& st) {
     std::string s = fmt::format("{}", v[i++ % kValues]);
     benchmark::DoNotOptimize(s.data());
   }
+  st.counters["out_bytes"] = out_bytes(v, [](uint64_t x) { return fmt::format("{}", x).size(); });
 }
 void ToChars_FormatU64(benchmark::State& st) {
   const auto& v = u64_values();
@@ -125,6 +139,45 @@ void Fmt_AppendU64(benchmark::State& st) {
   st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kValues));
 }
 
+// The engine alone: one u64 into a stack buffer, no allocation on either side.
+struct StackBuf {
+  char buf[64];
+  size_t len = 0;
+  tarn::core::fmt::Result write_str(tarn::Str s) {
+    if (s.len() > sizeof buf - len) return tarn::core::fmt::ERR;
+    std::memcpy(buf + len, s.data(), s.len());
+    len += s.len();
+    return tarn::core::fmt::OK;
+  }
+};
+void Tarn_WriteU64(benchmark::State& st) {
+  const auto& v = u64_values();
+  size_t i = 0;
+  for (auto _ : st) {
+    StackBuf b;
+    (void)tarn::write(b, "{}", v[i++ % kValues]);
+    benchmark::DoNotOptimize(b.buf);
+  }
+  st.counters["out_bytes"] = out_bytes(v, [](uint64_t x) {
+    StackBuf b;
+    (void)tarn::write(b, "{}", x);
+    return b.len;
+  });
+}
+void Fmt_WriteU64(benchmark::State& st) {
+  const auto& v = u64_values();
+  size_t i = 0;
+  for (auto _ : st) {
+    char buf[64];
+    benchmark::DoNotOptimize(fmt::format_to(buf, "{}", v[i++ % kValues]));
+    benchmark::DoNotOptimize(buf);
+  }
+  st.counters["out_bytes"] = out_bytes(v, [](uint64_t x) {
+    char buf[64];
+    return size_t(fmt::format_to(buf, "{}", x) - buf);
+  });
+}
+
 struct Inner {
   int id;
   tarn::Str name;
@@ -164,5 +217,7 @@ BENCHMARK(Tarn_FormatI32WidthFill);
 BENCHMARK(Fmt_FormatI32WidthFill);
 BENCHMARK(Tarn_AppendU64);
 BENCHMARK(Fmt_AppendU64);
+BENCHMARK(Tarn_WriteU64);
+BENCHMARK(Fmt_WriteU64);
 BENCHMARK(Tarn_PrettyDebugNested);
 BENCHMARK_MAIN();

@@ -43,13 +43,14 @@ class StdoutToNull {
   int saved_;
 };
 
-void Tarn_PrintlnInt(benchmark::State& st) {
+void tarn_println_lines(benchmark::State& st, int lines) {
   StdoutToNull null;
   for (auto _ : st) {
-    for (int i = 0; i < kLines; ++i) tarn::println("{}", i);
+    for (int i = 0; i < lines; ++i) tarn::println("{}", i);
     (void)io::stdout().flush();
   }
 }
+void Tarn_PrintlnInt(benchmark::State& st) { tarn_println_lines(st, kLines); }
 void Printf_PrintlnInt(benchmark::State& st) {
   StdoutToNull null;
   for (auto _ : st) {
@@ -71,6 +72,21 @@ void Iostream_PrintlnInt(benchmark::State& st) {
     for (int i = 0; i < kLines; ++i) std::cout << i << '\n';
     std::cout.flush();
   }
+}
+
+// The same contract on both sides: standard output line-buffered, one
+// write per line (Tarn's stdout always is; printf's only under setvbuf).
+constexpr int kLinesLineBuffered = 1'000'000;
+void Tarn_PrintlnLineBuffered(benchmark::State& st) { tarn_println_lines(st, kLinesLineBuffered); }
+void Printf_PrintlnLineBuffered(benchmark::State& st) {
+  std::fflush(stdout);
+  StdoutToNull null;
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  for (auto _ : st) {
+    for (int i = 0; i < kLinesLineBuffered; ++i) std::printf("%d\n", i);
+    std::fflush(stdout);
+  }
+  std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
 }
 
 const char kRecord[17] = "0123456789abcdef";
@@ -173,6 +189,8 @@ void remove_files() {
 
 BENCHMARK(Tarn_PrintlnInt)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Printf_PrintlnInt)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Tarn_PrintlnLineBuffered)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Printf_PrintlnLineBuffered)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Fmt_PrintlnInt)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Iostream_PrintlnInt)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Tarn_BufWriterRecords)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "core/src/arch/x86.hpp"
+#include "core/src/str/validations.hpp"
 #include "tarn/core.hpp"
 
 namespace {
@@ -75,6 +77,19 @@ void run_tarn(benchmark::State& st, const std::string& s) {
   }
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * s.size()));
 }
+// One vector level forced (or none: Scalar), on the same text.
+void run_tarn_at(benchmark::State& st, const std::string& s, tarn::core::arch::SimdLevel level) {
+  if (uint8_t(level) > uint8_t(tarn::core::arch::simd_level())) {
+    st.SkipWithError("level not supported here");
+    return;
+  }
+  for (auto _ : st) {
+    auto r = tarn::core::str::run_utf8_validation_at(
+        level, tarn::Bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+    benchmark::DoNotOptimize(r.is_ok());
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * s.size()));
+}
 void run_utf8proc(benchmark::State& st, const std::string& s) {
   for (auto _ : st) {
     const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
@@ -118,6 +133,16 @@ void Utf8proc_FromUtf8Mixed(benchmark::State& st) { run_utf8proc(st, mixed_text(
 void Icu_FromUtf8Mixed(benchmark::State& st) { run_icu(st, mixed_text()); }
 void Memchr_FromUtf8Mixed(benchmark::State& st) { run_memchr(st, mixed_text()); }
 
+// Mixed scripts at each level, for its speed in bytes per second (the
+// memchr line is the same reading speed as above).
+using tarn::core::arch::SimdLevel;
+void Tarn_FromUtf8MixedSse41(benchmark::State& st) { run_tarn_at(st, mixed_text(), SimdLevel::Sse41); }
+void Memchr_FromUtf8MixedSse41(benchmark::State& st) { run_memchr(st, mixed_text()); }
+void Tarn_FromUtf8MixedAvx2(benchmark::State& st) { run_tarn_at(st, mixed_text(), SimdLevel::Avx2); }
+void Memchr_FromUtf8MixedAvx2(benchmark::State& st) { run_memchr(st, mixed_text()); }
+void Tarn_FromUtf8MixedScalar(benchmark::State& st) { run_tarn_at(st, mixed_text(), SimdLevel::Scalar); }
+void Memchr_FromUtf8MixedScalar(benchmark::State& st) { run_memchr(st, mixed_text()); }
+
 void Tarn_FromUtf8Accented(benchmark::State& st) { run_tarn(st, accented_text()); }
 void Utf8proc_FromUtf8Accented(benchmark::State& st) { run_utf8proc(st, accented_text()); }
 void Icu_FromUtf8Accented(benchmark::State& st) { run_icu(st, accented_text()); }
@@ -137,4 +162,10 @@ BENCHMARK(Tarn_FromUtf8Mixed);
 BENCHMARK(Utf8proc_FromUtf8Mixed);
 BENCHMARK(Icu_FromUtf8Mixed);
 BENCHMARK(Memchr_FromUtf8Mixed);
+BENCHMARK(Tarn_FromUtf8MixedSse41);
+BENCHMARK(Memchr_FromUtf8MixedSse41);
+BENCHMARK(Tarn_FromUtf8MixedAvx2);
+BENCHMARK(Memchr_FromUtf8MixedAvx2);
+BENCHMARK(Tarn_FromUtf8MixedScalar);
+BENCHMARK(Memchr_FromUtf8MixedScalar);
 BENCHMARK_MAIN();

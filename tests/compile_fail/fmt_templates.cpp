@@ -1,5 +1,5 @@
 // Each CASE is a template the builder must reject at compile time; the
-// driver script checks the compiler names the problem.
+// driver script (run) checks the compiler names the problem.
 #include "tarn/alloc.hpp"
 
 struct NoForms {};
@@ -7,27 +7,27 @@ struct NoForms {};
 void f() {
   int one = 1;
   (void)one;
-#if CASE == 1
+#if CASE == 1  // error: placeholder refers to a missing argument
   (void)tarn::format("{} {}", one);
-#elif CASE == 2
+#elif CASE == 2  // error: an argument is never used by the format template
   (void)tarn::format("{}", one, one);
-#elif CASE == 3
+#elif CASE == 3  // error: unterminated placeholder
   (void)tarn::format("{", one);
-#elif CASE == 4
+#elif CASE == 4  // error: unmatched '}'
   (void)tarn::format("}", one);
-#elif CASE == 5
+#elif CASE == 5  // error: named arguments are not supported
   (void)tarn::format("{name}", one);
-#elif CASE == 6
+#elif CASE == 6  // error: does not implement Debug
   (void)tarn::format("{:?}", NoForms{});
-#elif CASE == 7
+#elif CASE == 7  // error: invalid format options in placeholder
   (void)tarn::format("{:q}", one);
-#elif CASE == 8
+#elif CASE == 8  // error: a width or precision argument must be an integer
   (void)tarn::format("{:1$}", one, tarn::Str("w"));
-#elif CASE == 9
+#elif CASE == 9  // error: does not implement LowerHex
   (void)tarn::format("{:x}", tarn::Str("s"));
-#elif CASE == 10
+#elif CASE == 10  // error: placeholder refers to a missing argument
   (void)tarn::format("{3}", one);
-#elif CASE == 11
+#elif CASE == 11  // error: expected a precision after '.'
   (void)tarn::format("{:.}", one);
 #else
   (void)tarn::format("{} {:>4} {0:#x} {{}}", one, one);  // the control: compiles

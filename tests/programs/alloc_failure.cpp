@@ -16,7 +16,7 @@ static void hook(Layout l) {
 }
 
 static int run() {
-  auto args = tarn::std::sys::unix_::args::args();
+  auto args = tarn::env::args_os();
   if (args.len() > 1) tarn::std::alloc::set_alloc_error_hook(hook);
   Vec<u64> v = Vec<u64>::with_capacity(usize(1) << 58);
   v.push(1);

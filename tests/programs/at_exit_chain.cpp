@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   bool late = tarn::std::sys_common::at_exit_imp::push(BoxFnOnce<void()>([] { say("late ran\n"); }));
   say(late ? "late push accepted\n" : "late push refused\n");
   char buf[32];
-  snprintf(buf, sizeof buf, "args after cleanup: %zu\n", tarn::std::sys::unix_::args::args().len());
+  snprintf(buf, sizeof buf, "args after cleanup: %zu\n", tarn::env::args_os().len());
   say(buf);
   tarn::std::sys_common::cleanup();  // a second call is a no-op
   return code;

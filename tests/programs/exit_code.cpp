@@ -5,7 +5,7 @@
 #include "tarn/std.hpp"
 
 static int run() {
-  auto args = tarn::std::sys::unix_::args::args();
+  auto args = tarn::env::args_os();
   (void)args.next();
   auto arg = args.next().unwrap().into_vec();
   arg.push(0);

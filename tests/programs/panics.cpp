@@ -38,7 +38,7 @@ void run_thread(void* (*f)(void*)) {
 }
 
 int run() {
-  auto args = tarn::std::sys::unix_::args::args();
+  auto args = tarn::env::args_os();
   (void)args.next();
   auto arg = args.next().unwrap().into_vec();
   Str mode = Str(arg.as_ptr(), arg.len());

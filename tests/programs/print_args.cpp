@@ -6,7 +6,7 @@
 #include "tarn/std.hpp"
 
 static int run() {
-  auto args = tarn::std::sys::unix_::args::args();
+  auto args = tarn::env::args_os();
   (void)args.next();
   while (auto a = args.next()) {
     for (tarn::u8 b : a->as_bytes()) printf("%02x", b);

@@ -9,7 +9,7 @@
 #include "tarn/std.hpp"
 
 static int run() {
-  auto args = tarn::std::sys::unix_::args::args();
+  auto args = tarn::env::args_os();
   (void)args.next();
   auto path = args.next().unwrap();
   char name[4096];

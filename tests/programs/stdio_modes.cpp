@@ -21,7 +21,7 @@ Bytes b(const char* s) { return Bytes(reinterpret_cast<const tarn::u8*>(s), strl
 void note(const std::string& s) { (void)io::stderr().write_all(Bytes(reinterpret_cast<const tarn::u8*>(s.data()), s.size())); }
 
 int run() {
-  auto args = tarn::std::sys::unix_::args::args();
+  auto args = tarn::env::args_os();
   (void)args.next();
   auto m = args.next();
   std::string mode = m ? std::string(m->as_bytes().begin(), m->as_bytes().end()) : "";

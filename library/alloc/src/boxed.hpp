@@ -86,7 +86,7 @@ class Box<T[]> {
   usize len() const { return len_; }
   T* begin() const { return ptr_; }
   T* end() const { return ptr_ + len_; }
-  T& operator[](usize i) const { return as_slice()[i]; }
+  T& operator[](core::slice::Index i) const { return as_slice()[i]; }
   Slice<T> as_slice() const { return Slice<T>(ptr_, len_); }
 
  private:
@@ -178,6 +178,8 @@ class BoxFnOnce<R(A...)> {
   ~BoxFnOnce() noexcept(false) { drop(); }
   explicit operator bool() const { return vt_ != nullptr; }
 
+  // Runs the callable and keeps it.
+  R call(A... a) { return vt_->call(data_, static_cast<A&&>(a)...); }
   // Runs the callable and releases it, also when the call panics.
   R call_once(A... a) {
     struct Release {
@@ -197,6 +199,24 @@ class BoxFnOnce<R(A...)> {
   }
   void* data_ = nullptr;
   const FnVTable<R(A...)>* vt_ = nullptr;
+};
+
+// An owned callable that may run many times.
+template <class Sig>
+class BoxFnMut;
+template <class R, class... A>
+class BoxFnMut<R(A...)> {
+ public:
+  template <class F>
+    requires(!::std::is_same_v<::std::decay_t<F>, BoxFnMut> &&
+             ::std::is_invocable_r_v<R, ::std::decay_t<F>&, A...>)
+  BoxFnMut(F&& f) : once_(static_cast<F&&>(f)) {}
+  BoxFnMut(BoxFnMut&&) noexcept = default;
+  BoxFnMut& operator=(BoxFnMut&&) noexcept = default;
+  R operator()(A... a) { return once_.call(static_cast<A&&>(a)...); }
+
+ private:
+  BoxFnOnce<R(A...)> once_;
 };
 
 // A borrowed callable: data pointer plus operation table.
@@ -295,6 +315,7 @@ class BoxAny {
 namespace tarn {
 using alloc::boxed::BoxAny;
 using alloc::boxed::Box;
+using alloc::boxed::BoxFnMut;
 using alloc::boxed::BoxFnOnce;
 using alloc::boxed::FnRef;
 }  // namespace tarn

@@ -88,11 +88,11 @@ class RawVec {
   void reserve(usize len, usize additional) {
     if (cap_ - len >= additional) [[likely]]
       return;
-    handle_reserve(grow_amortized(len, additional));
+    adopt(grow_parts(ptr_, cap_, len, additional, false));
   }
   void reserve_exact(usize len, usize additional) {
     if (cap_ - len >= additional) return;
-    handle_reserve(grow_exact(len, additional));
+    adopt(grow_parts(ptr_, cap_, len, additional, true));
   }
   Result<Unit, TryReserveError> try_reserve(usize len, usize additional) {
     if (cap_ - len >= additional) return Ok();
@@ -102,8 +102,10 @@ class RawVec {
     if (cap_ - len >= additional) return Ok();
     return grow_exact(len, additional);
   }
-  // Grows for one more element; kept out of line so push stays small.
-  TARN_NOINLINE void grow_one(usize len) { handle_reserve(grow_amortized(len, 1)); }
+  // Grows for one more element. The work is out of line and sees only the
+  // buffer's two words, never the vector: a vector whose address is never
+  // taken keeps its fields in registers across a loop of pushes.
+  void grow_one(usize len) { adopt(grow_parts(ptr_, cap_, len, 1, false)); }
 
   void shrink_to_fit(usize amount) {
     if (amount > cap_) shrink_too_far();
@@ -133,6 +135,24 @@ class RawVec {
  private:
   Layout current_layout() const {
     return Layout::from_size_align_unchecked(cap_ * sizeof(T), alignof(T));
+  }
+  struct Parts {
+    T* ptr;
+    usize cap;
+  };
+  void adopt(Parts p) {
+    ptr_ = p.ptr;
+    cap_ = p.cap;
+  }
+  // The panicking growth, by value: see grow_one.
+  TARN_NOINLINE static Parts grow_parts(T* ptr, usize cap, usize len, usize additional, bool exact) {
+    RawVec v = from_raw_parts(ptr, cap);
+    Result<Unit, TryReserveError> r = exact ? v.grow_exact(len, additional) : v.grow_amortized(len, additional);
+    // On failure the block is still the caller's: v must not release it.
+    Parts out{v.ptr_, v.cap_};
+    v.leak();
+    handle_reserve(r);
+    return out;
   }
   Result<Unit, TryReserveError> grow_amortized(usize len, usize additional) {
     usize required;

@@ -2,6 +2,8 @@
 // UTF-8.
 #pragma once
 
+#include <string.h>
+
 #include "alloc/src/borrow.hpp"
 #include "alloc/src/vec.hpp"
 #include "core/src/char_/methods.hpp"
@@ -45,6 +47,15 @@ class String {
   String() = default;
   static String with_capacity(usize n) { return String(Vec<u8>::with_capacity(n)); }
   static String from(Str s) { return String(Vec<u8>::from_slice(s.as_bytes())); }
+  // `String s = "text";`: a literal, or a char buffer up to its first NUL.
+  // Bytes that are not UTF-8 panic "a C++ string is not UTF-8: {error}".
+  template <usize N>
+  String(const char (&text)[N], const Location& loc = Location::caller())
+      : String(from(core::str::checked_cxx(text, ::strnlen(text, N), loc))) {}
+  // From `std::string`, `std::string_view`: checked as above.
+  template <core::str::CxxString S>
+  explicit String(const S& s, const Location& loc = Location::caller())
+      : String(from(core::str::checked_cxx(s.data(), s.size(), loc))) {}
   // The bytes must be UTF-8.
   static String from_utf8_unchecked(Vec<u8> bytes) { return String(static_cast<Vec<u8>&&>(bytes)); }
   // Takes the vector; when it is not UTF-8 the error gives it back.
@@ -87,6 +98,12 @@ class String {
   usize capacity() const { return vec_.capacity(); }
   Str as_str() const { return Str(vec_.as_ptr(), vec_.len()); }
   operator Str() const { return as_str(); }
+  // To `std::string_view`, as `Str` converts.
+  template <core::str::CxxString S>
+    requires ::std::is_convertible_v<Str, S>
+  operator S() const {
+    return as_str();
+  }
   Bytes as_bytes() const { return vec_.as_slice(); }
   const u8* as_ptr() const { return vec_.as_ptr(); }
   // The caller keeps the bytes UTF-8.
@@ -107,8 +124,32 @@ class String {
   // Writes the UTF-8 form of `c` (a scalar value) and returns its length.
   static usize encode_utf8(Char c, u8* out) { return core::char_::encode_utf8_raw(c, out); }
 
+  String& operator+=(Str s) {
+    push_str(s);
+    return *this;
+  }
+  String& operator+=(Char c) {
+    push(c);
+    return *this;
+  }
+  // An operator takes no caller location, so a C++ string that is not
+  // UTF-8 panics here; `s += Str(cxx)` names the caller instead.
+  template <core::str::CxxString S>
+  String& operator+=(const S& s) {
+    push_str(Str(s));
+    return *this;
+  }
+
   friend bool operator==(const String& a, const String& b) { return a.as_str() == b.as_str(); }
   friend bool operator==(const String& a, Str b) { return a.as_str() == b; }
+  template <usize N>
+  friend bool operator==(const String& a, const char (&b)[N]) {
+    return a.as_str() == Str(b, ::strnlen(b, N));
+  }
+  template <core::str::CxxString S>
+  friend bool operator==(const String& a, const S& b) {
+    return a.as_str() == b;
+  }
 
  private:
   explicit String(Vec<u8> v) : vec_(static_cast<Vec<u8>&&>(v)) {}
@@ -157,7 +198,7 @@ inline borrow::Cow<Str> String::from_utf8_lossy(Bytes v) {
   for (;;) {
     auto chunk = it.next();
     if (chunk.is_none()) break;
-    out.push_str(chunk->valid);
+    if (!chunk->valid.is_empty()) out.push_str(chunk->valid);
     if (!chunk->broken.is_empty()) out.push_str("\xEF\xBF\xBD");
   }
   return borrow::Cow<Str>::Owned(static_cast<String&&>(out));

@@ -42,9 +42,15 @@ class Vec {
     v.extend_from_slice(s);
     return v;
   }
+  // The list's elements are const: types without a copy (`String`) clone.
   Vec(::std::initializer_list<T> il) : len_(0) {
     reserve(il.size());
-    for (const T& x : il) push(T(x));
+    for (const T& x : il) {
+      if constexpr (::std::is_copy_constructible_v<T>)
+        push(T(x));
+      else
+        push(x.clone());
+    }
   }
   // Adopts a block of `cap` elements holding `len` initialised ones.
   static Vec from_raw_parts(T* ptr, usize len, usize cap) {
@@ -80,11 +86,7 @@ class Vec {
   Slice<T> as_mut_slice() { return Slice<T>(buf_.ptr(), len_); }
   operator Slice<const T>() const { return as_slice(); }
 
-  T& operator[](usize i) const {
-    if (i >= len_) [[unlikely]]
-      core::slice::index_out_of_bounds(i, len_);
-    return buf_.ptr()[i];
-  }
+  T& operator[](core::slice::Index i) const { return *i.in(buf_.ptr(), len_); }
   Option<T&> get(usize i) const {
     if (i >= len_) return None;
     return SomeRef(buf_.ptr()[i]);
@@ -96,10 +98,14 @@ class Vec {
   }
 
   void push(T value) {
-    if (len_ == buf_.capacity()) [[unlikely]]
-      buf_.grow_one(len_);
-    ::new (buf_.ptr() + len_) T(static_cast<T&&>(value));
-    ++len_;
+    // Length and buffer are read once, before the element store: a store
+    // through T* may alias them (always, for byte elements), which would
+    // make the compiler load them again for the increment.
+    usize len = len_;
+    if (len == buf_.capacity()) [[unlikely]]
+      return push_grow(static_cast<T&&>(value));
+    ::new (buf_.ptr() + len) T(static_cast<T&&>(value));
+    len_ = len + 1;
   }
   template <class... A>
   T& emplace(A&&... a) {
@@ -273,6 +279,14 @@ class Vec {
   void sort_unstable_by_key(F&& key);
 
  private:
+  // The growing push: the growth itself is out of line (RawVec::grow_one),
+  // so the common path stays a compare, a store and an increment.
+  void push_grow(T value) {
+    buf_.grow_one(len_);
+    ::new (buf_.ptr() + len_) T(static_cast<T&&>(value));
+    ++len_;
+  }
+
   static void relocate(T* dst, T* src, usize n) {
     if constexpr (::std::is_trivially_copyable_v<T>) {
       if (n) ::memcpy(static_cast<void*>(dst), src, n * sizeof(T));

@@ -17,10 +17,7 @@ namespace tarn::core::cmp {
 using Ordering = ::std::weak_ordering;
 
 namespace detail {
-template <class T>
-struct IsSlice : ::std::false_type {};
-template <class T>
-struct IsSlice<Slice<T>> : ::std::true_type {};
+using core::slice::IsSlice;
 
 template <class T>
 concept HasBytes = requires(const T& t) {

@@ -47,4 +47,46 @@ struct Iterable {
   End end() const { return {}; }
 };
 
+// One part of each pair another iterator yields: `Keys<It>` the first,
+// `Values<It>` the second. Parts that are references stay references.
+template <class It, bool Second>
+class Project : public Iterable<Project<It, Second>> {
+  using Pair = typename It::Item;
+
+ public:
+  using Item = ::std::conditional_t<Second, typename Pair::second_type, typename Pair::first_type>;
+  explicit Project(It it) : it_(static_cast<It&&>(it)) {}
+  Option<Item> next() { return part(it_.next()); }
+  Option<Item> next_back()
+    requires requires(It& i) { i.next_back(); }
+  {
+    return part(it_.next_back());
+  }
+  usize len() const
+    requires requires(const It& i) { i.len(); }
+  {
+    return it_.len();
+  }
+
+ private:
+  static Option<Item> part(Option<Pair>&& kv) {
+    if (!kv) return None;
+    Item& x = [&]() -> Item& {
+      if constexpr (Second)
+        return kv->second;
+      else
+        return kv->first;
+    }();
+    if constexpr (::std::is_reference_v<Item>)
+      return SomeRef(x);
+    else
+      return Some(static_cast<Item&&>(x));
+  }
+  It it_;
+};
+template <class It>
+using Keys = Project<It, false>;
+template <class It>
+using Values = Project<It, true>;
+
 }  // namespace tarn::core::iter

@@ -124,6 +124,20 @@ class [[nodiscard]] Option {
   T unwrap_or_else(F&& f) && {
     return some_ ? take_unchecked() : T(f());
   }
+  // On a named Option of a copyable value these copy it, as C++ code
+  // expects of `opt.value_or(x)`; the forms above move it out.
+  template <class U>
+  T unwrap_or(U&& dflt) const&
+    requires ::std::is_copy_constructible_v<T>
+  {
+    return some_ ? T(val_) : T(static_cast<U&&>(dflt));
+  }
+  template <class F>
+  T unwrap_or_else(F&& f) const&
+    requires ::std::is_copy_constructible_v<T>
+  {
+    return some_ ? T(val_) : T(f());
+  }
   // Unchecked access: the caller knows the value is there.
   T& operator*() & { return val_; }
   const T& operator*() const& { return val_; }
@@ -165,6 +179,16 @@ class [[nodiscard]] Option {
   auto and_then(F&& f) && -> ::std::invoke_result_t<F, T&&> {
     if (!some_) return None;
     return f(take_unchecked());
+  }
+  template <class F>
+  auto map(F&& f) const& -> Option<::std::invoke_result_t<F, const T&>> {
+    if (!some_) return None;
+    return Some(f(val_));
+  }
+  template <class F>
+  auto and_then(F&& f) const& -> ::std::invoke_result_t<F, const T&> {
+    if (!some_) return None;
+    return f(val_);
   }
   // `None` first, so a panicking destructor leaves an empty option.
   void reset() noexcept(::std::is_nothrow_destructible_v<T>) {

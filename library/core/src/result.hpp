@@ -173,11 +173,12 @@ using core::result::Result;
 }  // namespace tarn
 
 // `?`: evaluates to the success value, or returns the error from the
-// enclosing function.
-#define TARN_TRY(...)                                                         \
-  ({                                                                          \
-    auto tarn_try_r_ = (__VA_ARGS__);                                         \
-    if (tarn_try_r_.is_err())                                                 \
-      return ::tarn::Err(static_cast<decltype(tarn_try_r_)&&>(tarn_try_r_).error()); \
-    static_cast<decltype(tarn_try_r_)&&>(tarn_try_r_).value();                \
+// enclosing function. A named `Result` is used up, as `?` consumes it: its
+// value or error is moved out rather than copied.
+#define TARN_TRY(...)                                                            \
+  ({                                                                             \
+    auto&& tarn_try_r_ = (__VA_ARGS__);                                          \
+    using tarn_try_t_ = ::std::remove_reference_t<decltype(tarn_try_r_)>;        \
+    if (tarn_try_r_.is_err()) return ::tarn::Err(static_cast<tarn_try_t_&&>(tarn_try_r_).error()); \
+    static_cast<tarn_try_t_&&>(tarn_try_r_).value();                             \
   })

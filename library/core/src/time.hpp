@@ -48,6 +48,38 @@ class Duration {
   static constexpr Duration from_nanos(u64 ns) {
     return Duration(ns / NANOS_PER_SEC, static_cast<u32>(ns % NANOS_PER_SEC), Raw{});
   }
+  // From a `std::chrono::duration`, recognised by its shape (`rep`, `period`,
+  // `count()`) so this header needs no standard one: `Duration d = 250ms;`.
+  // Sub-nanosecond parts are dropped; a negative span panics "cannot convert
+  // a negative std::chrono duration", one beyond `max()` "overflow
+  // converting a std::chrono duration"; a floating `rep` goes through
+  // `from_secs_f64`.
+  template <class D>
+    requires requires(const D& d) {
+      typename D::rep;
+      D::period::num;
+      D::period::den;
+      d.count();
+    }
+  constexpr Duration(const D& d, const Location& loc = Location::caller()) {
+    using Rep = typename D::rep;
+    if constexpr (::std::numeric_limits<Rep>::is_integer) {
+      // count * num stays below 2^127 for any 64-bit count and num <= 10^18.
+      i128 whole = static_cast<i128>(d.count()) * static_cast<i128>(D::period::num);
+      i128 den = static_cast<i128>(D::period::den);
+      if (whole < 0) duration_panic("cannot convert a negative std::chrono duration", loc);
+      i128 secs = whole / den;
+      if (secs > static_cast<i128>(~u64(0)))
+        duration_panic("overflow converting a std::chrono duration", loc);
+      secs_ = static_cast<u64>(secs);
+      nanos_ = static_cast<u32>(whole % den * NANOS_PER_SEC / den);
+    } else {
+      f64 secs = static_cast<f64>(d.count()) * static_cast<f64>(D::period::num) /
+                 static_cast<f64>(D::period::den);
+      if (secs < 0) duration_panic("cannot convert a negative std::chrono duration", loc);
+      *this = from_secs_f64(secs, loc);
+    }
+  }
   static constexpr Duration zero() { return Duration(); }
   static constexpr Duration max() { return Duration(~u64(0), NANOS_PER_SEC - 1, Raw{}); }
 

@@ -212,6 +212,7 @@ inline io::Result<File> OpenOptions::open(Path p) const {
 class TARN_EXPORT DirEntry {
  public:
   explicit DirEntry(sys_fs::DirEntry e) : inner_(static_cast<sys_fs::DirEntry&&>(e)) {}
+  DirEntry(const struct dirent64& e, Arc<sys_fs::InnerReadDir> dir) : inner_(e, static_cast<Arc<sys_fs::InnerReadDir>&&>(dir)) {}
   // The directory's path joined with the entry's name.
   PathBuf path() const { return inner_.path(); }
   ffi::OsString file_name() const { return inner_.file_name(); }
@@ -242,10 +243,10 @@ class TARN_EXPORT ReadDir {
   ReadDir(ReadDir&&) = default;
   ReadDir& operator=(ReadDir&&) = default;
   Option<io::Result<DirEntry>> next() {
-    Option<io::Result<sys_fs::DirEntry>> e = inner_.next();
-    if (e.is_none()) return None;
-    if (e->is_err()) return Some(io::Result<DirEntry>(Err(static_cast<io::Result<sys_fs::DirEntry>&&>(*e).error())));
-    return Some(io::Result<DirEntry>(Ok(DirEntry(static_cast<io::Result<sys_fs::DirEntry>&&>(*e).value()))));
+    auto r = inner_.next_record();
+    if (r.is_err()) return Some(io::Result<DirEntry>(Err(static_cast<decltype(r)&&>(r).error())));
+    if (r.value() == nullptr) return None;
+    return Some(io::Result<DirEntry>(Ok(DirEntry(*r.value(), inner_.inner().clone()))));
   }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_tuple("ReadDir").field(inner_.root()).finish();
@@ -304,7 +305,8 @@ inline io::Result<PathBuf> read_link(Path p) { return sys_fs::readlink(p); }
 inline io::Result<PathBuf> canonicalize(Path p) { return sys_fs::canonicalize(p); }
 inline io::Result<Unit> set_permissions(Path p, Permissions perm) { return sys_fs::set_perm(p, perm.as_inner()); }
 // The bytes copied. The source must be a regular file; the destination,
-// created or truncated, gets the source's permission bits.
+// created or truncated, gets the source's permission bits. A copy onto the
+// source itself (by any name) is refused before anything is truncated.
 inline io::Result<u64> copy(Path from, Path to) { return sys_fs::copy(from, to); }
 // The whole file, read with one allocation when its size is known.
 TARN_EXPORT io::Result<Vec<u8>> read(Path p);

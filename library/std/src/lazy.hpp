@@ -26,13 +26,13 @@ class SyncOnceCell {
   }
   // A panicking `f` leaves the cell empty for the next caller to retry.
   template <class F>
-  const T& get_or_init(F&& f) {
+  const T& get_or_init(F&& f) const {
     return get_or_init_pin(static_cast<F&&>(f), [](T&) {});
   }
   // As `get_or_init`, then `g` runs on the value at its final address before
   // the cell is published: for values that must not move once set up.
   template <class F, class G>
-  const T& get_or_init_pin(F&& f, G&& g) {
+  const T& get_or_init_pin(F&& f, G&& g) const {
     if (once_.is_completed()) [[likely]]
       return *ptr();
     once_.call_once_force([&](sync::OnceState&) {
@@ -43,9 +43,10 @@ class SyncOnceCell {
   }
 
  private:
-  T* ptr() const { return ::std::launder(reinterpret_cast<T*>(const_cast<unsigned char*>(storage_))); }
+  T* ptr() const { return ::std::launder(reinterpret_cast<T*>(storage_)); }
   sync::Once once_;
-  alignas(T) unsigned char storage_[sizeof(T)] = {};
+  // Written once under `once_` by whichever sharer gets there first.
+  alignas(T) mutable unsigned char storage_[sizeof(T)] = {};
 };
 
 }  // namespace tarn::std::lazy

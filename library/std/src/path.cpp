@@ -61,20 +61,9 @@ core::fmt::Result PrefixComponent::fmt_debug(core::fmt::Formatter& f) const {
   return f.debug_struct("PrefixComponent").field("raw", raw).field("parsed", parsed).finish();
 }
 
-OsStr Component::as_os_str() const {
-  switch (tag) {
-    case Prefix: return prefix.raw;
-    case RootDir: return OsStr::from_str("/");
-    case CurDir: return OsStr::from_str(".");
-    case ParentDir: return OsStr::from_str("..");
-    case Normal: return normal;
-  }
-  return normal;
-}
-
 core::fmt::Result Component::fmt_debug(core::fmt::Formatter& f) const {
   switch (tag) {
-    case Prefix: return f.debug_tuple("Prefix").field(prefix).finish();
+    case Prefix: return f.debug_tuple("Prefix").field(prefix()).finish();
     case RootDir: return f.write_str("RootDir");
     case CurDir: return f.write_str("CurDir");
     case ParentDir: return f.write_str("ParentDir");
@@ -85,7 +74,7 @@ core::fmt::Result Component::fmt_debug(core::fmt::Formatter& f) const {
 
 ::std::strong_ordering operator<=>(const Component& a, const Component& b) {
   if (a.tag != b.tag) return a.tag <=> b.tag;
-  if (a.tag == Component::Prefix) return a.prefix <=> b.prefix;
+  if (a.tag == Component::Prefix) return a.prefix() <=> b.prefix();
   if (a.tag == Component::Normal) return cmp_bytes(a.normal.as_bytes(), b.normal.as_bytes());
   return ::std::strong_ordering::equal;
 }
@@ -161,7 +150,7 @@ void Components::trim_right() {
   }
 }
 
-Option<Component> Components::next() {
+Option<Component> Components::next_slow() {
   while (!finished()) {
     switch (front_) {
       case State::Prefix: {
@@ -170,7 +159,7 @@ Option<Component> Components::next() {
         if (n != 0) {
           Bytes raw = path_.to(n);
           path_ = path_.from(n);
-          return Some(Component::prefix_(PrefixComponent{OsStr::from_bytes(raw), *prefix_}));
+          return Some(Component::prefix_(OsStr::from_bytes(raw)));
         }
         break;
       }
@@ -230,7 +219,7 @@ Option<Component> Components::next_back() {
       case State::Prefix:
         back_ = State::Done;
         if (prefix_.is_some() && prefix_->len() != 0)
-          return Some(Component::prefix_(PrefixComponent{OsStr::from_bytes(path_), *prefix_}));
+          return Some(Component::prefix_(OsStr::from_bytes(path_)));
         return None;
       case State::Done: core::panicking::panic("internal error: entered unreachable code");
     }

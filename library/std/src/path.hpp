@@ -64,18 +64,30 @@ struct TARN_EXPORT PrefixComponent {
 
 class Path;
 
+inline Option<Prefix> parse_prefix(Bytes b);
+
 struct TARN_EXPORT Component {
   enum Tag : u8 { Prefix, RootDir, CurDir, ParentDir, Normal } tag;
-  PrefixComponent prefix;  // Prefix only
-  OsStr normal;            // Normal only
+  OsStr normal;  // Normal: the name; Prefix: its raw bytes
 
-  static Component root_dir() { return {RootDir, {}, {}}; }
-  static Component cur_dir() { return {CurDir, {}, {}}; }
-  static Component parent_dir() { return {ParentDir, {}, {}}; }
-  static Component normal_(OsStr s) { return {Normal, {}, s}; }
-  static Component prefix_(PrefixComponent p) { return {Prefix, p, {}}; }
+  static Component root_dir() { return {RootDir, {}}; }
+  static Component cur_dir() { return {CurDir, {}}; }
+  static Component parent_dir() { return {ParentDir, {}}; }
+  static Component normal_(OsStr s) { return {Normal, s}; }
+  // The raw bytes of a prefix that `parse_prefix` recognised.
+  static Component prefix_(OsStr raw) { return {Prefix, raw}; }
+  // For Prefix only; parsed again from the raw bytes, which keeps the
+  // component as small as the others.
+  PrefixComponent prefix() const { return PrefixComponent{normal, parse_prefix(normal.as_bytes()).unwrap()}; }
 
-  OsStr as_os_str() const;
+  OsStr as_os_str() const {
+    switch (tag) {
+      case RootDir: return OsStr::from_str("/");
+      case CurDir: return OsStr::from_str(".");
+      case ParentDir: return OsStr::from_str("..");
+      default: return normal;
+    }
+  }
   inline Path as_path() const;
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
   friend bool operator==(const Component& a, const Component& b) { return (a <=> b) == 0; }
@@ -112,7 +124,27 @@ class TARN_EXPORT Components {
  public:
   explicit Components(Bytes path);
 
-  Option<Component> next();
+  Option<Component> next() {
+    // The body, where nearly every step happens, without leaving the caller.
+    if (front_ == State::Body && back_ == State::Body) {
+      const u8* p = path_.ptr;
+      usize len = path_.len();
+      while (len != 0) {
+        usize n = 0;
+        while (n < len && p[n] != '/') ++n;
+        const u8* piece = p;
+        usize rest = n < len ? n + 1 : n;
+        p += rest;
+        len -= rest;
+        if (n == 0 || (n == 1 && piece[0] == '.')) continue;
+        path_ = Bytes(p, len);
+        if (n == 2 && piece[0] == '.' && piece[1] == '.') return Some(Component::parent_dir());
+        return Some(Component::normal_(OsStr::from_bytes(Bytes(piece, n))));
+      }
+      path_ = Bytes(p, 0);
+    }
+    return next_slow();
+  }
   Option<Component> next_back();
   // The path of the components still to come, without the separators and
   // "." pieces at its two ends.
@@ -139,6 +171,7 @@ class TARN_EXPORT Components {
   bool include_cur_dir() const;
   usize prefix_remaining() const;
   usize len_before_body() const;
+  Option<Component> next_slow();
   Option<Component> classify(Bytes b) const;
   Step parse_next_component() const;
   Step parse_next_component_back() const;
@@ -307,6 +340,9 @@ class Box<::tarn::std::path::Path> {
 
 namespace tarn::std::path {
 
+// On this platform there is never a prefix.
+inline Option<Prefix> parse_prefix(Bytes) { return None; }
+
 inline Path Component::as_path() const { return Path(as_os_str()); }
 inline Path Iter::as_path() const { return inner_.as_path(); }
 
@@ -441,8 +477,6 @@ inline PathBuf Path::with_extension(OsStr ext) const {
   return b;
 }
 
-// On this platform there is never a prefix.
-inline Option<Prefix> parse_prefix(Bytes) { return None; }
 
 }  // namespace tarn::std::path
 

@@ -139,6 +139,37 @@ TEST(VecOps, InsertRemoveSplitKeepOrderAndLives) {
   EXPECT_EQ(Tracked::live, 0);
 }
 
+// Pushes across every growth step, including pushing a vector's own
+// element (read before the buffer moves): order kept, nothing lost.
+TEST(VecOps, PushAcrossGrowthKeepsEveryElement) {
+  Tracked::reset();
+  {
+    Vec<Tracked> v;
+    for (int i = 0; i < 1000; ++i) {
+      if (v.len() == v.capacity() && i > 0) {
+        v.push(v[0]);  // a copy of an element, taken as the buffer grows
+      } else {
+        v.push(Tracked(i));
+      }
+    }
+    EXPECT_EQ(Tracked::live, 1000);
+    int copies = 0;
+    for (usize i = 0; i < v.len(); ++i) {
+      if (v[i].value == 0 && i > 0) {
+        ++copies;
+      } else {
+        EXPECT_EQ(v[i].value, int(i)) << i;
+      }
+      EXPECT_TRUE(v[i].valid);
+    }
+    EXPECT_GT(copies, 0);
+  }
+  EXPECT_EQ(Tracked::live, 0);
+  Vec<u64> w;
+  for (u64 i = 0; i < 100000; ++i) w.push(i * 3);
+  for (u64 i = 0; i < 100000; ++i) ASSERT_EQ(w[i], i * 3);
+}
+
 using VecDeathTest = ::testing::Test;
 
 TEST(VecDeathTest, IndexChecksPanicWithTheirMessages) {

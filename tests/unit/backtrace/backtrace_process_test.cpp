@@ -17,10 +17,7 @@
 
 namespace {
 
-const std::string SOURCE_ROOT = [] {
-  std::string f = __FILE__;
-  return f.substr(0, f.rfind("/tests/unit/"));
-}();
+const std::string SOURCE_ROOT = TARN_SOURCE_ROOT;
 
 const char* SHORT_NOTE = "note: Some details are omitted, run with `TARN_BACKTRACE=full` for a verbose backtrace.\n";
 const char* HINT = "note: run with `TARN_BACKTRACE=1` environment variable to display a backtrace\n";

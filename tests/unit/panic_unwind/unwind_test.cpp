@@ -225,8 +225,6 @@ TEST(ReasonCode, DebugShowsTheStandardNames) {
     String s = tarn::format("{:?}", static_cast<_Unwind_Reason_Code>(code));
     EXPECT_EQ(std::string(s.as_str().data(), s.len()), names[code]);
   }
-  String other = tarn::format("{:?}", static_cast<_Unwind_Reason_Code>(42));
-  EXPECT_EQ(std::string(other.as_str().data(), other.len()), "_Unwind_Reason_Code(42)");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Files and directories on real files, each test in a fresh temporary
 // directory.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -306,6 +307,49 @@ TEST_F(Fs, ReadDirOfAThousandEntries) {
   EXPECT_TRUE(kept->metadata().is_ok());
 }
 
+TEST_F(Fs, DirEntryNamesAndUnknownTypes) {
+  // Names of every length up to the longest, kept inline or on the heap.
+  std::set<std::string> want;
+  for (size_t n : {1, 30, 31, 32, 100, 255}) {
+    std::string name(n, 'n');
+    name[0] = static_cast<char>('a' + n % 26);
+    put(at(name), "");
+    want.insert(name);
+  }
+  std::set<std::string> got;
+  for (auto r : fs::read_dir(p(dir)).unwrap()) {
+    fs::DirEntry e = static_cast<tarn::std::io::Result<fs::DirEntry>&&>(r).unwrap();
+    got.insert(s(e.file_name().as_bytes()));
+    EXPECT_TRUE(e.metadata().unwrap().is_file());
+  }
+  EXPECT_EQ(got, want);
+  // A stream without d_type: the type comes from the entry's own metadata.
+  ASSERT_EQ(mkdir(at("sub").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("sub", at("ln").c_str()), 0);
+  DIR* d = opendir(dir.c_str());
+  ASSERT_NE(d, nullptr);
+  auto inner = tarn::Arc<sys_fs::InnerReadDir>::new_(d, PathBuf::from(p(dir)));
+  struct Case {
+    const char* name;
+    bool is_dir, is_symlink;
+  } cases[] = {{"sub", true, false}, {"ln", false, true}};
+  for (const Case& c : cases) {
+    struct dirent64 rec;
+    memset(&rec, 0, sizeof rec);
+    strcpy(rec.d_name, c.name);
+    rec.d_type = DT_UNKNOWN;
+    sys_fs::DirEntry e(rec, inner.clone());
+    auto t = e.file_type();
+    ASSERT_TRUE(t.is_ok()) << c.name;
+    EXPECT_EQ(t.value().is_dir(), c.is_dir) << c.name;
+    EXPECT_EQ(t.value().is_symlink(), c.is_symlink) << c.name;
+  }
+  struct dirent64 gone;
+  memset(&gone, 0, sizeof gone);
+  strcpy(gone.d_name, "vanished");
+  EXPECT_EQ(sys_fs::DirEntry(gone, inner.clone()).file_type().error().kind(), ErrorKind::NotFound);
+}
+
 TEST_F(Fs, CreateDirAll) {
   EXPECT_TRUE(fs::create_dir_all("").is_ok());
   EXPECT_TRUE(fs::create_dir_all(p(at("a/b/c/"))).is_ok());
@@ -386,6 +430,15 @@ TEST_F(Fs, Copy) {
   ASSERT_TRUE(e.is_err());
   EXPECT_EQ(e.error().kind(), ErrorKind::InvalidInput);
   EXPECT_EQ(display(e.error()), "the source path is not an existing regular file");
+  // Onto itself, by its name or through a hard link: refused, nothing lost.
+  ASSERT_EQ(link(at("src").c_str(), at("hard").c_str()), 0);
+  for (const char* same : {"src", "hard", "./src"}) {
+    auto r = fs::copy(p(at("src")), p(dir + "/" + same));
+    ASSERT_TRUE(r.is_err()) << same;
+    EXPECT_EQ(r.error().kind(), ErrorKind::InvalidInput);
+    EXPECT_EQ(display(r.error()), "the source and destination are the same file");
+    EXPECT_EQ(slurp(at("src")), data) << same;
+  }
   // Onto a pipe-like destination: its own permissions stay.
   EXPECT_EQ(fs::copy(p(at("src")), "/dev/null").value(), data.size());
 }

@@ -242,7 +242,8 @@ TEST(Path, PrefixMatching) {
   }
   auto e = Path("/a").strip_prefix("/b");
   ASSERT_TRUE(e.is_err());
-  EXPECT_EQ(std::string(tarn::format("{}", e.error()).as_str().data()), "prefix not found");
+  String shown = tarn::format("{}", e.error());
+  EXPECT_EQ(std::string(shown.as_str().data(), shown.len()), "prefix not found");
   EXPECT_EQ(debug(e.error()), "StripPrefixError(())");
 }
 

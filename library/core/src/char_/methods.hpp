@@ -1,10 +1,12 @@
-// Character methods that need no Unicode tables: digit values, encoded
-// lengths and encodings.
+// Character methods: digit values, encoded lengths and encodings, and the
+// property predicates (`char_::is_alphabetic(c)`, ...) over the Unicode
+// lookups, with the ASCII ones.
 #pragma once
 
 #include "core/src/option.hpp"
 #include "core/src/panic.hpp"
 #include "core/src/primitive.hpp"
+#include "core/src/unicode/unicode_data.hpp"
 
 namespace tarn::core::char_ {
 
@@ -72,5 +74,47 @@ constexpr usize encode_utf16_raw(Char c, u16* out) {
   out[1] = static_cast<u16>(0xDC00 | (v & 0x3FF));
   return 2;
 }
+
+// Unicode properties; ASCII is answered without a table.
+inline bool is_alphabetic(Char c) {
+  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+  return unicode::unicode_data::alphabetic::lookup(c);
+}
+inline bool is_numeric(Char c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  return unicode::unicode_data::n::lookup(c);
+}
+inline bool is_alphanumeric(Char c) { return is_alphabetic(c) || is_numeric(c); }
+inline bool is_whitespace(Char c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  return unicode::unicode_data::white_space::lookup(c);
+}
+inline bool is_lowercase(Char c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z';
+  return unicode::unicode_data::lowercase::lookup(c);
+}
+inline bool is_uppercase(Char c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z';
+  return unicode::unicode_data::uppercase::lookup(c);
+}
+inline bool is_control(Char c) { return unicode::unicode_data::cc::lookup(c); }
+
+// ASCII classes; any other character is in none of them.
+constexpr bool is_ascii(Char c) { return c < 0x80; }
+constexpr bool is_ascii_uppercase(Char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool is_ascii_lowercase(Char c) { return c >= 'a' && c <= 'z'; }
+constexpr bool is_ascii_alphabetic(Char c) { return is_ascii_uppercase(c) || is_ascii_lowercase(c); }
+constexpr bool is_ascii_digit(Char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_alphanumeric(Char c) { return is_ascii_alphabetic(c) || is_ascii_digit(c); }
+constexpr bool is_ascii_hexdigit(Char c) {
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+constexpr bool is_ascii_graphic(Char c) { return c >= '!' && c <= '~'; }
+constexpr bool is_ascii_punctuation(Char c) { return is_ascii_graphic(c) && !is_ascii_alphanumeric(c); }
+// Space, tab, line feed, form feed and carriage return (not vertical tab).
+constexpr bool is_ascii_whitespace(Char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\x0C' || c == '\r';
+}
+constexpr bool is_ascii_control(Char c) { return c < 0x20 || c == 0x7F; }
 
 }  // namespace tarn::core::char_

@@ -5,21 +5,37 @@
 
 namespace tarn::core::fmt {
 
+PadAdapter::PadAdapter(DynWrite buf, PadAdapterState& state) : root_(buf), parent_(nullptr), state_(&state) {
+  if (buf.vtable() == &WRITE_VTABLE<PadAdapter>) {
+    parent_ = static_cast<PadAdapter*>(buf.object());
+    root_ = parent_->root_;
+  }
+}
+
+// As if each level indented what the level inside it wrote: every level at
+// the start of a line owes four spaces before the next piece of text, and
+// after it every level is at the start of a line exactly when the piece
+// ended one.
 Result PadAdapter::write_str(Str s) {
+  static constexpr char SPACES[] =
+      "                                                                "
+      "                                                                ";
+  constexpr usize SPACES_LEN = sizeof SPACES - 1;
   const u8* p = s.as_ptr();
   usize n = s.len();
   while (n > 0) {
-    if (state_->at_line_start && buf_.write_str("    ").is_err()) return ERR;
-    Option<usize> nl = core::slice::memchr::memchr('\n', Bytes(p, n));
-    usize chunk;
-    if (nl.is_some()) {
-      chunk = *nl + 1;
-      state_->at_line_start = true;
-    } else {
-      chunk = n;
-      state_->at_line_start = false;
+    usize indent = 0;
+    for (PadAdapter* a = this; a != nullptr; a = a->parent_)
+      if (a->state_->at_line_start) indent += 4;
+    for (; indent > 0;) {
+      usize k = indent < SPACES_LEN ? indent : SPACES_LEN;
+      if (root_.write_str(Str(SPACES, k)).is_err()) return ERR;
+      indent -= k;
     }
-    if (buf_.write_str(Str(p, chunk)).is_err()) return ERR;
+    Option<usize> nl = core::slice::memchr::memchr('\n', Bytes(p, n));
+    usize chunk = nl.is_some() ? *nl + 1 : n;
+    for (PadAdapter* a = this; a != nullptr; a = a->parent_) a->state_->at_line_start = nl.is_some();
+    if (root_.write_str(Str(p, chunk)).is_err()) return ERR;
     p += chunk;
     n -= chunk;
   }

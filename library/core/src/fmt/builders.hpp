@@ -12,14 +12,18 @@ struct PadAdapterState {
   bool at_line_start = true;
 };
 
-// Indents every line written through it by four spaces.
+// Indents every line written through it by four spaces. An adapter over
+// another adapter writes straight to the innermost real sink, with the
+// indentation of all levels at once, so text does not pass through every
+// level of a deep nesting.
 class TARN_EXPORT PadAdapter {
  public:
-  PadAdapter(DynWrite buf, PadAdapterState& state) : buf_(buf), state_(&state) {}
+  PadAdapter(DynWrite buf, PadAdapterState& state);
   Result write_str(Str s);
 
  private:
-  DynWrite buf_;
+  DynWrite root_;
+  PadAdapter* parent_;  // the adapter `buf` is, if it is one
   PadAdapterState* state_;
 };
 

@@ -1,10 +1,113 @@
 #include "core/src/fmt/float.hpp"
 
+#include "core/src/num/flt2dec/strategy/schubfach.hpp"
+
 namespace tarn::core::fmt::float_ {
 
 namespace flt2dec = ::tarn::core::num::flt2dec;
+namespace schubfach = ::tarn::core::num::flt2dec::strategy::schubfach;
 
 namespace {
+
+// Shortest output of a finite non-zero value without width, rendered in one
+// pass into one buffer and written with one call: the same text the parts
+// layout gives (digits_to_dec_str / digits_to_exp_str), without its
+// per-part writes. Texts longer than the buffer take the parts path.
+constexpr usize FAST_BUF = 64;
+
+// Sign text of a finite non-zero value under `sign` (as determine_sign).
+inline usize put_sign(u8* p, bool negative, Sign sign) {
+  if (negative) {
+    *p = '-';
+    return 1;
+  }
+  if (sign == Sign::MinusPlus || sign == Sign::MinusPlusRaw) {
+    *p = '+';
+    return 1;
+  }
+  return 0;
+}
+
+inline void put_zeros(u8* p, usize n) { __builtin_memset(p, '0', n); }
+
+// 0.d1..dn * 10^exp in decimal with at least `frac` fraction digits; 0 when
+// it does not fit.
+usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sign sign, usize frac) {
+  schubfach::Decimal dec = schubfach::to_decimal(d);
+  u8 digits[20];
+  usize n = schubfach::write_digits(dec.sig, digits);
+  i32 exp = dec.exp + i32(n);
+  usize len = put_sign(out, negative, sign);
+  if (exp <= 0) {
+    usize lead = usize(-exp);
+    usize tail = frac > n && frac - n > lead ? frac - n - lead : 0;
+    if (len + 2 + lead + n + tail > FAST_BUF) return 0;
+    out[len] = '0';
+    out[len + 1] = '.';
+    len += 2;
+    put_zeros(out + len, lead);
+    len += lead;
+    __builtin_memcpy(out + len, digits, n);
+    len += n;
+    put_zeros(out + len, tail);
+    return len + tail;
+  }
+  usize e = usize(exp);
+  if (e < n) {
+    usize tail = frac > n - e ? frac - (n - e) : 0;
+    if (len + n + 1 + tail > FAST_BUF) return 0;
+    __builtin_memcpy(out + len, digits, e);
+    out[len + e] = '.';
+    __builtin_memcpy(out + len + e + 1, digits + e, n - e);
+    len += n + 1;
+    put_zeros(out + len, tail);
+    return len + tail;
+  }
+  usize total = len + e + (frac > 0 ? 1 + frac : 0);
+  if (total > FAST_BUF) return 0;
+  __builtin_memcpy(out + len, digits, n);
+  put_zeros(out + len + n, e - n);
+  len += e;
+  if (frac > 0) {
+    out[len] = '.';
+    put_zeros(out + len + 1, frac);
+  }
+  return total;
+}
+
+// d1.d2..dn e x (x = exp - 1), never longer than the buffer.
+usize layout_exp(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sign sign, bool upper) {
+  schubfach::Decimal dec = schubfach::to_decimal(d);
+  usize len = put_sign(out, negative, sign);
+  // Digits one place to the right, then the first moved before the point.
+  usize n = schubfach::write_digits(dec.sig, out + len + 1);
+  out[len] = out[len + 1];
+  if (n > 1) {
+    out[len + 1] = '.';
+    len += n + 1;
+  } else {
+    len += 1;
+  }
+  i32 x = dec.exp + i32(n) - 1;
+  out[len++] = upper ? 'E' : 'e';
+  if (x < 0) {
+    out[len++] = '-';
+    x = -x;
+  }
+  u32 ux = u32(x);
+  if (ux >= 100) {
+    out[len++] = u8('0' + ux / 100);
+    ux %= 100;
+    out[len++] = u8('0' + ux / 10);
+    out[len++] = u8('0' + ux % 10);
+  } else if (ux >= 10) {
+    out[len++] = u8('0' + ux / 10);
+    out[len++] = u8('0' + ux % 10);
+  } else {
+    out[len++] = u8('0' + ux);
+  }
+  return len;
+}
 
 // The shortest paths need only 17 digit bytes; the exact ones a large buffer,
 // which stays untouched unless a precision is given.
@@ -20,6 +123,12 @@ Result decimal_exact(Formatter& f, F v, Sign sign, usize precision) {
 
 template <class F>
 Result decimal_shortest(Formatter& f, F v, Sign sign, usize min_precision) {
+  flt2dec::DecodeResult dr = flt2dec::decode(v);
+  if (dr.full.kind == flt2dec::FullDecoded::Kind::Finite && f.width().is_none()) [[likely]] {
+    u8 out[FAST_BUF];
+    usize n = layout_dec(out, dr.full.finite, dr.negative, sign, min_precision);
+    if (n != 0) return f.write_str(Str(out, n));
+  }
   u8 buf[flt2dec::MAX_SIG_DIGITS];
   Part parts[4];
   Formatted formatted = flt2dec::to_shortest_str(v, sign, min_precision, buf, parts);
@@ -36,6 +145,11 @@ Result exponential_exact(Formatter& f, F v, Sign sign, usize ndigits, bool upper
 
 template <class F>
 Result exponential_shortest(Formatter& f, F v, Sign sign, bool upper) {
+  flt2dec::DecodeResult dr = flt2dec::decode(v);
+  if (dr.full.kind == flt2dec::FullDecoded::Kind::Finite && f.width().is_none()) [[likely]] {
+    u8 out[FAST_BUF];
+    return f.write_str(Str(out, layout_exp(out, dr.full.finite, dr.negative, sign, upper)));
+  }
   u8 buf[flt2dec::MAX_SIG_DIGITS];
   Part parts[6];
   Formatted formatted =

@@ -1,6 +1,9 @@
 // Display and Debug of the core vocabulary types: unit, Option, Result,
-// slices and arrays, RefCell, and the allocation records.
+// slices and arrays, tuples, RefCell, and the allocation records.
 #pragma once
+
+#include <type_traits>
+#include <utility>
 
 #include "core/src/alloc/layout.hpp"
 #include "core/src/cell.hpp"
@@ -49,6 +52,36 @@ template <class T, usize N>
   requires Implements<Debug, T>
 struct Debug<T[N]> {
   static Result fmt(const T (&a)[N], Formatter& f) { return f.debug_list().entries(a).finish(); }
+};
+
+namespace detail {
+// Types with the tuple protocol (`std::pair`, `std::tuple`, ...) that have
+// no Debug of their own and are not sequences.
+template <class T>
+concept TupleLike = requires { ::std::tuple_size<T>::value; } &&
+                    !requires(const T& v, Formatter& f) { v.fmt_debug(f); } &&
+                    !requires(const T& v) { v.begin(); };
+template <class T, usize... I>
+constexpr bool tuple_elements_debug(::std::index_sequence<I...>) {
+  return (Implements<Debug, ::std::remove_cvref_t<decltype(get<I>(::std::declval<const T&>()))>> && ...);
+}
+}  // namespace detail
+
+// The anonymous tuple form: "(1, \"a\")", "(1,)", "()".
+template <class T>
+  requires detail::TupleLike<T> &&
+           (detail::tuple_elements_debug<T>(::std::make_index_sequence<::std::tuple_size<T>::value>{}))
+struct Debug<T> {
+  static Result fmt(const T& t, Formatter& f) {
+    constexpr usize N = ::std::tuple_size<T>::value;
+    if constexpr (N == 0) {
+      return f.pad("()");
+    } else {
+      DebugTuple d = f.debug_tuple("");
+      [&]<usize... I>(::std::index_sequence<I...>) { (d.field(get<I>(t)), ...); }(::std::make_index_sequence<N>{});
+      return d.finish();
+    }
+  }
 };
 
 namespace detail {

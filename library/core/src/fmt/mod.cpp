@@ -65,7 +65,13 @@ Count resolve(const CountSpec& c, const ArgumentV1* args, usize nargs) {
 }  // namespace
 
 Result write(DynWrite out, const Arguments& args) {
-  Formatter f(out);
+  // The two words arrive in registers; copied as one aggregate, GCC stores
+  // them to the stack and reloads them as one 16-byte word, which stalls
+  // (the load cannot be forwarded from two stores). Keep them in registers.
+  void* obj = out.object();
+  const WriteVTable* vt = out.vtable();
+  asm("" : "+r"(obj), "+r"(vt));
+  Formatter f(DynWrite(obj, vt));
   const Str* pieces = args.pieces;
   usize n;
   if (args.specs == nullptr) {

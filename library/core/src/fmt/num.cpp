@@ -26,38 +26,65 @@ inline void put_pair(u8* buf, usize at, usize d) { ::memcpy(buf + at, DEC_DIGITS
 
 inline Str tail(const u8* buf, usize from, usize end) { return Str(buf + from, end - from); }
 
-// Four digits per division by 10000, two per table lookup; `curr` moves left.
-inline usize dec_u64_into(u64 n, u8* buf, usize curr) {
-  while (n >= 10000) {
-    usize r = static_cast<usize>(n % 10000);
-    n /= 10000;
-    put_pair(buf, curr - 4, r / 100);
-    put_pair(buf, curr - 2, r % 100);
-    curr -= 4;
-  }
-  usize m = static_cast<usize>(n);
-  if (m >= 100) {
-    put_pair(buf, curr - 2, m % 100);
-    curr -= 2;
-    m /= 100;
-  }
-  if (m < 10) {
-    buf[--curr] = static_cast<u8>('0' + m);
-  } else {
-    put_pair(buf, curr - 2, m);
-    curr -= 2;
-  }
-  return curr;
-}
-
 constexpr u64 TEN19 = 10000000000000000000ull;
 
 }  // namespace
 
+usize write_dec_u64(u64 n, u8* buf) {
+  // The digit count from the bit length (1233 / 4096 is just below log10 2)
+  // and one comparison; then eight digits per step, the two halves of each
+  // step's four-digit groups computed independently.
+  static constexpr u64 POW10[20] = {1ull,
+                                    10ull,
+                                    100ull,
+                                    1000ull,
+                                    10000ull,
+                                    100000ull,
+                                    1000000ull,
+                                    10000000ull,
+                                    100000000ull,
+                                    1000000000ull,
+                                    10000000000ull,
+                                    100000000000ull,
+                                    1000000000000ull,
+                                    10000000000000ull,
+                                    100000000000000ull,
+                                    1000000000000000ull,
+                                    10000000000000000ull,
+                                    100000000000000000ull,
+                                    1000000000000000000ull,
+                                    10000000000000000000ull};
+  unsigned bits = 64 - unsigned(__builtin_clzll(n | 1));
+  usize len = ((bits * 1233) >> 12) + 1;
+  len -= (n | 1) < POW10[len - 1];  // | 1: zero has one digit; no power of ten above 1 is odd
+  u8* p = buf + len;
+  while (n >= 100000000) {
+    u32 low = u32(n % 100000000);
+    n /= 100000000;
+    u32 hi4 = low / 10000, lo4 = low % 10000;
+    p -= 8;
+    put_pair(p, 0, hi4 / 100);
+    put_pair(p, 2, hi4 % 100);
+    put_pair(p, 4, lo4 / 100);
+    put_pair(p, 6, lo4 % 100);
+  }
+  u32 rest = u32(n);
+  while (rest >= 100) {
+    p -= 2;
+    put_pair(p, 0, rest % 100);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    put_pair(p - 2, 0, rest);
+  } else {
+    p[-1] = u8('0' + rest);
+  }
+  return len;
+}
+
 Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
-  u8 buf[39];
-  usize curr = dec_u64_into(n, buf, 39);
-  return f.pad_integral(is_nonnegative, Str(), tail(buf, curr, 39));
+  u8 buf[20];
+  return f.pad_integral(is_nonnegative, Str(), Str(buf, write_dec_u64(n, buf)));
 }
 
 DivRem udiv_1e19(u128 n) {

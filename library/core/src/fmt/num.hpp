@@ -14,6 +14,10 @@ namespace tarn::core::fmt::num {
 // "00" .. "99": the two digits of d are at 2d and 2d+1.
 extern TARN_EXPORT const char DEC_DIGITS_LUT[200];
 
+// Writes the decimal digits of n at buf[0..] (room for 20) and returns
+// their count.
+TARN_EXPORT usize write_dec_u64(u64 n, u8* buf);
+
 // The exported cores. Magnitudes are unsigned; signed types split first.
 TARN_EXPORT Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f);
 TARN_EXPORT Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f);

@@ -29,10 +29,7 @@ template <class T, class H>
 void hash(const T& value, H& state);
 
 namespace detail {
-template <class T>
-struct IsSlice : ::std::false_type {};
-template <class T>
-struct IsSlice<Slice<T>> : ::std::true_type {};
+using core::slice::IsSlice;
 // Pairs, tuples and anything else that structured bindings take apart by
 // `get<I>`.
 template <class T>

@@ -129,7 +129,16 @@ struct Hasher {
     usize rest = len - needed;
     usize left = rest & 7;
     usize i = needed;
-    for (; i < len - left; i += 8) absorb(detail::load_le64(p + i));
+    // On a local copy: the input bytes may alias the state as far as the
+    // compiler knows, which would keep the state out of registers.
+    State st = state;
+    for (; i < len - left; i += 8) {
+      u64 m = detail::load_le64(p + i);
+      st.v3 ^= m;
+      S::c_rounds(st);
+      st.v0 ^= m;
+    }
+    state = st;
     tail = detail::load_tail(p + i, left);
     ntail = left;
   }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <type_traits>
+#if !defined(__clang__)
+#include <source_location>
+#endif
 
 #include "core/src/primitive.hpp"
 
@@ -10,6 +13,49 @@ namespace tarn::core::slice {
 
 // "index out of bounds: the len is {len} but the index is {index}"
 [[noreturn]] TARN_EXPORT TARN_COLD void index_out_of_bounds(usize index, usize len);
+
+// The parameter of `operator[]`: an index that remembers where it was
+// written. `v[i]` converts `i` at the call site, so the defaulted arguments
+// are the caller's and an out-of-bounds panic names the caller's line. (The
+// pieces are kept raw: `Location` itself is built only on the panic path.)
+struct Index {
+  usize value;
+  // As in `Location::caller`: Clang 14 cannot build libstdc++'s
+  // source_location, GCC 12 has no column builtin.
+#if defined(__clang__)
+  const char* file;
+  u32 line;
+  u32 col;
+  template <class I>
+    requires(::std::is_convertible_v<const I&, usize> && !::std::is_floating_point_v<I>)
+  constexpr Index(const I& i, const char* f = __builtin_FILE(), u32 l = __builtin_LINE(),
+                  u32 c = __builtin_COLUMN())
+      : value(static_cast<usize>(i)), file(f), line(l), col(c) {}
+#else
+  ::std::source_location at;
+  template <class I>
+    requires(::std::is_convertible_v<const I&, usize> && !::std::is_floating_point_v<I>)
+  constexpr Index(const I& i, ::std::source_location s = ::std::source_location::current())
+      : value(static_cast<usize>(i)), at(s) {}
+#endif
+  // The checked element address. The failure path takes the pieces by
+  // value, so the fast path keeps the index in registers.
+  template <class T>
+  constexpr T* in(T* ptr, usize len) const {
+    if (value >= len) [[unlikely]]
+#if defined(__clang__)
+      out_of_bounds(value, len, file, line, col);
+#else
+      out_of_bounds(value, len, at.file_name(), at.line(), at.column());
+#endif
+    return ptr + value;
+  }
+
+  // Panics as `index_out_of_bounds`, at the given location; the same entry
+  // for programs built by either compiler.
+  [[noreturn]] TARN_EXPORT TARN_COLD static void out_of_bounds(usize index, usize len, const char* file,
+                                                              u32 line, u32 col);
+};
 
 template <class T>
 struct Slice {
@@ -30,11 +76,7 @@ struct Slice {
   constexpr T* as_ptr() const { return ptr; }
   constexpr T* begin() const { return ptr; }
   constexpr T* end() const { return ptr + len_; }
-  T& operator[](usize i) const {
-    if (i >= len_) [[unlikely]]
-      index_out_of_bounds(i, len_);
-    return ptr[i];
-  }
+  T& operator[](Index i) const { return *i.in(ptr, len_); }
   constexpr T& get_unchecked(usize i) const { return ptr[i]; }
   constexpr T* get(usize i) const { return i < len_ ? ptr + i : nullptr; }
   // Unchecked sub-ranges; the checked forms live with the panics.
@@ -52,6 +94,11 @@ struct Slice {
 
 template <class T, usize N>
 Slice(T (&)[N]) -> Slice<T>;
+
+template <class T>
+struct IsSlice : ::std::false_type {};
+template <class T>
+struct IsSlice<Slice<T>> : ::std::true_type {};
 
 }  // namespace tarn::core::slice
 

@@ -2,10 +2,30 @@
 // spelled `Str` beside the module `core::str`.
 #pragma once
 
+#include <concepts>
+#include <type_traits>
+
 #include "core/src/primitive.hpp"
 #include "core/src/slice/mod.hpp"
 
+namespace tarn::core::panic {
+struct Location;
+}
+
 namespace tarn::core::str {
+
+// A C++ standard string (`std::string`, `std::string_view`), recognised by
+// its shape so that this header needs no standard one.
+template <class S>
+concept CxxString = requires(const S& s) {
+  typename S::traits_type;
+  { s.data() } -> ::std::convertible_to<const char*>;
+  { s.size() } -> ::std::convertible_to<usize>;
+} && ::std::is_same_v<typename S::value_type, char>;
+
+struct Str;
+// The bytes as text; panics "a C++ string is not UTF-8: {error}" at `loc`.
+TARN_EXPORT Str checked_cxx(const char* p, usize n, const panic::Location& loc);
 
 struct Str {
   // Kept as `const char*` so literals build constant `Str`s.
@@ -19,6 +39,18 @@ struct Str {
   // String literals only: a char buffer must say its length.
   template <usize N>
   consteval Str(const char (&lit)[N]) : ptr_(lit), len_(N - 1) {}
+
+  // A C++ string's bytes, checked: not UTF-8 is a panic naming the caller
+  // (`core::str::from_utf8` is the fallible form).
+  template <CxxString S, class L = panic::Location>
+  explicit Str(const S& s, const L& loc = L::caller()) : Str(checked_cxx(s.data(), s.size(), loc)) {}
+  // To a C++ view such as `std::string_view` (not to owning strings, which
+  // are built explicitly from the view).
+  template <CxxString S>
+    requires(::std::is_trivially_copyable_v<S> && ::std::is_constructible_v<S, const char*, usize>)
+  constexpr operator S() const {
+    return S(ptr_, len_);
+  }
 
   static constexpr Str from_c(const char* s) {
     usize n = 0;
@@ -48,6 +80,11 @@ struct Str {
     for (usize i = 0; i < a.len_; ++i)
       if (a.ptr_[i] != b.ptr_[i]) return false;
     return true;
+  }
+  // Byte equality with a C++ string; no UTF-8 check is needed for that.
+  template <CxxString S>
+  friend constexpr bool operator==(Str a, const S& b) {
+    return a == Str(b.data(), b.size());
   }
 };
 

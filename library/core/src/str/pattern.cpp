@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "core/src/str/simd/kernels.hpp"
 #include "core/src/str/validations.hpp"
 
 namespace tarn::core::str::pattern {
@@ -168,7 +169,7 @@ namespace {
 
 // Rough rank of how often a byte occurs in text, higher is more common:
 // English letter frequencies, then spacing and punctuation.
-u8 byte_rank(u8 b) {
+constexpr u8 rank_of(u8 b) {
   const char* by_freq = "etaoinshrdlcumwfgypbvkjxqz";
   if (b == ' ') return 255;
   for (u8 i = 0; by_freq[i]; ++i)
@@ -179,6 +180,16 @@ u8 byte_rank(u8 b) {
   if (b >= 0x80) return 80;
   return 30;
 }
+struct RankTable {
+  u8 rank[256];
+};
+constexpr RankTable make_ranks() {
+  RankTable t{};
+  for (unsigned b = 0; b < 256; ++b) t.rank[b] = rank_of(u8(b));
+  return t;
+}
+constexpr RankTable RANKS = make_ranks();
+inline u8 byte_rank(u8 b) { return RANKS.rank[b]; }
 
 }  // namespace
 
@@ -188,14 +199,22 @@ Prefilter Prefilter::for_needle(Bytes needle) {
   usize best = 0;
   for (usize i = 1; i < needle.len_; ++i)
     if (byte_rank(needle.ptr[i]) < byte_rank(needle.ptr[best])) best = i;
+  // The second byte: the rarest of another value if there is one (a
+  // repeated byte, as in "pp", mostly comes as a pair in text too).
   usize second = best == 0 ? 1 : 0;
+  auto better = [&](usize i) {
+    bool di = needle.ptr[i] != needle.ptr[best], ds = needle.ptr[second] != needle.ptr[best];
+    if (di != ds) return di;
+    return byte_rank(needle.ptr[i]) < byte_rank(needle.ptr[second]);
+  };
   for (usize i = 0; i < needle.len_; ++i)
-    if (i != best && byte_rank(needle.ptr[i]) < byte_rank(needle.ptr[second])) second = i;
+    if (i != best && better(i)) second = i;
   p.byte1 = needle.ptr[best];
   p.offset1 = best;
   p.byte2 = needle.ptr[second];
   p.offset2 = second;
   p.enabled = true;
+  p.level = arch::simd_level();
   return p;
 }
 
@@ -210,27 +229,54 @@ inline u64 load_unaligned(const u8* p) {
 // above one that is: those are only false candidates, checked later).
 inline u64 zero_bytes(u64 x) { return (x - mc::LO) & ~x & mc::HI; }
 
-// The first position in [from, last] holding both filter bytes, or
-// `last + 1` when there is none.
-usize prefilter_scan(const Prefilter& pf, const u8* h, usize from, usize last) {
-  const u64 r1 = mc::repeat_byte(pf.byte1), r2 = mc::repeat_byte(pf.byte2);
+// The scalar form of the vector scans: eight window positions per word.
+simd::PairResult swar_scan(const simd::PairQuery& q, const u8* h, usize from, usize last) {
+  const u64 r1 = mc::repeat_byte(q.b1), r2 = mc::repeat_byte(q.b2);
+  usize found = 0;
   usize p = from;
-  while (last - p >= 7 && p <= last) {
-    u64 m = zero_bytes(load_unaligned(h + p + pf.offset1) ^ r1) &
-            zero_bytes(load_unaligned(h + p + pf.offset2) ^ r2);
-    while (m) {
-      usize k = static_cast<usize>(::std::countr_zero(m)) / 8;
-      if (h[p + k + pf.offset1] == pf.byte1 && h[p + k + pf.offset2] == pf.byte2) return p + k;
-      m &= m - 1;
+  auto verify = [&](usize c) { return ::memcmp(h + c, q.needle, q.needle_len) == 0; };
+  while (p <= last && last - p >= 7) {
+    u64 m = zero_bytes(load_unaligned(h + p + q.off1) ^ r1) & zero_bytes(load_unaligned(h + p + q.off2) ^ r2);
+    if (m) {
+      do {
+        usize c = p + static_cast<usize>(::std::countr_zero(m)) / 8;
+        // zero_bytes may flag a byte above a true zero: check the pair.
+        if (h[c + q.off1] == q.b1 && h[c + q.off2] == q.b2) {
+          ++found;
+          if (verify(c)) return {c, found, true};
+        }
+        m &= m - 1;
+      } while (m);
+      usize cands = q.candidates + found, scanned = q.scanned + (p + 8 - from);
+      if (cands >= 16 && scanned < cands * 32) return {p + 8, found, false};
     }
     p += 8;
   }
-  for (; p <= last; ++p)
-    if (h[p + pf.offset1] == pf.byte1 && h[p + pf.offset2] == pf.byte2) return p;
-  return last + 1;
+  for (; p <= last; ++p) {
+    if (h[p + q.off1] == q.b1 && h[p + q.off2] == q.b2) {
+      ++found;
+      if (verify(p)) return {p, found, true};
+    }
+  }
+  return {last + 1, found, false};
 }
 
 }  // namespace
+
+simd::PairResult Prefilter::find(const u8* h, usize from, usize last, Bytes needle) const {
+  simd::PairQuery q{byte1, byte2, offset1, offset2, needle.ptr, needle.len_, candidates, scanned};
+  switch (level) {
+    case arch::SimdLevel::Avx512:
+      return simd::pair_scan_avx512(h, from, last, q);
+    case arch::SimdLevel::Avx2:
+      return simd::pair_scan_avx2(h, from, last, q);
+    case arch::SimdLevel::Sse41:
+      return simd::pair_scan_sse41(h, from, last, q);
+    case arch::SimdLevel::Scalar:
+      break;
+  }
+  return swar_scan(q, h, from, last);
+}
 
 // Forward search over haystack[position..end].
 Option<Match> TwoWaySearcher::next(Bytes haystack, Bytes needle, Prefilter* pf) {
@@ -248,30 +294,21 @@ Option<Match> TwoWaySearcher::next(Bytes haystack, Bytes needle, Prefilter* pf) 
     // Jumping ahead is safe whenever no matched prefix is remembered.
     if (pf && pf->enabled && (long_p || memory == 0)) {
       const usize last = limit - n;
-      for (;;) {
-        usize c = prefilter_scan(*pf, h, position, last);
-        pf->scanned += c - position;
-        if (c > last) {
-          position = limit;
-          return None;
-        }
-        if (::memcmp(h + c, nd, n) == 0) {
-          position = c + n;
-          if (!long_p) memory = 0;
-          return Some(Match{c, c + n});
-        }
-        position = c + 1;
-        // Candidates denser than one per 32 bytes: the filter costs more
-        // than it saves.
-        if (++pf->candidates >= 16 && pf->scanned < pf->candidates * 32) {
-          pf->enabled = false;
-          break;
-        }
-        if (position > last) {
-          position = limit;
-          return None;
-        }
+      simd::PairResult r = pf->find(h, position, last, needle);
+      pf->candidates += r.candidates;
+      pf->scanned += (r.pos > last ? last + 1 : r.pos) - position;
+      if (r.found) {
+        position = r.pos + n;
+        if (!long_p) memory = 0;
+        return Some(Match{r.pos, r.pos + n});
       }
+      if (r.pos > last) {
+        position = limit;
+        return None;
+      }
+      // Candidates came too densely: plain Two-Way from here on.
+      position = r.pos;
+      pf->enabled = false;
       continue;
     }
     if (!byteset_contains(h[position + n - 1])) {

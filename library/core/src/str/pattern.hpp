@@ -3,11 +3,13 @@
 // Two-Way algorithm (linear time, constant space) in either direction.
 #pragma once
 
+#include "core/src/arch/x86.hpp"
 #include "core/src/char_/methods.hpp"
 #include "core/src/fmt/engine.hpp"
 #include "core/src/option.hpp"
 #include "core/src/slice/memchr.hpp"
 #include "core/src/str/mod.hpp"
+#include "core/src/str/simd/kernels.hpp"
 
 namespace tarn::core::str::pattern {
 
@@ -69,7 +71,13 @@ struct Prefilter {
   bool enabled = false;
   usize candidates = 0;
   usize scanned = 0;
+  // The vector width of the scan: the processor's best (tests force others).
+  arch::SimdLevel level = arch::SimdLevel::Scalar;
   TARN_EXPORT static Prefilter for_needle(Bytes needle);
+  // The first window position in [from, last] holding the needle, among
+  // those with both bytes at their offsets; or, with `found` false, where
+  // to resume (last + 1 at the end, earlier when candidates came densely).
+  TARN_EXPORT simd::PairResult find(const u8* haystack, usize from, usize last, Bytes needle) const;
 };
 
 // The Two-Way state. `memory` is all ones in the long-period case, where no

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "core/src/arch/x86.hpp"
+#include "core/src/str/simd/kernels.hpp"
+
 namespace tarn::core::str {
 
 namespace {
@@ -136,10 +139,12 @@ constexpr DfaTable DFA = make_dfa();
 
 }  // namespace
 
-Result<Unit, Utf8Error> run_utf8_validation(Bytes bytes) {
-  const u8* v = bytes.ptr;
-  const usize n = bytes.len_;
-  usize i = 0;
+namespace {
+
+// The scalar validator from the character boundary `i`: words of ASCII at a
+// time, the automaton over other text, and the stepwise validator to name a
+// fault.
+Result<Unit, Utf8Error> scalar_from(const u8* v, usize n, usize i) {
   const usize block_end = n >= 15 ? n - 15 : 0;
   const usize align = (8 - reinterpret_cast<uintptr_t>(v) % 8) % 8;
 
@@ -198,6 +203,56 @@ Result<Unit, Utf8Error> run_utf8_validation(Bytes bytes) {
     if ((st & 63) != S_ACCEPT * 6) return validate_from(v, n, start);
   }
   return Ok();
+}
+
+// The last character boundary at or before `m` in a prefix the vector check
+// passed: before a sequence that starts in the last three bytes and does
+// not end by `m` (or cannot start one at all).
+usize boundary_before(const u8* v, usize m) {
+  for (usize back = 1; back <= 3 && back <= m; ++back) {
+    u8 b = v[m - back];
+    if (b < 0x80) return m;
+    if (b >= 0xC0) {
+      usize w = UTF8_CHAR_WIDTH[b];
+      return w == 0 || w > back ? m - back : m;
+    }
+  }
+  return m;
+}
+
+// Inputs shorter than this skip the vector check: below a few blocks the
+// scalar loop is as fast.
+constexpr usize VECTOR_MIN = 128;
+
+}  // namespace
+
+usize utf8_vector_prefix(arch::SimdLevel level, Bytes bytes) {
+  switch (level) {
+    case arch::SimdLevel::Avx512:
+      return simd::utf8_prefix_avx512(bytes.ptr, bytes.len_);
+    case arch::SimdLevel::Avx2:
+      return simd::utf8_prefix_avx2(bytes.ptr, bytes.len_);
+    case arch::SimdLevel::Sse41:
+      return simd::utf8_prefix_sse41(bytes.ptr, bytes.len_);
+    case arch::SimdLevel::Scalar:
+      break;
+  }
+  return 0;
+}
+
+Result<Unit, Utf8Error> run_utf8_validation_at(arch::SimdLevel level, Bytes bytes) {
+  const u8* v = bytes.ptr;
+  const usize n = bytes.len_;
+  // The vector check clears a prefix; the scalar validator takes over at
+  // the last boundary in it, and names the fault if the vector check
+  // stopped at one.
+  usize m = level == arch::SimdLevel::Scalar ? 0 : utf8_vector_prefix(level, bytes);
+  return scalar_from(v, n, boundary_before(v, m));
+}
+
+Result<Unit, Utf8Error> run_utf8_validation(Bytes bytes) {
+  if (bytes.len_ < VECTOR_MIN) return scalar_from(bytes.ptr, bytes.len_, 0);
+  return run_utf8_validation_at(arch::simd_level(), bytes);
 }
 
 }  // namespace tarn::core::str

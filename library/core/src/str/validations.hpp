@@ -2,6 +2,7 @@
 // `from_utf8`, and decoding of text already known to be valid.
 #pragma once
 
+#include "core/src/arch/x86.hpp"
 #include "core/src/primitive.hpp"
 #include "core/src/result.hpp"
 #include "core/src/slice/mod.hpp"
@@ -18,6 +19,13 @@ constexpr bool utf8_is_cont_byte(u8 b) { return (b & 0xC0) == 0x80; }
 
 // Ok when `v` is well-formed UTF-8, else where and how it is not.
 TARN_EXPORT Result<Unit, Utf8Error> run_utf8_validation(Bytes v);
+
+// The same at a given vector level (Scalar: no vector check at all), for
+// tests that hold every path to the same answers. The level must be one the
+// processor supports (`arch::simd_level()` or below).
+TARN_EXPORT Result<Unit, Utf8Error> run_utf8_validation_at(arch::SimdLevel level, Bytes v);
+// The prefix the vector check alone clears at that level (not Scalar).
+TARN_EXPORT usize utf8_vector_prefix(arch::SimdLevel level, Bytes v);
 
 // Decodes the character starting at `p` (valid UTF-8, `p < end`) and
 // advances `p` past it.

@@ -284,4 +284,14 @@ template <class... A>
   std::io::stdio::_eprint(r.arguments, true);
 }
 
+// Formats into a byte writer (a file, a `BufWriter`, a standard stream
+// lock): the I/O error of the first failed write, if any.
+template <class W, class... A>
+  requires(!core::fmt::Write<W> && requires(W& w, const core::fmt::Arguments& a) { w.write_fmt(a); })
+[[gnu::always_inline]] inline auto write(
+    W& writer, core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
+  core::fmt::compile::Request<A...> r(tmpl, args...);
+  return writer.write_fmt(r.arguments);
+}
+
 }  // namespace tarn

@@ -2,7 +2,7 @@
 
 namespace tarn::std::sync {
 
-BarrierWaitResult Barrier::wait() {
+BarrierWaitResult Barrier::wait() const {
   MutexGuard<BarrierState> g = lock_.lock().unwrap();
   usize local_gen = g->generation_id;
   g->count += 1;

@@ -24,7 +24,7 @@ class TARN_EXPORT Barrier {
   // `new(0)` behaves as `new(1)`: every wait leads.
   explicit Barrier(usize n) : num_threads_(n) {}
   Barrier(const Barrier&) = delete;
-  BarrierWaitResult wait();
+  BarrierWaitResult wait() const;
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Barrier { .. }"); }
 
  private:
@@ -32,6 +32,7 @@ class TARN_EXPORT Barrier {
     usize count = 0;
     usize generation_id = 0;
   };
+  // Waiting needs only shared access, so a `Barrier` works through `Arc`.
   Mutex<BarrierState> lock_;
   Condvar cvar_;
   usize num_threads_;

@@ -34,13 +34,13 @@ class Condvar {
 
   // Spurious wake-ups happen: callers re-check their condition.
   template <class T>
-  LockResult<MutexGuard<T>> wait(MutexGuard<T> guard) {
+  LockResult<MutexGuard<T>> wait(MutexGuard<T> guard) const {
     inner_.wait(guard.guard_lock());
     return rewrap(static_cast<MutexGuard<T>&&>(guard));
   }
   // Waits until `cond(value)` is false.
   template <class T, class F>
-  LockResult<MutexGuard<T>> wait_while(MutexGuard<T> guard, F&& cond) {
+  LockResult<MutexGuard<T>> wait_while(MutexGuard<T> guard, F&& cond) const {
     while (cond(*guard)) {
       LockResult<MutexGuard<T>> r = wait(static_cast<MutexGuard<T>&&>(guard));
       if (r.is_err()) return r;
@@ -49,7 +49,7 @@ class Condvar {
     return Ok(static_cast<MutexGuard<T>&&>(guard));
   }
   template <class T>
-  LockResult<GuardAndTimeout<T>> wait_timeout(MutexGuard<T> guard, core::time::Duration dur) {
+  LockResult<GuardAndTimeout<T>> wait_timeout(MutexGuard<T> guard, core::time::Duration dur) const {
     bool woken = inner_.wait_timeout(guard.guard_lock(), dur);
     bool poisoned = guard.guard_poison().get();
     GuardAndTimeout<T> out{static_cast<MutexGuard<T>&&>(guard), WaitTimeoutResult(!woken)};
@@ -59,7 +59,7 @@ class Condvar {
   // Waits while `cond(value)` holds, at most `dur` in total.
   template <class T, class F>
   LockResult<GuardAndTimeout<T>> wait_timeout_while(MutexGuard<T> guard, core::time::Duration dur,
-                                                    F&& cond) {
+                                                    F&& cond) const {
     time::Instant start = time::Instant::now();
     for (;;) {
       if (!cond(*guard)) return finish(static_cast<MutexGuard<T>&&>(guard), false);
@@ -71,8 +71,8 @@ class Condvar {
       guard = static_cast<LockResult<GuardAndTimeout<T>>&&>(r).value().guard;
     }
   }
-  void notify_one() { inner_.notify_one(); }
-  void notify_all() { inner_.notify_all(); }
+  void notify_one() const { inner_.notify_one(); }
+  void notify_all() const { inner_.notify_all(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Condvar { .. }"); }
 
  private:
@@ -88,7 +88,7 @@ class Condvar {
     if (poisoned) return Err(PoisonError<GuardAndTimeout<T>>(static_cast<GuardAndTimeout<T>&&>(out)));
     return Ok(static_cast<GuardAndTimeout<T>&&>(out));
   }
-  sys_common::condvar::Condvar inner_;
+  mutable sys_common::condvar::Condvar inner_;
 };
 
 }  // namespace tarn::std::sync

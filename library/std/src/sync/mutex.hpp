@@ -40,7 +40,7 @@ class [[nodiscard]] MutexGuard {
 
  private:
   friend class Mutex<T>;
-  MutexGuard(Mutex<T>* l, sys_common::poison::Guard p) : lock_(l), poison_(p) {}
+  MutexGuard(const Mutex<T>* l, sys_common::poison::Guard p) : lock_(l), poison_(p) {}
   void release() {
     if (lock_) {
       lock_->poison_.done(poison_);
@@ -48,7 +48,7 @@ class [[nodiscard]] MutexGuard {
       lock_ = nullptr;
     }
   }
-  Mutex<T>* lock_;
+  const Mutex<T>* lock_;
   sys_common::poison::Guard poison_;
 };
 
@@ -60,20 +60,22 @@ class Mutex {
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
+  // Shared access suffices (as for `std::mutex`), so a `Mutex` works through
+  // `Arc` and other const references.
   // Blocks; the lock is held in both outcomes. `Err` when poisoned.
-  LockResult<MutexGuard<T>> lock() {
+  LockResult<MutexGuard<T>> lock() const {
     inner_.raw_lock();
     return guard();
   }
   // `WouldBlock` when another holder has it; `Poisoned` as `lock`.
-  TryLockResult<MutexGuard<T>> try_lock() {
+  TryLockResult<MutexGuard<T>> try_lock() const {
     if (!inner_.try_lock()) return Err(TryLockError<MutexGuard<T>>::would_block());
     LockResult<MutexGuard<T>> r = guard();
     if (r.is_ok()) return Ok(static_cast<LockResult<MutexGuard<T>>&&>(r).value());
     return Err(TryLockError<MutexGuard<T>>(static_cast<LockResult<MutexGuard<T>>&&>(r).error()));
   }
   bool is_poisoned() const { return poison_.get(); }
-  void clear_poison() { poison_.set(false); }
+  void clear_poison() const { poison_.set(false); }
   // Exclusive access through `&mut`: no locking needed.
   LockResult<T*> get_mut() {
     if (poison_.get()) return Err(PoisonError<T*>(&data_));
@@ -83,15 +85,15 @@ class Mutex {
  private:
   friend class MutexGuard<T>;
   // Flag::borrow's rule, without its intermediate result on the fast path.
-  LockResult<MutexGuard<T>> guard() {
+  LockResult<MutexGuard<T>> guard() const {
     sys_common::poison::Guard g{sys_common::poison::thread_panicking()};
     if (poison_.get()) [[unlikely]]
       return Err(PoisonError<MutexGuard<T>>(MutexGuard<T>(this, g)));
     return Ok(MutexGuard<T>(this, g));
   }
-  sys_common::MovableMutex inner_;
-  sys_common::poison::Flag poison_;
-  T data_;
+  mutable sys_common::MovableMutex inner_;
+  mutable sys_common::poison::Flag poison_;
+  mutable T data_;
 };
 
 }  // namespace tarn::std::sync

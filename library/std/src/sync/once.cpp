@@ -58,7 +58,7 @@ void wait(::std::atomic<usize>& state_and_queue, usize current) {
 
 }  // namespace
 
-void Once::call_inner(bool ignore_poisoning, FnRef<void(OnceState&)> init, const Location& loc) {
+void Once::call_inner(bool ignore_poisoning, FnRef<void(OnceState&)> init, const Location& loc) const {
   usize state = state_and_queue_.load(::std::memory_order_acquire);
   for (;;) {
     if (state == COMPLETE) return;

@@ -53,7 +53,7 @@ class Once {
   // Panics "Once instance has previously been poisoned" when an earlier
   // initialiser panicked.
   template <class F>
-  void call_once(F&& f, const Location& loc = Location::caller()) {
+  void call_once(F&& f, const Location& loc = Location::caller()) const {
     if (is_completed()) [[likely]]
       return;
     auto run = [&f](OnceState&) { f(); };
@@ -61,7 +61,7 @@ class Once {
   }
   // Runs also after poisoning; `f` sees `OnceState::poisoned()`.
   template <class F>
-  void call_once_force(F&& f, const Location& loc = Location::caller()) {
+  void call_once_force(F&& f, const Location& loc = Location::caller()) const {
     if (is_completed()) [[likely]]
       return;
     auto run = [&f](OnceState& s) { f(s); };
@@ -70,14 +70,16 @@ class Once {
 
   // The one slow path shared by every caller.
   TARN_EXPORT void call_inner(bool ignore_poisoning, FnRef<void(OnceState&)> init,
-                              const Location& loc);
+                              const Location& loc) const;
 
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Once { .. }"); }
   // The raw state word, for tests of its encoding.
   usize state_word() const { return state_and_queue_.load(::std::memory_order_acquire); }
 
  private:
-  ::std::atomic<usize> state_and_queue_{INCOMPLETE};
+  // Racing callers share the `Once` (through `Arc` or a static), so the
+  // state changes under a const reference.
+  mutable ::std::atomic<usize> state_and_queue_{INCOMPLETE};
 };
 
 

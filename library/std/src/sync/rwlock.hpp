@@ -47,8 +47,8 @@ class [[nodiscard]] RwLockWriteGuard {
 
  private:
   friend class RwLock<T>;
-  RwLockWriteGuard(RwLock<T>* l, sys_common::poison::Guard p) : lock_(l), poison_(p) {}
-  RwLock<T>* lock_;
+  RwLockWriteGuard(const RwLock<T>* l, sys_common::poison::Guard p) : lock_(l), poison_(p) {}
+  const RwLock<T>* lock_;
   sys_common::poison::Guard poison_;
 };
 
@@ -74,11 +74,11 @@ class RwLock {
     return Err(E(static_cast<decltype(r)&&>(r).error()));
   }
   // Panics when this thread already holds the lock in either mode.
-  sys_common::poison::LockResult<RwLockWriteGuard<T>> write() {
+  sys_common::poison::LockResult<RwLockWriteGuard<T>> write() const {
     inner_->write();
     return write_guard();
   }
-  sys_common::poison::TryLockResult<RwLockWriteGuard<T>> try_write() {
+  sys_common::poison::TryLockResult<RwLockWriteGuard<T>> try_write() const {
     using E = sys_common::poison::TryLockError<RwLockWriteGuard<T>>;
     if (!inner_->try_write()) return Err(E::would_block());
     auto r = write_guard();
@@ -108,15 +108,15 @@ class RwLock {
     if (poison_.get()) return Err(P(RwLockReadGuard<T>(this)));
     return Ok(RwLockReadGuard<T>(this));
   }
-  sys_common::poison::LockResult<RwLockWriteGuard<T>> write_guard() {
+  sys_common::poison::LockResult<RwLockWriteGuard<T>> write_guard() const {
     using P = sys_common::poison::PoisonError<RwLockWriteGuard<T>>;
     auto b = poison_.borrow();
     if (b.is_ok()) return Ok(RwLockWriteGuard<T>(this, b.value()));
     return Err(P(RwLockWriteGuard<T>(this, b.error().get_ref())));
   }
   Box<sys::unix_::rwlock::RWLock> inner_;
-  sys_common::poison::Flag poison_;
-  T data_;
+  mutable sys_common::poison::Flag poison_;
+  mutable T data_;
 };
 
 }  // namespace tarn::std::sync

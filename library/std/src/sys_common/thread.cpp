@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "core/src/num/mod.hpp"
+#include "core/src/str/converts.hpp"
 #include "std/src/env.hpp"
 #include "std/src/sys/unix/thread.hpp"
 
@@ -12,19 +14,6 @@ namespace {
 // 0 until computed, then the amount plus one.
 ::std::atomic<usize> MIN{0};
 
-// A decimal number that fits in usize, with nothing else around it.
-Option<usize> parse_usize(Bytes s) {
-  if (s.is_empty()) return None;
-  usize v = 0;
-  for (u8 c : s) {
-    if (c < '0' || c > '9') return None;
-    if (__builtin_mul_overflow(v, usize(10), &v) ||
-        __builtin_add_overflow(v, static_cast<usize>(c - '0'), &v))
-      return None;
-  }
-  return Some(v);
-}
-
 }  // namespace
 
 usize min_stack() {
@@ -33,8 +22,12 @@ usize min_stack() {
   usize amount = sys::unix_::thread::DEFAULT_MIN_STACK_SIZE;
   // Racing first callers read the same variable and store the same value.
   if (Option<ffi::OsString> v = env::var_os("TARN_MIN_STACK")) {
-    Option<usize> n = parse_usize(v->as_bytes());
-    if (n.is_some()) amount = *n;
+    // The unsigned number parser: an optional "+", then decimal digits.
+    auto text = core::str::from_utf8(v->as_bytes());
+    if (text.is_ok()) {
+      auto n = core::num::from_str<usize>(text.value());
+      if (n.is_ok()) amount = n.value();
+    }
   }
   MIN.store(amount + 1, ::std::memory_order_seq_cst);
   return amount;

@@ -5,7 +5,7 @@
 
 namespace tarn::std::sys_common::thread {
 
-// `TARN_MIN_STACK` when it is a decimal number, else 2 MiB; read once.
+// `TARN_MIN_STACK` when it parses as an unsigned number, else 2 MiB; read once.
 TARN_EXPORT usize min_stack();
 
 }  // namespace tarn::std::sys_common::thread

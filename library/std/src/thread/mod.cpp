@@ -78,6 +78,10 @@ void spawn_failed(const Error& e, const Location& loc) {
   core::panicking::panic_debug("failed to spawn thread", e, loc);
 }
 
+void joined_twice(const Location& loc) {
+  core::panicking::panic("JoinHandle::join called on a thread that was already joined", loc);
+}
+
 void scoped_thread_panicked(const Location& loc) {
   core::panicking::panic("a scoped thread panicked", loc);
 }

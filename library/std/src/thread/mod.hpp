@@ -102,6 +102,9 @@ struct Packet {
 template <class T>
 class JoinHandle;
 
+// "JoinHandle::join called on a thread that was already joined"
+[[noreturn]] TARN_EXPORT TARN_COLD void joined_twice(const Location& loc);
+
 namespace detail {
 // The steps a new thread takes before the user function: its OS name, the
 // inherited output sinks, and its record with the stack guard.
@@ -142,11 +145,18 @@ class JoinHandle {
  public:
   JoinHandle(JoinHandle&&) = default;
   const Thread& thread() const { return thread_; }
-  // Waits for the thread and gives its result; `T` of void is `Unit`.
-  ThreadResult<::std::conditional_t<::std::is_void_v<T>, Unit, T>> join() && {
+  // Waits for the thread and gives its result; `T` of void is `Unit`. Like
+  // `std::thread::join`, it is called on the handle itself and uses it up:
+  // a second call panics.
+  ThreadResult<::std::conditional_t<::std::is_void_v<T>, Unit, T>> join(
+      const Location& loc = Location::caller()) {
+    if (joined_) [[unlikely]]
+      joined_twice(loc);
+    joined_ = true;
     static_cast<sys::unix_::thread::Thread&&>(native_).join();
     return static_cast<Option<ThreadResult<V>>&&>(packet_->result).unwrap();
   }
+  bool is_joined() const { return joined_; }
 
  private:
   using V = ::std::conditional_t<::std::is_void_v<T>, Unit, T>;
@@ -158,6 +168,7 @@ class JoinHandle {
   sys::unix_::thread::Thread native_;
   Thread thread_;
   Arc<Packet<V>> packet_;
+  bool joined_ = false;
 };
 
 [[noreturn]] TARN_EXPORT TARN_COLD void spawn_failed(const Error& e, const Location& loc);

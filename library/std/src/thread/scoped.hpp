@@ -26,7 +26,11 @@ class ScopedJoinHandle {
   ScopedJoinHandle(ScopedJoinHandle&&) = default;
   const Thread& thread() const { return thread_; }
   // Joining a panicked thread hands its payload here and not to the scope.
-  ThreadResult<V> join() && {
+  // Uses the handle up, as `JoinHandle::join` does.
+  ThreadResult<V> join(const Location& loc = Location::caller()) {
+    if (joined_) [[unlikely]]
+      joined_twice(loc);
+    joined_ = true;
     static_cast<sys::unix_::thread::Thread&&>(native_).join();
     ThreadResult<V> r = static_cast<Option<ThreadResult<V>>&&>(packet_->result).unwrap();
     if (r.is_err()) scope_->unclaimed_panics.fetch_sub(1, ::std::memory_order_relaxed);
@@ -46,6 +50,7 @@ class ScopedJoinHandle {
   Thread thread_;
   Arc<Packet<V>> packet_;
   Arc<ScopeData> scope_;
+  bool joined_ = false;
 };
 
 class Scope {

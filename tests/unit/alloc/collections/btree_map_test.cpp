@@ -152,6 +152,15 @@ TEST(BTreeMap, ByteStringKeysSortByBytesWithPrefixesFirst) {
   s.insert(String::from("HOME"), 2);
   EXPECT_EQ(*s.get(Str("HOME")), 2);
   EXPECT_TRUE(s.get(Str("HOM")).is_none());
+
+  // Environment-style keys: OS strings, looked up by a borrowed one.
+  using tarn::std::ffi::OsStr;
+  using tarn::std::ffi::OsString;
+  BTreeMap<OsString, OsString> env;
+  env.insert(OsString::from(Str("PATH")), OsString::from(Str("/bin")));
+  env.insert(OsString::from(Str("PA")), OsString::from(Str("x")));
+  EXPECT_EQ(*env.get(OsStr::from_str("PATH")), OsStr::from_str("/bin"));
+  EXPECT_EQ(env.first_key_value()->first, OsStr::from_str("PA"));
 }
 
 TEST(BTreeMap, RangeBounds) {

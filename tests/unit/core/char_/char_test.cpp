@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "support/panic.hpp"
@@ -90,6 +91,81 @@ TEST(Encode, LengthsAndUnitsAgreeWithDecoding) {
     EXPECT_EQ(m, ch::len_utf16(static_cast<Char>(v)));
     EXPECT_EQ(decode(std::vector<u16>(units, units + m)), std::vector<long>{static_cast<long>(v)});
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CharProperties, UnicodePredicates) {
+  struct Case {
+    Char c;
+    bool alphabetic, numeric, whitespace, lower, upper, control;
+  } cases[] = {
+      {U'a', true, false, false, true, false, false},
+      {U'Z', true, false, false, false, true, false},
+      {U'5', false, true, false, false, false, false},
+      {U'_', false, false, false, false, false, false},
+      {U' ', false, false, true, false, false, false},
+      {U'\x0B', false, false, true, false, false, true},  // vertical tab: Unicode white space
+      {U'\x7F', false, false, false, false, false, true},
+      {U'\u0085', false, false, true, false, false, true},
+      {U'\u00A0', false, false, true, false, false, false},
+      {U'\u2028', false, false, true, false, false, false},
+      {U'\u00DF', true, false, false, true, false, false},   // sharp s
+      {U'\u03A3', true, false, false, false, true, false},   // capital sigma
+      {U'\u0663', false, true, false, false, false, false},  // Arabic-Indic three
+      {U'\u216B', true, true, false, false, true, false},    // Roman numeral twelve
+      {U'\u00BD', false, true, false, false, false, false},  // one half
+      {U'\u4E2D', true, false, false, false, false, false},
+      {U'\U0001F600', false, false, false, false, false, false},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(ch::is_alphabetic(k.c), k.alphabetic) << std::hex << static_cast<u32>(k.c);
+    EXPECT_EQ(ch::is_numeric(k.c), k.numeric) << std::hex << static_cast<u32>(k.c);
+    EXPECT_EQ(ch::is_alphanumeric(k.c), k.alphabetic || k.numeric) << std::hex << static_cast<u32>(k.c);
+    EXPECT_EQ(ch::is_whitespace(k.c), k.whitespace) << std::hex << static_cast<u32>(k.c);
+    EXPECT_EQ(ch::is_lowercase(k.c), k.lower) << std::hex << static_cast<u32>(k.c);
+    EXPECT_EQ(ch::is_uppercase(k.c), k.upper) << std::hex << static_cast<u32>(k.c);
+    EXPECT_EQ(ch::is_control(k.c), k.control) << std::hex << static_cast<u32>(k.c);
+  }
+}
+
+// The ASCII fast answers agree with the tables for every ASCII character.
+TEST(CharProperties, AsciiAnswersAgreeWithTheTables) {
+  namespace ud = tarn::core::unicode::unicode_data;
+  for (Char c = 0; c < 0x80; ++c) {
+    EXPECT_EQ(ch::is_alphabetic(c), ud::alphabetic::lookup(c)) << static_cast<u32>(c);
+    EXPECT_EQ(ch::is_numeric(c), ud::n::lookup(c)) << static_cast<u32>(c);
+    EXPECT_EQ(ch::is_whitespace(c), ud::white_space::lookup(c)) << static_cast<u32>(c);
+    EXPECT_EQ(ch::is_lowercase(c), ud::lowercase::lookup(c)) << static_cast<u32>(c);
+    EXPECT_EQ(ch::is_uppercase(c), ud::uppercase::lookup(c)) << static_cast<u32>(c);
+  }
+}
+
+TEST(CharProperties, AsciiClasses) {
+  struct Case {
+    Char c;
+    const char* classes;  // a alphabetic, d digit, x hex digit, p punctuation, g graphic, w whitespace, c control
+  } cases[] = {
+      {U'a', "axg"}, {U'G', "ag"}, {U'F', "axg"}, {U'7', "dxg"}, {U'!', "pg"}, {U'~', "pg"},
+      {U' ', "w"},    {U'\t', "wc"}, {U'\x0B', "c"}, {U'\x0C', "wc"}, {U'\x7F', "c"}, {U'\u00E9', ""},
+  };
+  for (const Case& k : cases) {
+    std::string want = k.classes;
+    auto has = [&](char x) { return want.find(x) != std::string::npos; };
+    EXPECT_EQ(ch::is_ascii_alphabetic(k.c), has('a')) << static_cast<u32>(k.c);
+    EXPECT_EQ(ch::is_ascii_digit(k.c), has('d')) << static_cast<u32>(k.c);
+    EXPECT_EQ(ch::is_ascii_alphanumeric(k.c), has('a') || has('d')) << static_cast<u32>(k.c);
+    EXPECT_EQ(ch::is_ascii_hexdigit(k.c), has('x')) << static_cast<u32>(k.c);
+    EXPECT_EQ(ch::is_ascii_punctuation(k.c), has('p')) << static_cast<u32>(k.c);
+    EXPECT_EQ(ch::is_ascii_graphic(k.c), has('g') || has('p')) << static_cast<u32>(k.c);
+    EXPECT_EQ(ch::is_ascii_whitespace(k.c), has('w')) << static_cast<u32>(k.c);
+    EXPECT_EQ(ch::is_ascii_control(k.c), has('c')) << static_cast<u32>(k.c);
+    EXPECT_EQ(ch::is_ascii(k.c), k.c < 0x80) << static_cast<u32>(k.c);
+  }
+  EXPECT_TRUE(ch::is_ascii_uppercase(U'Q') && !ch::is_ascii_uppercase(U'q'));
+  EXPECT_TRUE(ch::is_ascii_lowercase(U'q') && !ch::is_ascii_lowercase(U'\u00DF'));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // the escape iterators.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -286,3 +288,79 @@ TEST(Escapes, AsciiBytes) {
   }
   EXPECT_EQ(str(tarn::format("[{:>22?}]", tarn::core::ascii::escape_default('a'))), "[  EscapeDefault { .. }]");
 }
+
+namespace {
+
+// A chain of `depth` structures, each holding the next and then a list.
+struct Deep {
+  int depth;
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    fmt::DebugStruct d = f.debug_struct("Deep");
+    if (depth > 0) d.field("next", Deep{depth - 1});
+    int xs[1] = {depth};
+    return d.field("xs", xs).finish();
+  }
+};
+
+// The same text built line by line.
+std::string deep_expected(int depth) {
+  std::string out;
+  auto line = [&](int level, const std::string& text) { out += std::string(4 * level, ' ') + text + "\n"; };
+  for (int level = 0; level <= depth; ++level) {
+    line(level, level == 0 ? "Deep {" : "next: Deep {");
+  }
+  for (int level = depth; level >= 0; --level) {
+    line(level + 1, "xs: [");
+    line(level + 2, std::to_string(depth - level) + ",");
+    line(level + 1, "],");
+    if (level > 0) line(level, "},");
+  }
+  out += "}";
+  return out;
+}
+
+// Counts the writes that reach the real sink.
+struct CountingSink {
+  std::string text;
+  size_t writes = 0;
+  fmt::Result write_str(Str s) {
+    ++writes;
+    text.append(s.data(), s.len());
+    return fmt::OK;
+  }
+};
+
+TEST(Builders, DeepPrettyNestingKeepsItsTextAndIndentsInOnePiece) {
+  for (int depth : {0, 1, 2, 40, 300}) {
+    CountingSink sink;
+    ASSERT_TRUE(tarn::write(sink, "{:#?}", Deep{depth}).is_ok());
+    ASSERT_EQ(sink.text, deep_expected(depth)) << depth;
+    // Text and indentation of a line reach the sink in a few pieces however
+    // deep the line is (each level used to add its own four spaces).
+    size_t lines = static_cast<size_t>(std::count(sink.text.begin(), sink.text.end(), '\n')) + 1;
+    size_t max_indent_pieces = static_cast<size_t>(4 * (depth + 2) / 128 + 1);
+    EXPECT_LE(sink.writes, lines * (3 + max_indent_pieces)) << depth;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TupleDebug, PairsAndTuplesTakeTheAnonymousTupleForm) {
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {str(tarn::format("{:?}", std::pair<int, Str>{1, Str("a")})), "(1, \"a\")"},
+      {str(tarn::format("{:?}", std::tuple<int, bool, char>{7, true, 'x'})), "(7, true, 'x')"},
+      {str(tarn::format("{:?}", std::tuple<int>{5})), "(5,)"},
+      {str(tarn::format("{:?}", std::tuple<>{})), "()"},
+      {str(tarn::format("{:#?}", std::pair<int, int>{1, 2})), "(\n    1,\n    2,\n)"},
+      {str(tarn::format("{:?}", std::pair<std::pair<int, int>, Option<int>>{{1, 2}, Some(3)})),
+       "((1, 2), Some(3))"},
+      {str(tarn::format("{:#x?}", std::pair<int, int>{255, 16})), "(\n    0xff,\n    0x10,\n)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+}  // namespace

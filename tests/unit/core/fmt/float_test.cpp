@@ -1,6 +1,7 @@
 // Display, Debug, LowerExp and UpperExp of f32 and f64 through the engine.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -152,6 +153,34 @@ TEST(FloatFormat, PrecisionMatchesPrintf) {
     ASSERT_EQ(std::strtod(str(tarn::format("{}", v)).c_str(), nullptr), v);
     ASSERT_EQ(std::strtod(str(tarn::format("{:e}", v)).c_str(), nullptr), v);
   }
+}
+
+// Without a width, shortest output is rendered in one buffer; a width of 1
+// (never more than the text) takes the parts layout. Both must agree, for
+// every magnitude, both widths and every sign policy.
+template <class F, class Bits>
+void check_one_pass(Bits bits) {
+  F v = std::bit_cast<F>(bits);
+  ASSERT_EQ(str(tarn::format("{}", v)), str(tarn::format("{:1}", v))) << std::hexfloat << v;
+  ASSERT_EQ(str(tarn::format("{:+}", v)), str(tarn::format("{:+1}", v))) << std::hexfloat << v;
+  ASSERT_EQ(str(tarn::format("{:?}", v)), str(tarn::format("{:1?}", v))) << std::hexfloat << v;
+  ASSERT_EQ(str(tarn::format("{:+?}", v)), str(tarn::format("{:+1?}", v))) << std::hexfloat << v;
+  ASSERT_EQ(str(tarn::format("{:e}", v)), str(tarn::format("{:1e}", v))) << std::hexfloat << v;
+  ASSERT_EQ(str(tarn::format("{:+E}", v)), str(tarn::format("{:+1E}", v))) << std::hexfloat << v;
+}
+
+TEST(FloatFormat, OnePassShortestMatchesPartsLayout) {
+  std::mt19937_64 rng(9);
+  for (int i = 0; i < 20000; ++i) {
+    check_one_pass<f64>(u64(rng()));
+    check_one_pass<f32>(u32(rng()));
+    // Everyday magnitudes: every position of the point, and the exponents
+    // where the text just fits the one-pass buffer or just does not.
+    f64 m = std::ldexp(double(rng() >> 11), -53) + 1;
+    check_one_pass<f64>(std::bit_cast<u64>(m * std::pow(10.0, int(rng() % 140) - 70)));
+  }
+  for (f64 v : {0.0, -0.0, INF, -INF, NAN_, 5e-324, 1e-7, 1e21, 1e22, 1e23, 1.7976931348623157e308, 0.1, 1.5e-45})
+    check_one_pass<f64>(std::bit_cast<u64>(v));
 }
 
 // Records output and fails the write call numbered `fail_at`.

@@ -260,3 +260,30 @@ TEST(Pointers, Forms) {
   EXPECT_EQ(f.flags(), u32{tarn::core::fmt::FLAG_ALTERNATE});
   EXPECT_TRUE(f.width().is_none());
 }
+
+// Every digit count at its edges, and a lone placeholder's String allocated
+// at exactly the text's length (past the stack buffer too).
+TEST(Integers, EveryDigitCountAndExactCapacity) {
+  u64 p = 1;
+  for (int k = 0; k <= 19; ++k, p *= 10) {
+    for (u64 v : {p - 1, p, p + 1, p * 2 - 1}) {
+      char want[24];
+      auto r = std::to_chars(want, want + sizeof want, v);
+      String s = tarn::format("{}", v);
+      EXPECT_EQ(str(s), std::string(want, r.ptr)) << v;
+      EXPECT_EQ(s.capacity(), s.len()) << v;
+    }
+    if (k == 19) break;
+  }
+  EXPECT_EQ(str(tarn::format("{}", std::numeric_limits<u64>::max())), "18446744073709551615");
+  for (usize n : {0u, 1u, 127u, 128u, 129u, 300u, 5000u}) {
+    std::string text(n, 'x');
+    String s = tarn::format("{}", Str(text.data(), text.size()));
+    EXPECT_EQ(str(s), text);
+    if (n <= 128) {
+      EXPECT_EQ(s.capacity(), n);
+    }
+  }
+  // Anything else keeps the hint's sizing: 2 * 3 bytes of pieces.
+  EXPECT_EQ(tarn::format("a{}b{}c", 1, 2).capacity(), 6u);
+}

@@ -61,6 +61,23 @@ TEST(TextForms, LossyDisplayAndDebug) {
   EXPECT_EQ(S(tarn::format("[{:>3}]", str::Utf8Lossy::from_bytes(Bytes()))), "[   ]");
 }
 
+// Display batches the replacements of adjacent broken sequences; the text is
+// the lossy conversion's, for runs shorter and longer than a batch.
+TEST(TextForms, LossyDisplayMatchesTheConversionOnLongBrokenRuns) {
+  std::string runs[] = {
+      std::string(63, '\xFF'), std::string(64, '\xFF'), std::string(65, '\xFF'), std::string(200, '\xFF'),
+      std::string(100, '\xFF') + "ok" + std::string(130, '\x80') + "\xE2\x82",
+      "caf\xC3\xA9" + std::string(70, '\xC3'),
+  };
+  for (const std::string& in : runs) {
+    Bytes b = B(in.data(), in.size());
+    auto cow = String::from_utf8_lossy(b);
+    std::string want(cow.as_str().data(), cow.as_str().len());
+    EXPECT_EQ(S(tarn::format("{}", str::Utf8Lossy::from_bytes(b))), want) << in.size();
+    EXPECT_EQ(S(tarn::format("[{:>5}]", str::Utf8Lossy::from_bytes(b))), "[" + want + "]");
+  }
+}
+
 TEST(NumberForms, ErrorsPadAndName) {
   auto e = num::from_str<tarn::i32>("x").unwrap_err();
   EXPECT_EQ(S(tarn::format("{}", e)), "invalid digit found in string");

@@ -68,11 +68,13 @@ StackReport stack_with(const std::vector<std::pair<std::string, std::string>>& e
 }
 
 TEST(MinStack, EnvironmentSetsTheDefaultSize) {
-  StackReport small = stack_with({{"TARN_MIN_STACK", "65536"}});
-  EXPECT_EQ(small.got, std::max<size_t>(65536, small.min));
+  for (const char* v : {"65536", "+65536"}) {
+    StackReport small = stack_with({{"TARN_MIN_STACK", v}});
+    EXPECT_EQ(small.got, std::max<size_t>(65536, small.min)) << v;
+  }
   struct Case {
     const char* value;
-  } fallbacks[] = {{"abc"}, {""}, {"-5"}, {"99999999999999999999999"}};
+  } fallbacks[] = {{"abc"}, {""}, {"-5"}, {"+"}, {" 5"}, {"99999999999999999999999"}};
   for (const Case& c : fallbacks) {
     StackReport s = stack_with({{"TARN_MIN_STACK", c.value}});
     EXPECT_EQ(s.got, 2u << 20) << c.value;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "alloc/src/collections/btree/node.hpp"
+#include "alloc/src/collections/entry.hpp"
 #include "core/src/cmp.hpp"
 #include "core/src/fmt/mod.hpp"
 #include "core/src/iter.hpp"
@@ -49,20 +50,50 @@ using Tree = node::Tree<K, V>;
 
 enum class Found : u8 { Kv, Edge };
 
+// Where `key` falls in one node: the index of the first key not less than
+// it, and whether that key is equal. For plain numbers the keys below are
+// counted without branches, which is the same position as the scan from
+// the left that stops at the first greater key.
+template <class K, class V, class Q>
+inline usize search_node(node::LeafNode<K, V>* n, const Q& key, bool* found) {
+  usize len = n->len();
+  if constexpr (::std::is_arithmetic_v<K> && ::std::is_same_v<K, Q>) {
+    const K* keys = n->key(0);
+    usize below = 0;
+    for (usize i = 0; i < node::CAPACITY; ++i) below += i < len && keys[i] < key;
+    *found = below < len && keys[below] == key;
+    return below;
+  } else {
+    *found = false;
+    for (usize i = 0; i < len; ++i) {
+      auto o = core::cmp::compare(key, *n->key(i));
+      if (o < 0) return i;
+      if (o == 0) {
+        *found = true;
+        return i;
+      }
+    }
+    return len;
+  }
+}
+
 // `search_tree`: the pair equal to `key`, or the leaf edge where it belongs.
 template <class K, class V, class Q>
 Found search_tree(NodeRef<K, V> root, const Q& key, Handle<K, V>* out) {
   auto* n = root.node;
   usize h = root.height;
   for (;;) {
-    usize len = n->len(), i = 0;
-    for (; i < len; ++i) {
-      auto o = core::cmp::compare(key, *n->key(i));
-      if (o == 0) {
-        *out = Handle<K, V>{n, h, i};
-        return Found::Kv;
-      }
-      if (o < 0) break;
+    if (h > 0) {
+      // The edge array sits past the keys, values and counts: start loading
+      // it while the keys are compared.
+      __builtin_prefetch(&Tree<K, V>::edge(n, 0));
+      __builtin_prefetch(&Tree<K, V>::edge(n, node::CAPACITY));
+    }
+    bool found;
+    usize i = search_node(n, key, &found);
+    if (found) {
+      *out = Handle<K, V>{n, h, i};
+      return Found::Kv;
     }
     if (h == 0) {
       *out = Handle<K, V>{n, 0, i};
@@ -112,12 +143,36 @@ class RangeBase {
   bool is_empty() const { return front_ == back_; }
   Option<Item> next() {
     if (is_empty()) return None;
-    return item(Tree<K, V>::next_unchecked(&front_));
+    return next_unchecked();
   }
   Option<Item> next_back() {
     if (is_empty()) return None;
-    return item(Tree<K, V>::next_back_unchecked(&back_));
+    return next_back_unchecked();
   }
+  // The caller knows a pair is left.
+  Option<Item> next_unchecked() {
+    // Most steps stay inside a leaf.
+    if (front_.idx < front_.node->len()) [[likely]] {
+      H kv = front_;
+      ++front_.idx;
+      return item(kv);
+    }
+    H kv = Tree<K, V>::next_unchecked(&front_);
+    // Entering a leaf: start loading the next two, which a leaf's worth of
+    // steps alone cannot wait for.
+    if (front_.idx == 0) {
+      auto* parent = front_.node->parent_node;
+      usize next = front_.node->slot_in_parent + 2u;
+      if (parent && next <= parent->data.len()) {
+        auto* sib = reinterpret_cast<const char*>(parent->child_edges[next]);
+        __builtin_prefetch(sib);
+        __builtin_prefetch(sib + 64);
+        __builtin_prefetch(sib + 128);
+      }
+    }
+    return item(kv);
+  }
+  Option<Item> next_back_unchecked() { return item(Tree<K, V>::next_back_unchecked(&back_)); }
 
  private:
   static Option<Item> item(H kv) { return Some(Item(*kv.node->key(kv.idx), *kv.node->val(kv.idx))); }
@@ -143,12 +198,12 @@ class Iter : public core::iter::Iterable<Iter<K, V, Mut>> {
   Option<Item> next() {
     if (left_ == 0) return None;
     --left_;
-    return range_.next();
+    return range_.next_unchecked();
   }
   Option<Item> next_back() {
     if (left_ == 0) return None;
     --left_;
-    return range_.next_back();
+    return range_.next_back_unchecked();
   }
   usize len() const { return left_; }
 
@@ -160,36 +215,9 @@ template <class K, class V>
 using IterMut = Iter<K, V, true>;
 
 template <class K, class V>
-class Keys : public core::iter::Iterable<Keys<K, V>> {
- public:
-  using Item = const K&;
-  explicit Keys(Iter<K, V> it) : it_(it) {}
-  Option<const K&> next() {
-    auto kv = it_.next();
-    if (!kv) return None;
-    return SomeRef(kv->first);
-  }
-  usize len() const { return it_.len(); }
-
- private:
-  Iter<K, V> it_;
-};
-
+using Keys = core::iter::Keys<Iter<K, V>>;
 template <class K, class V, bool Mut = false>
-class Values : public core::iter::Iterable<Values<K, V, Mut>> {
- public:
-  using Item = ::std::conditional_t<Mut, V&, const V&>;
-  explicit Values(Iter<K, V, Mut> it) : it_(it) {}
-  Option<Item> next() {
-    auto kv = it_.next();
-    if (!kv) return None;
-    return SomeRef(kv->second);
-  }
-  usize len() const { return it_.len(); }
-
- private:
-  Iter<K, V, Mut> it_;
-};
+using Values = core::iter::Values<Iter<K, V, Mut>>;
 
 // The map consumed: pairs by value in key order (from either end); every
 // node is freed as soon as both ends have left it, and dropping the
@@ -278,31 +306,18 @@ class IntoIter : public core::iter::Iterable<IntoIter<K, V>> {
 template <class K, class V>
 class VacantEntry {
  public:
-  VacantEntry(VacantEntry&& o) noexcept : edge_(o.edge_), map_(o.map_), has_key_(o.has_key_) {
-    if (has_key_) core::ptr::relocate(key_.get(), o.key_.get());
-    o.has_key_ = false;
-  }
-  VacantEntry& operator=(VacantEntry&&) = delete;
-  ~VacantEntry() {
-    if (has_key_) key_.get()->~K();
-  }
-  const K& key() const { return const_cast<VacantEntry*>(this)->key_.value; }
-  K into_key() {
-    K out(static_cast<K&&>(*key_.get()));
-    return out;
-  }
+  const K& key() const { return key_.get(); }
+  K into_key() { return key_.into_key(); }
   // Inserts the pair and gives its value.
   V& insert(V value);
 
  private:
   friend class BTreeMap<K, V>;
-  VacantEntry(K&& key, Option<Handle<K, V>> edge, BTreeMap<K, V>* map) : edge_(edge), map_(map), has_key_(true) {
-    ::new (key_.get()) K(static_cast<K&&>(key));
-  }
-  core::ptr::Slot<K> key_;
+  VacantEntry(K&& key, Option<Handle<K, V>> edge, BTreeMap<K, V>* map)
+      : key_(static_cast<K&&>(key)), edge_(edge), map_(map) {}
+  entry::HeldKey<K> key_;
   Option<Handle<K, V>> edge_;
   BTreeMap<K, V>* map_;
-  bool has_key_;
 };
 
 // A pair in the map.
@@ -312,13 +327,7 @@ class OccupiedEntry {
   const K& key() const { return *kv_.node->key(kv_.idx); }
   V& get() const { return *kv_.node->val(kv_.idx); }
   // Replaces the value and gives the old one.
-  V insert(V value) {
-    V* p = &get();
-    V old(static_cast<V&&>(*p));
-    p->~V();
-    ::new (p) V(static_cast<V&&>(value));
-    return old;
-  }
+  V insert(V value) { return entry::replace(&get(), static_cast<V&&>(value)); }
   ::std::pair<K, V> remove_entry();
   V remove() { return static_cast<::std::pair<K, V>&&>(remove_entry()).second; }
 
@@ -331,44 +340,7 @@ class OccupiedEntry {
 
 // `entry(key)`: either kind, with the usual shortcuts.
 template <class K, class V>
-class Entry {
- public:
-  Entry(VacantEntry<K, V>&& v) : occupied_(false) { ::new (&vacant_) VacantEntry<K, V>(static_cast<VacantEntry<K, V>&&>(v)); }
-  Entry(OccupiedEntry<K, V> o) : occupied_(true) { ::new (&occ_) OccupiedEntry<K, V>(o); }
-  Entry(Entry&& o) noexcept : occupied_(o.occupied_) {
-    if (occupied_)
-      ::new (&occ_) OccupiedEntry<K, V>(o.occ_);
-    else
-      ::new (&vacant_) VacantEntry<K, V>(static_cast<VacantEntry<K, V>&&>(o.vacant_));
-  }
-  ~Entry() {
-    if (!occupied_) vacant_.~VacantEntry<K, V>();
-  }
-
-  bool is_occupied() const { return occupied_; }
-  OccupiedEntry<K, V>& occupied() { return occ_; }
-  VacantEntry<K, V>& vacant() { return vacant_; }
-  const K& key() const { return occupied_ ? occ_.key() : vacant_.key(); }
-
-  V& or_insert(V dflt) { return occupied_ ? occ_.get() : vacant_.insert(static_cast<V&&>(dflt)); }
-  template <class F>
-  V& or_insert_with(F&& f) {
-    return occupied_ ? occ_.get() : vacant_.insert(f());
-  }
-  V& or_default() { return occupied_ ? occ_.get() : vacant_.insert(V()); }
-  template <class F>
-  Entry&& and_modify(F&& f) && {
-    if (occupied_) f(occ_.get());
-    return static_cast<Entry&&>(*this);
-  }
-
- private:
-  union {
-    VacantEntry<K, V> vacant_;
-    OccupiedEntry<K, V> occ_;
-  };
-  bool occupied_;
-};
+using Entry = entry::Entry<V, VacantEntry<K, V>, OccupiedEntry<K, V>>;
 
 template <class K, class V>
 class BTreeMap {
@@ -459,7 +431,7 @@ class BTreeMap {
   Option<::std::pair<K, V>> remove_entry(const Q& key) {
     H kv;
     if (!root_.node || detail::search_tree(root_, key, &kv) != detail::Found::Kv) return None;
-    return Some(remove_kv(kv));
+    return Some(remove_kv_tracking(kv));
   }
 
   Option<::std::pair<const K&, const V&>> first_key_value() const {
@@ -474,12 +446,12 @@ class BTreeMap {
   }
   Option<::std::pair<K, V>> pop_first() {
     if (length_ == 0) return None;
-    return Some(remove_kv(H{T::first_leaf(root_.node, root_.height), 0, 0}));
+    return Some(remove_kv_tracking(H{T::first_leaf(root_.node, root_.height), 0, 0}));
   }
   Option<::std::pair<K, V>> pop_last() {
     if (length_ == 0) return None;
     auto* l = T::last_leaf(root_.node, root_.height);
-    return Some(remove_kv(H{l, 0, l->len() - 1}));
+    return Some(remove_kv_tracking(H{l, 0, l->len() - 1}));
   }
 
   Iter<K, V> iter() const { return Iter<K, V>(full(), length_); }
@@ -588,7 +560,7 @@ class BTreeMap {
 
   // `remove_kv_tracking`: takes a pair out, refilling an internal slot
   // with its in-order predecessor and rebalancing from the leaf up.
-  ::std::pair<K, V> remove_kv(H kv) {
+  ::std::pair<K, V> remove_kv_tracking(H kv) {
     core::ptr::Slot<K> k;
     core::ptr::Slot<V> v;
     if (kv.height == 0) {
@@ -624,13 +596,12 @@ template <class K, class V>
 V& VacantEntry<K, V>::insert(V value) {
   core::ptr::Slot<V> v;
   ::new (v.get()) V(static_cast<V&&>(value));
-  has_key_ = false;
-  return map_->insert_at(edge_, key_.get(), v.get());
+  return map_->insert_at(edge_, key_.release(), v.get());
 }
 
 template <class K, class V>
 ::std::pair<K, V> OccupiedEntry<K, V>::remove_entry() {
-  return map_->remove_kv(kv_);
+  return map_->remove_kv_tracking(kv_);
 }
 
 }  // namespace tarn::alloc::collections::btree::map

@@ -175,7 +175,7 @@ struct Tree {
   }
 
   // Inserts into a node with room, at an edge; gives the new pair's index.
-  static usize insert_fit_leaf(Leaf* n, usize idx, K* k, V* v) {
+  static usize insert_fit(Leaf* n, usize idx, K* k, V* v) {
     if (!(n->len() < CAPACITY)) core::panicking::panic("assertion failed: self.len() < CAPACITY");
     shift_kvs_right(n, idx);
     core::ptr::relocate(n->key(idx), k);
@@ -184,12 +184,12 @@ struct Tree {
     return idx;
   }
   // Inserts the pair and, right after it, the edge to `e`.
-  static void insert_fit_internal(Ref n, usize idx, K* k, V* v, Ref e) {
+  static void insert_fit(Ref n, usize idx, K* k, V* v, Ref e) {
     if (!(e.height == n.height - 1))
       core::panicking::panic("assertion failed: edge.height == self.node.height - 1");
     Leaf* p = n.node;
     usize len = p->len();
-    insert_fit_leaf(p, idx, k, v);
+    insert_fit(p, idx, k, v);
     for (usize i = len + 1; i > idx + 1; --i) edge(p, i) = edge(p, i - 1);
     edge(p, idx + 1) = e.node;
     correct_parent_links(p, idx + 1, len + 1);
@@ -219,13 +219,13 @@ struct Tree {
   // position of the new pair.
   static H insert_recursing(H e, K* k, V* v, Ref& root) {
     Leaf* leaf = e.node;
-    if (leaf->len() < CAPACITY) return H{leaf, 0, insert_fit_leaf(leaf, e.idx, k, v)};
+    if (leaf->len() < CAPACITY) return H{leaf, 0, insert_fit(leaf, e.idx, k, v)};
     SplitPoint sp = splitpoint(e.idx);
     core::ptr::Slot<K> mk;
     core::ptr::Slot<V> mv;
     Ref right = split(Ref{leaf, 0}, sp.middle, mk.get(), mv.get());
     Leaf* target = sp.left ? leaf : right.node;
-    H result{target, 0, insert_fit_leaf(target, sp.insert_idx, k, v)};
+    H result{target, 0, insert_fit(target, sp.insert_idx, k, v)};
     Ref cur{leaf, 0};
     for (;;) {
       H up;
@@ -236,14 +236,14 @@ struct Tree {
       }
       Ref parent{up.node, up.height};
       if (parent.node->len() < CAPACITY) {
-        insert_fit_internal(parent, up.idx, mk.get(), mv.get(), right);
+        insert_fit(parent, up.idx, mk.get(), mv.get(), right);
         return result;
       }
       SplitPoint psp = splitpoint(up.idx);
       core::ptr::Slot<K> pk;
       core::ptr::Slot<V> pv;
       Ref pright = split(parent, psp.middle, pk.get(), pv.get());
-      insert_fit_internal(psp.left ? parent : pright, psp.insert_idx, mk.get(), mv.get(), right);
+      insert_fit(psp.left ? parent : pright, psp.insert_idx, mk.get(), mv.get(), right);
       core::ptr::relocate(mk.get(), pk.get());
       core::ptr::relocate(mv.get(), pv.get());
       right = pright;

@@ -2,61 +2,26 @@
 #pragma once
 
 #include "alloc/src/collections/btree/map.hpp"
+#include "alloc/src/collections/entry.hpp"
 
 namespace tarn::alloc::collections::btree::set {
 
 using map::Bound;
 
 template <class T>
-class BTreeSet {
+class BTreeSet : public entry::SetBase<T, map::BTreeMap<T, Unit>> {
   using Map = map::BTreeMap<T, Unit>;
+  using entry::SetBase<T, Map>::map_;
+  using entry::SetBase<T, Map>::key_of;
 
  public:
-  // Keys in order, from a map iterator.
-  template <class It>
-  class KeysOf : public core::iter::Iterable<KeysOf<It>> {
-   public:
-    using Item = const T&;
-    explicit KeysOf(It it) : it_(it) {}
-    Option<const T&> next() {
-      auto kv = it_.next();
-      if (!kv) return None;
-      return SomeRef(kv->first);
-    }
-    Option<const T&> next_back() {
-      auto kv = it_.next_back();
-      if (!kv) return None;
-      return SomeRef(kv->first);
-    }
-
-   private:
-    It it_;
-  };
-  using Iter = KeysOf<map::Iter<T, Unit>>;
-  using Range = KeysOf<map::Range<T, Unit>>;
-
-  class IntoIter : public core::iter::Iterable<IntoIter> {
-   public:
-    using Item = T;
-    explicit IntoIter(map::IntoIter<T, Unit> it) : it_(static_cast<map::IntoIter<T, Unit>&&>(it)) {}
-    Option<T> next() {
-      auto kv = it_.next();
-      if (!kv) return None;
-      return Some(static_cast<T&&>(kv->first));
-    }
-    Option<T> next_back() {
-      auto kv = it_.next_back();
-      if (!kv) return None;
-      return Some(static_cast<T&&>(kv->first));
-    }
-
-   private:
-    map::IntoIter<T, Unit> it_;
-  };
+  using Iter = core::iter::Keys<map::Iter<T, Unit>>;
+  using Range = core::iter::Keys<map::Range<T, Unit>>;
+  using IntoIter = core::iter::Keys<map::IntoIter<T, Unit>>;
 
   constexpr BTreeSet() = default;
   BTreeSet(::std::initializer_list<T> il) {
-    for (const T& x : il) insert(T(x));
+    for (const T& x : il) this->insert(T(x));
   }
   BTreeSet clone() const {
     BTreeSet out;
@@ -64,36 +29,6 @@ class BTreeSet {
     return out;
   }
 
-  usize len() const { return map_.len(); }
-  bool is_empty() const { return map_.is_empty(); }
-  void clear() { map_.clear(); }
-  // True when the value was not there yet (a present one is kept).
-  bool insert(T value) {
-    auto e = map_.entry(static_cast<T&&>(value));
-    if (e.is_occupied()) return false;
-    e.vacant().insert(Unit{});
-    return true;
-  }
-  template <class Q>
-  bool contains(const Q& v) const {
-    return map_.contains_key(v);
-  }
-  template <class Q>
-  Option<const T&> get(const Q& v) const {
-    auto kv = map_.get_key_value(v);
-    if (!kv) return None;
-    return SomeRef(kv->first);
-  }
-  template <class Q>
-  bool remove(const Q& v) {
-    return map_.remove(v).is_some();
-  }
-  template <class Q>
-  Option<T> take(const Q& v) {
-    auto kv = map_.remove_entry(v);
-    if (!kv) return None;
-    return Some(static_cast<T&&>(kv->first));
-  }
   Option<const T&> first() const {
     auto kv = map_.first_key_value();
     if (!kv) return None;
@@ -104,16 +39,8 @@ class BTreeSet {
     if (!kv) return None;
     return SomeRef(kv->first);
   }
-  Option<T> pop_first() {
-    auto kv = map_.pop_first();
-    if (!kv) return None;
-    return Some(static_cast<T&&>(kv->first));
-  }
-  Option<T> pop_last() {
-    auto kv = map_.pop_last();
-    if (!kv) return None;
-    return Some(static_cast<T&&>(kv->first));
-  }
+  Option<T> pop_first() { return key_of(map_.pop_first()); }
+  Option<T> pop_last() { return key_of(map_.pop_last()); }
 
   Iter iter() const { return Iter(map_.iter()); }
   template <class Lo, class Hi>
@@ -134,9 +61,6 @@ class BTreeSet {
   }
 
   const Map& as_map() const { return map_; }
-
- private:
-  Map map_;
 };
 
 }  // namespace tarn::alloc::collections::btree::set

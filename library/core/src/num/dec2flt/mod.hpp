@@ -174,37 +174,43 @@ F exact_slow_path(const Digits& d, Candidate c) {
   return refine<F>(big, e, sticky, c);
 }
 
+// The result, or (done false) the candidate the exact path must settle.
 template <class F>
-F convert(const Decimal& dec) {
-  using R = RawFloat<F>;
-  Digits d = trim(dec);
-  const usize n = d.n();
-  if (n == 0) return R::zero();
-  const i64 ne = static_cast<i64>(n) + d.e;
-  if (ne >= R::INF_CUTOFF) return R::infinity();
-  if (ne <= R::ZERO_CUTOFF) return R::zero();
+struct Approx {
+  bool done;
+  F value;
+  Candidate c;
+};
 
-  const usize used = n < 19 ? n : 19;
-  const u64 w = leading_u64(d, used);
-  const bool exact = used == n;
+// From the significant digits' summary: n digits in all, the first `used`
+// (at most 19) of them as w, exact when used == n, the value being
+// digits * 10^e. Everything but the rare close call.
+template <class F>
+Approx<F> approximate(u64 w, usize n, usize used, i64 e_digits, bool exact) {
+  using R = RawFloat<F>;
+  auto value = [](F v) { return Approx<F>{true, v, Candidate{0, 0}}; };
+  if (n == 0) return value(R::zero());
+  const i64 ne = static_cast<i64>(n) + e_digits;
+  if (ne >= R::INF_CUTOFF) return value(R::infinity());
+  if (ne <= R::ZERO_CUTOFF) return value(R::zero());
 
   // Both operands exact, one rounding: the IEEE operation is the answer.
   constexpr i64 MAX_POW = static_cast<i64>(R::CEIL_LOG5_OF_MAX_SIG) - 1;
   if (exact && w <= R::MAX_SIG + 1) {
-    if (d.e >= 0 && d.e <= MAX_POW)
-      return F(static_cast<F>(w) * R::short_fast_pow10(static_cast<usize>(d.e)));
-    if (d.e < 0 && -d.e <= MAX_POW)
-      return F(static_cast<F>(w) / R::short_fast_pow10(static_cast<usize>(-d.e)));
-    if (d.e > MAX_POW && d.e <= MAX_POW + R::SIG_BITS / 3) {
+    if (e_digits >= 0 && e_digits <= MAX_POW)
+      return value(F(static_cast<F>(w) * R::short_fast_pow10(static_cast<usize>(e_digits))));
+    if (e_digits < 0 && -e_digits <= MAX_POW)
+      return value(F(static_cast<F>(w) / R::short_fast_pow10(static_cast<usize>(-e_digits))));
+    if (e_digits > MAX_POW && e_digits <= MAX_POW + R::SIG_BITS / 3) {
       // Move surplus powers into the integer while it stays exact.
       u64 v = w;
-      i64 e = d.e;
+      i64 e = e_digits;
       while (e > MAX_POW && v <= R::MAX_SIG / 10) {
         v *= 10;
         --e;
       }
       if (e == MAX_POW)
-        return F(static_cast<F>(v) * R::short_fast_pow10(static_cast<usize>(MAX_POW)));
+        return value(F(static_cast<F>(v) * R::short_fast_pow10(static_cast<usize>(MAX_POW))));
     }
   }
 
@@ -219,7 +225,7 @@ F convert(const Decimal& dec) {
     int lz = ::std::countl_zero(a.f);
     return Fp{a.f << lz, static_cast<i16>(a.e - lz)};
   };
-  i64 e1 = d.e + static_cast<i64>(n - used);
+  i64 e1 = e_digits + static_cast<i64>(n - used);
   Fp z = normalize(Fp{w, 0});
   u64 slop;
   if (e1 >= table::MIN_E && e1 <= -table::MIN_E) {
@@ -249,15 +255,15 @@ F convert(const Decimal& dec) {
       if (q > R::MAX_SIG) {
         q >>= 1;
         ++k;
-        if (k > R::MAX_EXP_INT) return R::infinity();
+        if (k > R::MAX_EXP_INT) return value(R::infinity());
       }
-      return R::encode(q, k);
+      return value(R::encode(q, k));
     }
   }
   if (k < R::MIN_EXP_INT) k = R::MIN_EXP_INT;
   const int shift = k - z.e;
   // Less than a quarter of the smallest subnormal: zero, never close.
-  if (shift >= 66) return R::zero();
+  if (shift >= 66) return value(R::zero());
   const u128 full = z.f;
   const u128 rest = full & ((u128{1} << shift) - 1);
   const u128 half = u128{1} << (shift - 1);
@@ -268,15 +274,131 @@ F convert(const Decimal& dec) {
     Candidate c{q + (up ? 1 : 0), k};
     if (c.sig > R::MAX_SIG) c = Candidate{R::MIN_SIG, k + 1};
     if (c.k > R::MAX_EXP_INT) c = Candidate{R::MAX_SIG, R::MAX_EXP_INT};
-    return exact_slow_path<F>(d, c);
+    return Approx<F>{false, F(0), c};
   }
   if (up) ++q;
   if (q > R::MAX_SIG) {
     q >>= 1;
     ++k;
   }
-  if (k > R::MAX_EXP_INT) return R::infinity();
-  return R::encode(q, k);
+  if (k > R::MAX_EXP_INT) return value(R::infinity());
+  return value(R::encode(q, k));
+}
+
+template <class F>
+F convert(const Decimal& dec) {
+  Digits d = trim(dec);
+  const usize n = d.n();
+  const usize used = n < 19 ? n : 19;
+  const u64 w = n == 0 ? 0 : leading_u64(d, used);
+  Approx<F> a = approximate<F>(w, n, used, d.e, used == n);
+  if (a.done) return a.value;
+  return exact_slow_path<F>(d, a.c);
+}
+
+inline constexpr u64 POW10_U64[20] = {1ull,
+                                      10ull,
+                                      100ull,
+                                      1000ull,
+                                      10000ull,
+                                      100000ull,
+                                      1000000ull,
+                                      10000000ull,
+                                      100000000ull,
+                                      1000000000ull,
+                                      10000000000ull,
+                                      100000000000ull,
+                                      1000000000000ull,
+                                      10000000000000ull,
+                                      100000000000000ull,
+                                      1000000000000000ull,
+                                      10000000000000000ull,
+                                      100000000000000000ull,
+                                      1000000000000000000ull,
+                                      10000000000000000000ull};
+
+// The common literal in one pass over its bytes: the digits are checked,
+// counted and accumulated together, and the exponent read, with the same
+// summary (w, n, used, exponent) that parse_decimal + trim give. None for
+// anything unusual (bad syntax, huge exponents, a close call), which the
+// full path then decides.
+template <class F>
+Option<F> parse_one_pass(Str s) {
+  const u8* p = s.as_ptr();
+  const u8* const end = p + s.len();
+  u64 w = 0;
+  usize taken = 0;     // digits in w (at most 19)
+  usize total = 0;     // digits from the first non-zero one
+  usize last_nz = 0;   // total up to and including the last non-zero digit
+  i64 frac_len = 0;
+  bool any_digit = false;
+  auto digit_run = [&](bool fraction) {
+    const u8* start = p;
+    // Leading zeros count only as places; after them every digit counts.
+    if (total == 0)
+      while (p < end && *p == '0') ++p;
+    while (end - p >= 8 && taken + 8 <= 19) {
+      u64 v;
+      __builtin_memcpy(&v, p, 8);
+      if (!((v & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull &&
+            ((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull))
+        break;
+      u64 nz = (v - 0x3030303030303030ull);         // digit values, one per byte
+      w = w * 100000000ull + parse_digits8(p);
+      if (nz) last_nz = total + usize(7 - ::std::countl_zero(nz) / 8) + 1;
+      taken += 8;
+      total += 8;
+      p += 8;
+    }
+    for (; p < end; ++p) {
+      u32 d = u32(*p) - u32('0');
+      if (d >= 10) break;
+      if (taken < 19) {
+        w = w * 10 + d;
+        ++taken;
+      }
+      ++total;
+      last_nz = d != 0 ? total : last_nz;
+    }
+    if (p != start) any_digit = true;
+    if (fraction) frac_len = i64(p - start);
+  };
+  digit_run(false);
+  const bool had_integral = any_digit;
+  i64 exp = 0;
+  if (p < end && *p == '.') {
+    ++p;
+    digit_run(true);
+    if (!any_digit) return None;
+  } else if (!had_integral) {
+    return None;
+  }
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool neg = false;
+    if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
+    const u8* start = p;
+    while (p < end && *p == '0') ++p;
+    const u8* sig = p;
+    for (; p < end; ++p) {
+      u32 d = u32(*p) - u32('0');
+      if (d >= 10) break;
+      exp = exp * 10 + d;
+      if (p - sig >= 17) return None;  // the full path's shortcut cases
+    }
+    if (p == start) return None;
+    if (neg) exp = -exp;
+  }
+  if (p != end) return None;
+  const usize n = last_nz;
+  const usize used = n < 19 ? n : 19;
+  // w holds `taken` digits from the first non-zero one; drop the zeros
+  // after the last non-zero digit among them.
+  if (taken > used) w /= POW10_U64[taken - used];
+  const i64 trailing = i64(total - last_nz);
+  Approx<F> a = approximate<F>(w, n, used, exp - frac_len + trailing, used == n);
+  if (!a.done) return None;
+  return Some(a.value);
 }
 
 inline bool eq_ignore_ascii_case(Str s, Str lower) {
@@ -301,6 +423,8 @@ Result<F, ParseFloatError> from_str(Str s) {
     v = R::infinity();
   } else if (detail::eq_ignore_ascii_case(sr.rest, "nan")) {
     v = R::nan();
+  } else if (Option<F> fast = detail::parse_one_pass<F>(sr.rest); fast.is_some()) {
+    v = *fast;
   } else {
     ParseResult pr = parse::parse_decimal(sr.rest);
     switch (pr.kind) {

@@ -1,6 +1,7 @@
 #include "core/src/num/flt2dec/mod.hpp"
 
 #include "core/src/num/flt2dec/strategy/grisu.hpp"
+#include "core/src/num/flt2dec/strategy/schubfach.hpp"
 #include "core/src/panicking.hpp"
 
 namespace tarn::core::num::flt2dec {
@@ -42,7 +43,7 @@ Formatted shortest_str(F v, Sign sign, usize frac_digits, Slice<u8> buf, Slice<P
     case FullDecoded::Kind::Finite:
       break;
   }
-  DigitsExp de = strategy::grisu::format_shortest(dr.full.finite, buf);
+  DigitsExp de = strategy::schubfach::format_shortest(dr.full.finite, buf);
   return Formatted{s, digits_to_dec_str(buf.to(de.len), de.exp, frac_digits, parts)};
 }
 
@@ -65,7 +66,7 @@ Formatted shortest_exp_str(F v, Sign sign, DecBounds dec_bounds, bool upper, Sli
     case FullDecoded::Kind::Finite:
       break;
   }
-  DigitsExp de = strategy::grisu::format_shortest(dr.full.finite, buf);
+  DigitsExp de = strategy::schubfach::format_shortest(dr.full.finite, buf);
   i32 vis_exp = i32(de.exp) - 1;
   if (dec_bounds.low <= vis_exp && vis_exp < dec_bounds.high)
     return Formatted{s, digits_to_dec_str(buf.to(de.len), de.exp, 0, parts)};

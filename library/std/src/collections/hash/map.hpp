@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "alloc/src/collections/entry.hpp"
 #include "core/src/fmt/mod.hpp"
 #include "core/src/hash/mod.hpp"
 #include "core/src/hash/sip.hpp"
@@ -85,35 +86,10 @@ class Iter : public core::iter::Iterable<Iter<K, V, Mut>> {
   typename Table::FullBuckets it_;
 };
 
+template <class K, class V>
+using Keys = core::iter::Keys<Iter<K, V>>;
 template <class K, class V, bool Mut = false>
-class Keys : public core::iter::Iterable<Keys<K, V, Mut>> {
- public:
-  using Item = const K&;
-  explicit Keys(Iter<K, V> it) : it_(it) {}
-  Option<const K&> next() {
-    auto kv = it_.next();
-    if (!kv) return None;
-    return SomeRef(kv->first);
-  }
-
- private:
-  Iter<K, V> it_;
-};
-
-template <class K, class V, bool Mut = false>
-class Values : public core::iter::Iterable<Values<K, V, Mut>> {
- public:
-  using Item = ::std::conditional_t<Mut, V&, const V&>;
-  explicit Values(Iter<K, V, Mut> it) : it_(it) {}
-  Option<Item> next() {
-    auto kv = it_.next();
-    if (!kv) return None;
-    return SomeRef(kv->second);
-  }
-
- private:
-  Iter<K, V, Mut> it_;
-};
+using Values = core::iter::Values<Iter<K, V, Mut>>;
 
 // The map consumed: pairs by value; dropping it drops the rest.
 template <class K, class V>
@@ -146,34 +122,23 @@ class IntoIter : public core::iter::Iterable<IntoIter<K, V>> {
 template <class K, class V, class S>
 class VacantEntry {
  public:
-  VacantEntry(VacantEntry&& o) noexcept : hash_(o.hash_), map_(o.map_), has_key_(o.has_key_) {
-    if (has_key_) core::ptr::relocate(key_.get(), o.key_.get());
-    o.has_key_ = false;
-  }
-  ~VacantEntry() {
-    if (has_key_) key_.get()->~K();
-  }
-  const K& key() const { return const_cast<VacantEntry*>(this)->key_.value; }
-  K into_key() { return K(static_cast<K&&>(*key_.get())); }
+  const K& key() const { return key_.get(); }
+  K into_key() { return key_.into_key(); }
   V& insert(V value) {
     map_->reserve(1);
     core::ptr::Slot<detail::Bucket<K, V>> b;
     ::new (&b.get()->value) V(static_cast<V&&>(value));
-    core::ptr::relocate(&b.get()->key, key_.get());
-    has_key_ = false;
+    core::ptr::relocate(&b.get()->key, key_.release());
     usize i = map_->table_.insert_no_grow(hash_, b.get());
     return map_->table_.slot(i)->value;
   }
 
  private:
   friend class HashMap<K, V, S>;
-  VacantEntry(K&& key, u64 hash, HashMap<K, V, S>* map) : hash_(hash), map_(map), has_key_(true) {
-    ::new (key_.get()) K(static_cast<K&&>(key));
-  }
-  core::ptr::Slot<K> key_;
+  VacantEntry(K&& key, u64 hash, HashMap<K, V, S>* map) : key_(static_cast<K&&>(key)), hash_(hash), map_(map) {}
+  ::tarn::alloc::collections::entry::HeldKey<K> key_;
   u64 hash_;
   HashMap<K, V, S>* map_;
-  bool has_key_;
 };
 
 template <class K, class V, class S>
@@ -181,13 +146,7 @@ class OccupiedEntry {
  public:
   const K& key() const { return map_->table_.slot(idx_)->key; }
   V& get() const { return map_->table_.slot(idx_)->value; }
-  V insert(V value) {
-    V* p = &get();
-    V old(static_cast<V&&>(*p));
-    p->~V();
-    ::new (p) V(static_cast<V&&>(value));
-    return old;
-  }
+  V insert(V value) { return ::tarn::alloc::collections::entry::replace(&get(), static_cast<V&&>(value)); }
   ::std::pair<K, V> remove_entry() { return map_->take_bucket(idx_); }
   V remove() { return static_cast<::std::pair<K, V>&&>(remove_entry()).second; }
 
@@ -199,44 +158,7 @@ class OccupiedEntry {
 };
 
 template <class K, class V, class S>
-class Entry {
- public:
-  Entry(VacantEntry<K, V, S>&& v) : occupied_(false) {
-    ::new (&vacant_) VacantEntry<K, V, S>(static_cast<VacantEntry<K, V, S>&&>(v));
-  }
-  Entry(OccupiedEntry<K, V, S> o) : occupied_(true) { ::new (&occ_) OccupiedEntry<K, V, S>(o); }
-  Entry(Entry&& o) noexcept : occupied_(o.occupied_) {
-    if (occupied_)
-      ::new (&occ_) OccupiedEntry<K, V, S>(o.occ_);
-    else
-      ::new (&vacant_) VacantEntry<K, V, S>(static_cast<VacantEntry<K, V, S>&&>(o.vacant_));
-  }
-  ~Entry() {
-    if (!occupied_) vacant_.~VacantEntry<K, V, S>();
-  }
-  bool is_occupied() const { return occupied_; }
-  OccupiedEntry<K, V, S>& occupied() { return occ_; }
-  VacantEntry<K, V, S>& vacant() { return vacant_; }
-  const K& key() const { return occupied_ ? occ_.key() : vacant_.key(); }
-  V& or_insert(V dflt) { return occupied_ ? occ_.get() : vacant_.insert(static_cast<V&&>(dflt)); }
-  template <class F>
-  V& or_insert_with(F&& f) {
-    return occupied_ ? occ_.get() : vacant_.insert(f());
-  }
-  V& or_default() { return occupied_ ? occ_.get() : vacant_.insert(V()); }
-  template <class F>
-  Entry&& and_modify(F&& f) && {
-    if (occupied_) f(occ_.get());
-    return static_cast<Entry&&>(*this);
-  }
-
- private:
-  union {
-    VacantEntry<K, V, S> vacant_;
-    OccupiedEntry<K, V, S> occ_;
-  };
-  bool occupied_;
-};
+using Entry = ::tarn::alloc::collections::entry::Entry<V, VacantEntry<K, V, S>, OccupiedEntry<K, V, S>>;
 
 template <class K, class V, class S = RandomState>
 class HashMap {

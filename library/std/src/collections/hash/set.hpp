@@ -6,40 +6,17 @@
 namespace tarn::std::collections::hash::set {
 
 template <class T, class S = map::RandomState>
-class HashSet {
+class HashSet : public ::tarn::alloc::collections::entry::SetBase<T, map::HashMap<T, Unit, S>> {
   using Map = map::HashMap<T, Unit, S>;
+  using Base = ::tarn::alloc::collections::entry::SetBase<T, Map>;
+  using Base::map_;
 
  public:
-  class Iter : public core::iter::Iterable<Iter> {
-   public:
-    using Item = const T&;
-    explicit Iter(map::Iter<T, Unit> it) : it_(it) {}
-    Option<const T&> next() {
-      auto kv = it_.next();
-      if (!kv) return None;
-      return SomeRef(kv->first);
-    }
-    usize len() const { return it_.len(); }
-
-   private:
-    map::Iter<T, Unit> it_;
-  };
-  class IntoIter : public core::iter::Iterable<IntoIter> {
-   public:
-    using Item = T;
-    explicit IntoIter(map::IntoIter<T, Unit> it) : it_(static_cast<map::IntoIter<T, Unit>&&>(it)) {}
-    Option<T> next() {
-      auto kv = it_.next();
-      if (!kv) return None;
-      return Some(static_cast<T&&>(kv->first));
-    }
-
-   private:
-    map::IntoIter<T, Unit> it_;
-  };
+  using Iter = core::iter::Keys<map::Iter<T, Unit>>;
+  using IntoIter = core::iter::Keys<map::IntoIter<T, Unit>>;
 
   HashSet() = default;
-  explicit HashSet(S hasher) : map_(static_cast<S&&>(hasher)) {}
+  explicit HashSet(S hasher) { map_ = Map(static_cast<S&&>(hasher)); }
   static HashSet with_capacity(usize n) {
     HashSet s;
     s.reserve(n);
@@ -47,42 +24,12 @@ class HashSet {
   }
   HashSet(::std::initializer_list<T> il) {
     reserve(il.size());
-    for (const T& x : il) insert(T(x));
+    for (const T& x : il) this->insert(T(x));
   }
 
-  usize len() const { return map_.len(); }
-  bool is_empty() const { return map_.is_empty(); }
   usize capacity() const { return map_.capacity(); }
-  // True when the value was not there yet (a present one is kept).
-  bool insert(T value) {
-    auto e = map_.entry(static_cast<T&&>(value));
-    if (e.is_occupied()) return false;
-    e.vacant().insert(Unit{});
-    return true;
-  }
-  template <class Q>
-  bool contains(const Q& v) const {
-    return map_.contains_key(v);
-  }
-  template <class Q>
-  Option<const T&> get(const Q& v) const {
-    auto kv = map_.get_key_value(v);
-    if (!kv) return None;
-    return SomeRef(kv->first);
-  }
-  template <class Q>
-  bool remove(const Q& v) {
-    return map_.remove(v).is_some();
-  }
-  template <class Q>
-  Option<T> take(const Q& v) {
-    auto kv = map_.remove_entry(v);
-    if (!kv) return None;
-    return Some(static_cast<T&&>(kv->first));
-  }
   void reserve(usize n) { map_.reserve(n); }
   Result<Unit, TryReserveError> try_reserve(usize n) { return map_.try_reserve(n); }
-  void clear() { map_.clear(); }
 
   Iter iter() const { return Iter(map_.iter()); }
   IntoIter into_iter() && { return IntoIter(static_cast<Map&&>(map_).into_iter()); }
@@ -95,9 +42,6 @@ class HashSet {
   {
     return f.debug_set().entries(*this).finish();
   }
-
- private:
-  Map map_;
 };
 
 }  // namespace tarn::std::collections::hash::set

@@ -269,56 +269,55 @@ namespace {
 bool dot_or_dotdot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
 }  // namespace
 
-Option<io::Result<DirEntry>> ReadDir::next() {
-  if (end_of_stream_) return None;
-  struct dirent64 entry;
-  ::memset(&entry, 0, sizeof entry);
+// readdir64 rather than the deprecated readdir64_r: a stream is read by one
+// thread at a time, and the record is copied out before the next call.
+io::Result<const struct dirent64*> ReadDir::next_record() {
+  if (end_of_stream_) return Ok(static_cast<const struct dirent64*>(nullptr));
   for (;;) {
-    struct dirent64* found = nullptr;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    int err = ::readdir64_r(inner_->dirp, &entry, &found);
-#pragma GCC diagnostic pop
-    if (err != 0) {
-      // A failure that also ends the stream is reported once; the next call
+    errno = 0;
+    const struct dirent64* found = ::readdir64(inner_->dirp);
+    if (found == nullptr) {
+      int err = errno;
+      if (err == 0) return Ok(found);
+      // A failure ends the stream: it is reported once, and the next call
       // ends the iteration instead of repeating it forever.
-      if (found == nullptr) end_of_stream_ = true;
-      return Some(io::Result<DirEntry>(Err(io::Error::from_raw_os_error(err))));
+      end_of_stream_ = true;
+      return Err(io::Error::from_raw_os_error(err));
     }
-    if (found == nullptr) return None;
-    if (!dot_or_dotdot(entry.d_name)) return Some(io::Result<DirEntry>(Ok(DirEntry(entry, inner_.clone()))));
+    if (!dot_or_dotdot(found->d_name)) return Ok(found);
   }
 }
 
-Bytes DirEntry::name_bytes() const {
-  return Bytes(reinterpret_cast<const u8*>(entry_.d_name), ::strnlen(entry_.d_name, sizeof entry_.d_name));
+Option<io::Result<DirEntry>> ReadDir::next() {
+  auto r = next_record();
+  if (r.is_err()) return Some(io::Result<DirEntry>(Err(static_cast<decltype(r)&&>(r).error())));
+  if (r.value() == nullptr) return None;
+  return Some(io::Result<DirEntry>(Ok(DirEntry(*r.value(), inner_.clone()))));
+}
+
+DirEntry::DirEntry(const struct dirent64& e, Arc<InnerReadDir> dir)
+    : ino_(e.d_ino), off_(e.d_off), reclen_(e.d_reclen), type_(e.d_type), dir_(static_cast<Arc<InnerReadDir>&&>(dir)) {
+  usize n = ::strnlen(e.d_name, sizeof e.d_name - 1);
+  if (n <= SHORT) {
+    len_ = static_cast<u8>(n);
+    ::memcpy(short_, e.d_name, n);
+    short_[n] = 0;
+  } else {
+    len_ = LONG;
+    short_[0] = 0;
+    // The kernel ends every name with its NUL within the record.
+    long_ = Vec<u8>::from_slice(Bytes(reinterpret_cast<const u8*>(e.d_name), n + 1)).into_boxed_slice();
+  }
 }
 
 io::Result<FileAttr> DirEntry::metadata() const {
   int dfd = TARN_TRY(cvt(::dirfd(dir_->dirp)));
-  const char* name = entry_.d_name;
+  const char* name = name_ptr();
   return attr_of(dfd, name, AT_SYMLINK_NOFOLLOW,
                  [&](struct stat64* st) { return ::fstatat64(dfd, name, st, AT_SYMLINK_NOFOLLOW); });
 }
 
-namespace {
-Option<u32> mode_of_d_type(unsigned char t) {
-  switch (t) {
-    case DT_FIFO: return Some(u32(S_IFIFO));
-    case DT_CHR: return Some(u32(S_IFCHR));
-    case DT_DIR: return Some(u32(S_IFDIR));
-    case DT_BLK: return Some(u32(S_IFBLK));
-    case DT_REG: return Some(u32(S_IFREG));
-    case DT_LNK: return Some(u32(S_IFLNK));
-    case DT_SOCK: return Some(u32(S_IFSOCK));
-    default: return None;
-  }
-}
-}  // namespace
-
-io::Result<FileType> DirEntry::file_type() const {
-  Option<u32> m = mode_of_d_type(entry_.d_type);
-  if (m.is_some()) return Ok(FileType(*m));
+io::Result<FileType> DirEntry::file_type_slow() const {
   FileAttr a = TARN_TRY(lstat(path().as_path()));
   return Ok(a.file_type());
 }
@@ -436,14 +435,22 @@ io::Result<u64> copy(Path from, Path to) {
   if (!meta.file_type().is_file())
     return Err(io::Error::new_(io::ErrorKind::InvalidInput, "the source path is not an existing regular file"));
   u32 perm = meta.as_inner().st_mode;
+  // Opened without O_TRUNC and truncated only once it is known not to be
+  // the source itself (the same path, or a hard link to it): truncating
+  // that would destroy the very bytes to be copied.
   OpenOptions wo;
   wo.write = true;
   wo.create = true;
-  wo.truncate = true;
   wo.mode = perm;
   File writer = TARN_TRY(File::open(to, wo));
   FileAttr dest = TARN_TRY(writer.file_attr());
-  if (dest.file_type().is_file()) TARN_TRY(writer.set_permissions(FilePermissions(perm)));
+  if (dest.file_type().is_file()) {
+    const struct stat64 &a = meta.as_inner(), &b = dest.as_inner();
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+      return Err(io::Error::new_(io::ErrorKind::InvalidInput, "the source and destination are the same file"));
+    TARN_TRY(writer.truncate(0));
+    TARN_TRY(writer.set_permissions(FilePermissions(perm)));
+  }
 
   u64 written = 0;
   int in = reader.fd().raw(), out = writer.fd().raw();

@@ -146,28 +146,67 @@ class TARN_EXPORT InnerReadDir {
   PathBuf root;
 };
 
+// The record of one entry (inode, offset, record length, type and name) and
+// a counted reference to its directory. Short names are kept inline so that
+// handing entries out does not copy a whole 280-byte record each time.
 class TARN_EXPORT DirEntry {
  public:
-  DirEntry(const struct dirent64& e, Arc<InnerReadDir> dir) : entry_(e), dir_(static_cast<Arc<InnerReadDir>&&>(dir)) {}
+  DirEntry(const struct dirent64& e, Arc<InnerReadDir> dir);
+  DirEntry(DirEntry&&) = default;
+  DirEntry& operator=(DirEntry&&) = default;
   PathBuf path() const { return dir_->root.join(Path::from_bytes(name_bytes())); }
   ffi::OsString file_name() const { return ffi::OsString::from_vec(Vec<u8>::from_slice(name_bytes())); }
   io::Result<FileAttr> metadata() const;
   // From d_type without a call when the stream reports it.
-  io::Result<FileType> file_type() const;
-  u64 ino() const { return entry_.d_ino; }
-  Bytes name_bytes() const;
-  ffi::CStr name_cstr() const { return ffi::CStr::from_ptr(entry_.d_name); }
+  io::Result<FileType> file_type() const {
+    u32 m = mode_of_d_type(type_);
+    if (m != 0) return Ok(FileType(m));
+    return file_type_slow();
+  }
+  u64 ino() const { return ino_; }
+  i64 off() const { return off_; }
+  u16 reclen() const { return reclen_; }
+  u8 d_type() const { return type_; }
+  Bytes name_bytes() const {
+    return len_ == LONG ? Bytes(long_.begin(), long_.len() - 1) : Bytes(reinterpret_cast<const u8*>(short_), len_);
+  }
+  const char* name_ptr() const { return len_ == LONG ? reinterpret_cast<const char*>(long_.begin()) : short_; }
 
  private:
-  struct dirent64 entry_;
+  static constexpr u32 mode_of_d_type(u8 t) {
+    switch (t) {
+      case DT_FIFO: return S_IFIFO;
+      case DT_CHR: return S_IFCHR;
+      case DT_DIR: return S_IFDIR;
+      case DT_BLK: return S_IFBLK;
+      case DT_REG: return S_IFREG;
+      case DT_LNK: return S_IFLNK;
+      case DT_SOCK: return S_IFSOCK;
+      default: return 0;  // DT_UNKNOWN and the like
+    }
+  }
+  io::Result<FileType> file_type_slow() const;
+  static constexpr u8 LONG = 0xFF;
+  static constexpr usize SHORT = 31;
+  u64 ino_;
+  i64 off_;
+  u16 reclen_;
+  u8 type_;
+  u8 len_;  // of a short name, or LONG
+  char short_[SHORT + 1];
+  Box<u8[]> long_;  // a longer name with its NUL
   Arc<InnerReadDir> dir_;
 };
 
 class TARN_EXPORT ReadDir {
  public:
   explicit ReadDir(Arc<InnerReadDir> inner) : inner_(static_cast<Arc<InnerReadDir>&&>(inner)) {}
-  // Never "." or "..". An error that also ends the stream is reported once.
+  // Never "." or "..". An error ends the stream and is reported once.
   Option<io::Result<DirEntry>> next();
+  // The same as the record itself, valid until the next call; null at the
+  // end. For wrappers that build their own entry from it.
+  io::Result<const struct dirent64*> next_record();
+  const Arc<InnerReadDir>& inner() const { return inner_; }
   Path root() const { return inner_->root.as_path(); }
 
  private:

@@ -2,6 +2,8 @@
 
 #include <errno.h>
 
+#include <dirent.h>
+
 #include <cstring>
 #include <vector>
 
@@ -33,6 +35,14 @@ isize scripted(void* buf, usize len, unsigned flags) {
   usize n = s.fill < len ? s.fill : len;
   ::memset(buf, 0xAB, n);
   return static_cast<isize>(n);
+}
+
+int open_descriptors() {
+  int n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  while (readdir(d)) ++n;
+  closedir(d);
+  return n;
 }
 
 class FillBytes : public ::testing::Test {
@@ -77,7 +87,9 @@ TEST_F(FillBytes, EnosysAndEpermFallBackForGood) {
   for (int err : {ENOSYS, EPERM}) {
     SetUp();
     script = {{0, 4}, {err, 0}};
+    int fds = open_descriptors();
     auto b = fill(64);
+    EXPECT_EQ(open_descriptors(), fds) << "the file is closed again";
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_TRUE(sysrand::GETRANDOM_UNAVAILABLE.load());
     // The file overwrote what getrandom had written.

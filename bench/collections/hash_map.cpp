@@ -1,0 +1,109 @@
+// HashMap<u64, u64> against absl::flat_hash_map (its default hash, and the
+// same SipHash-1-3 as Tarn, which isolates the table from the hash) and
+// std::unordered_map: inserting, finding and erasing 10^6 random keys, plus
+// the hash alone (Tarn's keyed SipHash-1-3 against absl's default hash) to
+// show how much of the time is hashing. Counters record sizes and sums.
+#include <benchmark/benchmark.h>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
+
+#include <cstdint>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "map_ops.hpp"
+#include "tarn/std.hpp"
+
+namespace {
+
+constexpr size_t kN = 1000000;
+
+const std::vector<uint64_t>& keys() {
+  static const std::vector<uint64_t> k = [] {
+    std::mt19937_64 rng(23);
+    std::vector<uint64_t> out(kN);
+    for (auto& x : out) x = rng();
+    return out;
+  }();
+  return k;
+}
+
+// Tarn's hash for absl's table: SipHash-1-3 under random keys.
+struct Sip13 {
+  uint64_t k0, k1;
+  Sip13() {
+    std::random_device rd;
+    k0 = (uint64_t(rd()) << 32) | rd();
+    k1 = (uint64_t(rd()) << 32) | rd();
+  }
+  size_t operator()(uint64_t x) const {
+    tarn::SipHasher13 h(k0, k1);
+    h.write_int(x);
+    return h.finish();
+  }
+};
+
+using TarnHash = TarnOps<tarn::HashMap<uint64_t, uint64_t>>;
+using AbslOps = StdOps<absl::flat_hash_map<uint64_t, uint64_t>>;
+using AbslSipOps = StdOps<absl::flat_hash_map<uint64_t, uint64_t, Sip13>>;
+using UnorderedOps = StdOps<std::unordered_map<uint64_t, uint64_t>>;
+
+template <class Ops>
+void Insert(benchmark::State& st) {
+  insert_all<Ops>(st, keys());
+}
+
+template <class Ops>
+void Lookup(benchmark::State& st) {
+  static const auto* m = filled<Ops>(keys());
+  uint64_t sum = 0;
+  for (auto _ : st) {
+    sum = 0;
+    // Every other probe misses.
+    for (uint64_t k : keys()) sum += Ops::find(*m, k) + Ops::find(*m, k ^ 0x5555);
+    benchmark::DoNotOptimize(sum);
+  }
+  st.counters["sum"] = static_cast<double>(sum % 1000000007);
+}
+
+template <class Ops>
+void Erase(benchmark::State& st) {
+  remove_all<Ops>(st, keys(), keys());
+}
+
+void Tarn_HashOnly(benchmark::State& st) {
+  tarn::RandomState s;
+  uint64_t acc = 0;
+  for (auto _ : st) {
+    for (uint64_t k : keys()) acc += tarn::core::hash::hash_one(s, k) >> 60;
+    benchmark::DoNotOptimize(acc);
+  }
+  st.counters["keys"] = static_cast<double>(kN);
+}
+void AbslFlat_HashOnly(benchmark::State& st) {
+  absl::Hash<uint64_t> h;
+  uint64_t acc = 0;
+  for (auto _ : st) {
+    for (uint64_t k : keys()) acc += h(k) >> 60;
+    benchmark::DoNotOptimize(acc);
+  }
+  st.counters["keys"] = static_cast<double>(kN);
+}
+
+#define TARN_BENCH_ALL(Op)                                                                     \
+  BENCHMARK(Op<TarnHash>)->Name("Tarn_" #Op)->Unit(benchmark::kMillisecond);                  \
+  BENCHMARK(Op<AbslOps>)->Name("AbslFlat_" #Op)->Unit(benchmark::kMillisecond);              \
+  BENCHMARK(Op<AbslSipOps>)->Name("AbslFlatSip_" #Op)->Unit(benchmark::kMillisecond);        \
+  BENCHMARK(Op<UnorderedOps>)->Name("StdUnordered_" #Op)->Unit(benchmark::kMillisecond)
+
+TARN_BENCH_ALL(Insert);
+TARN_BENCH_ALL(Lookup);
+TARN_BENCH_ALL(Erase);
+BENCHMARK(Tarn_HashOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(AbslFlat_HashOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,51 @@
+// Files: `tarn::fs` opens, reads, writes and lists; every operation returns
+// an `io::Result` whose error carries the OS error and prints its text.
+#include <tarn/main.hpp>
+#include <tarn/std.hpp>
+
+static tarn::io::Result<tarn::Unit> run_files() {
+  tarn::PathBuf dir = tarn::env::temp_dir().join("tarn_guide_files");
+  TARN_TRY(tarn::fs::create_dir_all(dir));
+
+  // Write through a buffer: one system call for many small writes.
+  tarn::PathBuf table = dir.join("squares.txt");
+  {
+    tarn::io::BufWriter<tarn::fs::File> w(TARN_TRY(tarn::fs::File::create(table)));
+    for (int k = 1; k <= 4; ++k) TARN_TRY(tarn::write(w, "{} squared is {}\n", k, k * k));
+    TARN_TRY(w.flush());
+  }
+
+  // Read it back line by line (read_line appends to the String).
+  tarn::io::BufReader<tarn::fs::File> r(TARN_TRY(tarn::fs::File::open(table)));
+  tarn::String text;
+  int count = 0;
+  while (TARN_TRY(r.read_line(text)) != 0) ++count;
+  tarn::print("{} lines:\n{}", count, text);
+
+  // Whole files in one call, and what the directory holds.
+  TARN_TRY(tarn::fs::write(dir.join("note.txt"), "short note\n"));
+  tarn::String note = TARN_TRY(tarn::fs::read_to_string(dir.join("note.txt")));
+  tarn::println("note: {:?}, {} bytes on disk", note, TARN_TRY(tarn::fs::metadata(dir.join("note.txt"))).len());
+  tarn::Vec<tarn::String> names;
+  for (auto entry : TARN_TRY(tarn::fs::read_dir(dir)))
+    names.push(TARN_TRY(entry).file_name().into_string().unwrap());
+  tarn::println("{} entries in {}", names.len(), dir.file_name().unwrap().to_str().unwrap());
+
+  TARN_TRY(tarn::fs::remove_dir_all(dir));
+  return tarn::Ok();
+}
+
+static int run() {
+  // A failure is a value: here, opening what is not there.
+  auto missing = tarn::fs::File::open("/nonexistent/file.txt");
+  tarn::println("open failed: {} ({:?})", missing.error(), missing.error().kind());
+
+  auto r = run_files();
+  if (r.is_err()) {
+    tarn::eprintln("files: {}", r.error());
+    return 1;
+  }
+  return 0;
+}
+
+TARN_MAIN(run)

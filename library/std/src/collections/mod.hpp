@@ -1,0 +1,21 @@
+// `std::collections`: the containers of both levels under one name, the
+// ordered ones from `alloc` beside the hashed ones.
+#pragma once
+
+#include "alloc/src/collections/btree/map.hpp"
+#include "alloc/src/collections/btree/set.hpp"
+#include "alloc/src/collections/mod.hpp"
+#include "std/src/collections/hash/map.hpp"
+#include "std/src/collections/hash/set.hpp"
+
+namespace tarn::std::collections {
+using ::tarn::alloc::collections::TryReserveError;
+using ::tarn::alloc::collections::btree::map::BTreeMap;
+using ::tarn::alloc::collections::btree::set::BTreeSet;
+using hash::map::HashMap;
+using hash::set::HashSet;
+namespace btree_map = ::tarn::alloc::collections::btree::map;
+namespace btree_set = ::tarn::alloc::collections::btree::set;
+namespace hash_map = hash::map;
+namespace hash_set = hash::set;
+}  // namespace tarn::std::collections

@@ -1,0 +1,322 @@
+// IP addresses: `Ipv4Addr` and `Ipv6Addr` stored exactly as the C `in_addr`
+// and `in6_addr` (network order), `IpAddr` holding either, and their
+// classification by the IANA special-purpose ranges. Parsing lives in
+// net/parser.hpp, printing in net/ip.cpp.
+#pragma once
+
+#include <compare>
+
+#include "core/src/fmt/mod.hpp"
+#include "core/src/option.hpp"
+#include "core/src/primitive.hpp"
+#include "core/src/result.hpp"
+#include "std/src/net/parser.hpp"
+
+namespace tarn::std::net::ip {
+
+enum class Ipv6MulticastScope : u8 {
+  InterfaceLocal,
+  LinkLocal,
+  RealmLocal,
+  AdminLocal,
+  SiteLocal,
+  OrganizationLocal,
+  Global,
+};
+
+class Ipv6Addr;
+
+class Ipv4Addr {
+ public:
+  constexpr Ipv4Addr() : o_{0, 0, 0, 0} {}
+  static constexpr Ipv4Addr new_(u8 a, u8 b, u8 c, u8 d) { return Ipv4Addr(a, b, c, d); }
+  // `a` is the most significant byte.
+  static constexpr Ipv4Addr from_bits(u32 v) {
+    return Ipv4Addr(static_cast<u8>(v >> 24), static_cast<u8>(v >> 16), static_cast<u8>(v >> 8),
+                    static_cast<u8>(v));
+  }
+  static constexpr Ipv4Addr from(const u8 (&o)[4]) { return Ipv4Addr(o[0], o[1], o[2], o[3]); }
+  static constexpr Ipv4Addr from(u32 v) { return from_bits(v); }
+  // The whole text as "a.b.c.d", decimal octets without leading zeros.
+  TARN_EXPORT static Result<Ipv4Addr, parser::AddrParseError> from_str(Str s);
+  static const Ipv4Addr LOCALHOST;
+  static const Ipv4Addr UNSPECIFIED;
+  static const Ipv4Addr BROADCAST;
+
+  struct Octets {
+    u8 v[4];
+    constexpr u8 operator[](usize i) const { return v[i]; }
+    friend constexpr bool operator==(const Octets&, const Octets&) = default;
+  };
+  constexpr Octets octets() const { return {{o_[0], o_[1], o_[2], o_[3]}}; }
+  constexpr u32 to_bits() const {
+    return u32(o_[0]) << 24 | u32(o_[1]) << 16 | u32(o_[2]) << 8 | u32(o_[3]);
+  }
+  explicit constexpr operator u32() const { return to_bits(); }
+
+  constexpr bool is_unspecified() const { return to_bits() == 0; }
+  constexpr bool is_loopback() const { return o_[0] == 127; }
+  constexpr bool is_private() const {
+    return o_[0] == 10 || (o_[0] == 172 && (o_[1] & 0xF0) == 16) || (o_[0] == 192 && o_[1] == 168);
+  }
+  constexpr bool is_link_local() const { return o_[0] == 169 && o_[1] == 254; }
+  constexpr bool is_shared() const { return o_[0] == 100 && (o_[1] & 0xC0) == 64; }
+  constexpr bool is_ietf_protocol_assignment() const {
+    return o_[0] == 192 && o_[1] == 0 && o_[2] == 0;
+  }
+  constexpr bool is_benchmarking() const { return o_[0] == 198 && (o_[1] & 0xFE) == 18; }
+  constexpr bool is_reserved() const { return (o_[0] & 0xF0) == 240 && !is_broadcast(); }
+  constexpr bool is_multicast() const { return (o_[0] & 0xF0) == 224; }
+  constexpr bool is_broadcast() const { return to_bits() == 0xFFFFFFFFu; }
+  constexpr bool is_documentation() const {
+    u32 net = to_bits() >> 8;
+    return net == 0xC00002 || net == 0xC63364 || net == 0xCB0071;
+  }
+  constexpr bool is_global() const {
+    // The two anycast relay addresses are the exceptions inside 192.0.0.0/24.
+    if (to_bits() == 0xC0000009u || to_bits() == 0xC000000Au) return true;
+    return !is_private() && !is_loopback() && !is_link_local() && !is_broadcast() &&
+           !is_documentation() && !is_shared() && !is_ietf_protocol_assignment() &&
+           !is_reserved() && !is_benchmarking() && o_[0] != 0;
+  }
+
+  inline constexpr Ipv6Addr to_ipv6_compatible() const;
+  inline constexpr Ipv6Addr to_ipv6_mapped() const;
+
+  friend constexpr bool operator==(const Ipv4Addr& a, const Ipv4Addr& b) {
+    return a.to_bits() == b.to_bits();
+  }
+  friend constexpr ::std::strong_ordering operator<=>(const Ipv4Addr& a, const Ipv4Addr& b) {
+    return a.to_bits() <=> b.to_bits();
+  }
+
+  // "a.b.c.d"; Debug is the same text.
+  TARN_EXPORT core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return fmt_display(f); }
+
+ private:
+  constexpr Ipv4Addr(u8 a, u8 b, u8 c, u8 d) : o_{a, b, c, d} {}
+  // in_addr is 4-aligned; keep the same alignment so arrays match too.
+  alignas(4) u8 o_[4];
+};
+
+inline constexpr Ipv4Addr Ipv4Addr::LOCALHOST = Ipv4Addr::new_(127, 0, 0, 1);
+inline constexpr Ipv4Addr Ipv4Addr::UNSPECIFIED = Ipv4Addr::new_(0, 0, 0, 0);
+inline constexpr Ipv4Addr Ipv4Addr::BROADCAST = Ipv4Addr::new_(255, 255, 255, 255);
+
+class Ipv6Addr {
+ public:
+  constexpr Ipv6Addr() : o_{} {}
+  static constexpr Ipv6Addr new_(u16 a, u16 b, u16 c, u16 d, u16 e, u16 f, u16 g, u16 h) {
+    const u16 s[8] = {a, b, c, d, e, f, g, h};
+    return from_segments(s);
+  }
+  static constexpr Ipv6Addr from_segments(const u16 (&s)[8]) {
+    Ipv6Addr r;
+    for (usize i = 0; i < 8; ++i) {
+      r.o_[2 * i] = static_cast<u8>(s[i] >> 8);
+      r.o_[2 * i + 1] = static_cast<u8>(s[i]);
+    }
+    return r;
+  }
+  static constexpr Ipv6Addr from(const u8 (&o)[16]) {
+    Ipv6Addr r;
+    for (usize i = 0; i < 16; ++i) r.o_[i] = o[i];
+    return r;
+  }
+  static constexpr Ipv6Addr from_bits(u128 v) {
+    Ipv6Addr r;
+    for (usize i = 0; i < 16; ++i) r.o_[i] = static_cast<u8>(v >> (8 * (15 - i)));
+    return r;
+  }
+  static constexpr Ipv6Addr from(const u16 (&s)[8]) { return from_segments(s); }
+  static constexpr Ipv6Addr from(u128 v) { return from_bits(v); }
+  TARN_EXPORT static Result<Ipv6Addr, parser::AddrParseError> from_str(Str s);
+  static const Ipv6Addr LOCALHOST;
+  static const Ipv6Addr UNSPECIFIED;
+
+  struct Octets {
+    u8 v[16];
+    constexpr u8 operator[](usize i) const { return v[i]; }
+    friend constexpr bool operator==(const Octets&, const Octets&) = default;
+  };
+  struct Segments {
+    u16 v[8];
+    constexpr u16 operator[](usize i) const { return v[i]; }
+    friend constexpr bool operator==(const Segments&, const Segments&) = default;
+  };
+  constexpr Octets octets() const {
+    Octets r{};
+    for (usize i = 0; i < 16; ++i) r.v[i] = o_[i];
+    return r;
+  }
+  constexpr u16 segment(usize i) const { return static_cast<u16>(o_[2 * i] << 8 | o_[2 * i + 1]); }
+  constexpr Segments segments() const {
+    Segments r{};
+    for (usize i = 0; i < 8; ++i) r.v[i] = segment(i);
+    return r;
+  }
+  constexpr u128 to_bits() const {
+    u128 v = 0;
+    for (usize i = 0; i < 16; ++i) v = v << 8 | o_[i];
+    return v;
+  }
+  explicit constexpr operator u128() const { return to_bits(); }
+
+  constexpr bool is_unspecified() const { return to_bits() == 0; }
+  constexpr bool is_loopback() const { return to_bits() == 1; }
+  constexpr bool is_multicast() const { return o_[0] == 0xFF; }
+  constexpr bool is_documentation() const { return segment(0) == 0x2001 && segment(1) == 0xDB8; }
+  constexpr bool is_unique_local() const { return (o_[0] & 0xFE) == 0xFC; }
+  constexpr bool is_unicast_link_local() const { return (segment(0) & 0xFFC0) == 0xFE80; }
+  constexpr bool is_unicast_link_local_strict() const {
+    return segment(0) == 0xFE80 && segment(1) == 0 && segment(2) == 0 && segment(3) == 0;
+  }
+  constexpr bool is_unicast_site_local() const { return (segment(0) & 0xFFC0) == 0xFEC0; }
+  constexpr bool is_unicast_global() const {
+    return !is_multicast() && !is_loopback() && !is_unicast_link_local() && !is_unique_local() &&
+           !is_unspecified() && !is_documentation();
+  }
+  Option<Ipv6MulticastScope> multicast_scope() const {
+    if (!is_multicast()) return None;
+    switch (o_[1] & 0x0F) {
+      case 1: return Some(Ipv6MulticastScope::InterfaceLocal);
+      case 2: return Some(Ipv6MulticastScope::LinkLocal);
+      case 3: return Some(Ipv6MulticastScope::RealmLocal);
+      case 4: return Some(Ipv6MulticastScope::AdminLocal);
+      case 5: return Some(Ipv6MulticastScope::SiteLocal);
+      case 8: return Some(Ipv6MulticastScope::OrganizationLocal);
+      case 14: return Some(Ipv6MulticastScope::Global);
+      default: return None;
+    }
+  }
+  constexpr bool is_global() const {
+    if (is_multicast()) return (o_[1] & 0x0F) == 14;
+    return is_unicast_global();
+  }
+
+  // ::a.b.c.d and ::ffff:a.b.c.d both give a.b.c.d (so :: gives 0.0.0.0).
+  Option<Ipv4Addr> to_ipv4() const {
+    for (usize i = 0; i < 10; ++i)
+      if (o_[i] != 0) return None;
+    if (!((o_[10] == 0 && o_[11] == 0) || (o_[10] == 0xFF && o_[11] == 0xFF))) return None;
+    return Some(Ipv4Addr::new_(o_[12], o_[13], o_[14], o_[15]));
+  }
+  Option<Ipv4Addr> to_ipv4_mapped() const {
+    for (usize i = 0; i < 10; ++i)
+      if (o_[i] != 0) return None;
+    if (o_[10] != 0xFF || o_[11] != 0xFF) return None;
+    return Some(Ipv4Addr::new_(o_[12], o_[13], o_[14], o_[15]));
+  }
+
+  friend constexpr bool operator==(const Ipv6Addr& a, const Ipv6Addr& b) {
+    for (usize i = 0; i < 16; ++i)
+      if (a.o_[i] != b.o_[i]) return false;
+    return true;
+  }
+  // Groups in order are bytes in order: the byte order is the group order.
+  friend constexpr ::std::strong_ordering operator<=>(const Ipv6Addr& a, const Ipv6Addr& b) {
+    for (usize i = 0; i < 16; ++i)
+      if (a.o_[i] != b.o_[i]) return a.o_[i] <=> b.o_[i];
+    return ::std::strong_ordering::equal;
+  }
+
+  // The compressed text form; Debug is the same text.
+  TARN_EXPORT core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return fmt_display(f); }
+
+ private:
+  alignas(4) u8 o_[16];
+};
+
+inline constexpr Ipv6Addr Ipv6Addr::LOCALHOST = Ipv6Addr::new_(0, 0, 0, 0, 0, 0, 0, 1);
+inline constexpr Ipv6Addr Ipv6Addr::UNSPECIFIED = Ipv6Addr::new_(0, 0, 0, 0, 0, 0, 0, 0);
+
+constexpr Ipv6Addr Ipv4Addr::to_ipv6_compatible() const {
+  const u8 b[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, o_[0], o_[1], o_[2], o_[3]};
+  return Ipv6Addr::from(b);
+}
+constexpr Ipv6Addr Ipv4Addr::to_ipv6_mapped() const {
+  const u8 b[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, o_[0], o_[1], o_[2], o_[3]};
+  return Ipv6Addr::from(b);
+}
+
+// Either address family; every V4 orders before every V6.
+class IpAddr {
+ public:
+  enum class Tag : u8 { V4, V6 };
+
+  constexpr IpAddr() : tag_(Tag::V4), v4_() {}
+  constexpr IpAddr(Ipv4Addr a) : tag_(Tag::V4), v4_(a) {}
+  constexpr IpAddr(Ipv6Addr a) : tag_(Tag::V6), v6_(a) {}
+  static constexpr IpAddr V4(Ipv4Addr a) { return IpAddr(a); }
+  static constexpr IpAddr V6(Ipv6Addr a) { return IpAddr(a); }
+  static constexpr IpAddr from(const u8 (&o)[4]) { return IpAddr(Ipv4Addr::from(o)); }
+  static constexpr IpAddr from(const u8 (&o)[16]) { return IpAddr(Ipv6Addr::from(o)); }
+  static constexpr IpAddr from(const u16 (&s)[8]) { return IpAddr(Ipv6Addr::from_segments(s)); }
+  // IPv4 first, then IPv6.
+  TARN_EXPORT static Result<IpAddr, parser::AddrParseError> from_str(Str s);
+
+  constexpr Tag tag() const { return tag_; }
+  constexpr bool is_ipv4() const { return tag_ == Tag::V4; }
+  constexpr bool is_ipv6() const { return tag_ == Tag::V6; }
+  // Unchecked: for code that has tested the tag.
+  constexpr const Ipv4Addr& v4() const { return v4_; }
+  constexpr const Ipv6Addr& v6() const { return v6_; }
+
+  constexpr bool is_unspecified() const {
+    return is_ipv4() ? v4_.is_unspecified() : v6_.is_unspecified();
+  }
+  constexpr bool is_loopback() const { return is_ipv4() ? v4_.is_loopback() : v6_.is_loopback(); }
+  constexpr bool is_global() const { return is_ipv4() ? v4_.is_global() : v6_.is_global(); }
+  constexpr bool is_multicast() const {
+    return is_ipv4() ? v4_.is_multicast() : v6_.is_multicast();
+  }
+  constexpr bool is_documentation() const {
+    return is_ipv4() ? v4_.is_documentation() : v6_.is_documentation();
+  }
+
+  friend constexpr bool operator==(const IpAddr& a, const IpAddr& b) {
+    if (a.tag_ != b.tag_) return false;
+    return a.is_ipv4() ? a.v4_ == b.v4_ : a.v6_ == b.v6_;
+  }
+  friend constexpr ::std::strong_ordering operator<=>(const IpAddr& a, const IpAddr& b) {
+    if (a.tag_ != b.tag_) return a.tag_ <=> b.tag_;
+    return a.is_ipv4() ? a.v4_ <=> b.v4_ : a.v6_ <=> b.v6_;
+  }
+  friend constexpr bool operator==(const IpAddr& a, const Ipv4Addr& b) {
+    return a.is_ipv4() && a.v4_ == b;
+  }
+  friend constexpr bool operator==(const IpAddr& a, const Ipv6Addr& b) {
+    return a.is_ipv6() && a.v6_ == b;
+  }
+  friend constexpr ::std::strong_ordering operator<=>(const IpAddr& a, const Ipv4Addr& b) {
+    if (a.is_ipv6()) return ::std::strong_ordering::greater;
+    return a.v4_ <=> b;
+  }
+  friend constexpr ::std::strong_ordering operator<=>(const IpAddr& a, const Ipv6Addr& b) {
+    if (a.is_ipv4()) return ::std::strong_ordering::less;
+    return a.v6_ <=> b;
+  }
+
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const {
+    return is_ipv4() ? v4_.fmt_display(f) : v6_.fmt_display(f);
+  }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return fmt_display(f); }
+
+ private:
+  Tag tag_;
+  union {
+    Ipv4Addr v4_;
+    Ipv6Addr v6_;
+  };
+};
+
+}  // namespace tarn::std::net::ip
+
+namespace tarn::core::fmt {
+template <>
+struct Debug<::tarn::std::net::ip::Ipv6MulticastScope> {
+  TARN_EXPORT static Result fmt(const ::tarn::std::net::ip::Ipv6MulticastScope& s, Formatter& f);
+};
+}  // namespace tarn::core::fmt

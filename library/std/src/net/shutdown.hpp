@@ -1,0 +1,22 @@
+// `Shutdown`: which halves of a connection `shutdown` closes. Its values are
+// the system's SHUT_RD, SHUT_WR and SHUT_RDWR.
+#pragma once
+
+#include "core/src/fmt/engine.hpp"
+#include "core/src/primitive.hpp"
+
+namespace tarn::std::net {
+
+enum class Shutdown : u8 { Read = 0, Write = 1, Both = 2 };
+
+}  // namespace tarn::std::net
+
+namespace tarn::core::fmt {
+template <>
+struct Debug<::tarn::std::net::Shutdown> {
+  static Result fmt(const ::tarn::std::net::Shutdown& s, Formatter& f) {
+    using S = ::tarn::std::net::Shutdown;
+    return f.write_str(s == S::Read ? Str("Read") : s == S::Write ? Str("Write") : Str("Both"));
+  }
+};
+}  // namespace tarn::core::fmt

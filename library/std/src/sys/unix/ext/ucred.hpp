@@ -1,0 +1,34 @@
+// `UCred`: the credentials of the process at the other end of a Unix stream,
+// as the kernel recorded them when the connection was made.
+#pragma once
+
+#include "core/src/fmt/builders.hpp"
+#include "core/src/option.hpp"
+#include "std/src/io/error.hpp"
+
+namespace tarn::std::sys::unix_::ext::net {
+class UnixStream;
+}
+
+namespace tarn::std::sys::unix_::ext::ucred {
+
+struct UCred {
+  u32 uid;
+  u32 gid;
+  // Always present on this platform.
+  Option<i32> pid;
+
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("UCred").field("uid", uid).field("gid", gid).field("pid", pid).finish();
+  }
+  friend bool operator==(const UCred& a, const UCred& b) {
+    return a.uid == b.uid && a.gid == b.gid && a.pid == b.pid;
+  }
+};
+
+namespace impl_linux {
+// SO_PEERCRED.
+TARN_EXPORT io::Result<UCred> peer_cred(const net::UnixStream& socket);
+}  // namespace impl_linux
+
+}  // namespace tarn::std::sys::unix_::ext::ucred

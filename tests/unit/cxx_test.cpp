@@ -1,0 +1,133 @@
+// C++ standard types meeting the library's (include/tarn/cxx.hpp).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tarn/cxx.hpp"
+
+using namespace std::literals;
+
+namespace {
+
+std::string fmt(const tarn::String& s) { return std::string(s.as_str().data(), s.len()); }
+
+TEST(CxxInterop, EveryCStringTypeFormats) {
+  std::string owned = "tab\there";
+  std::string_view view = "vi\"ew";
+  const char* c = "c\nstr";
+  char buffer[] = "buf";
+  char* mutable_c = buffer;
+  const char* null = nullptr;
+  std::string broken = "a\xff" "b";
+  struct Case {
+    tarn::String got;
+    const char* want;
+  };
+  const Case cases[] = {
+      {tarn::format("{}|{:?}", owned, owned), "tab\there|\"tab\\there\""},
+      {tarn::format("{}|{:?}", view, view), "vi\"ew|\"vi\\\"ew\""},
+      {tarn::format("{}|{:?}", c, c), "c\nstr|\"c\\nstr\""},
+      {tarn::format("{}|{:?}", mutable_c, mutable_c), "buf|\"buf\""},
+      {tarn::format("{}|{:?}", buffer, buffer), "buf|\"buf\""},
+      {tarn::format("{}|{:?}", "lit", "lit"), "lit|\"lit\""},
+      {tarn::format("[{:>6}] [{:-<5}] [{:^7}]", owned.substr(0, 3), view.substr(0, 2), c + 2),
+       "[   tab] [vi---] [  str  ]"},
+      {tarn::format("{}|{:?}", null, null), "(null)|\"(null)\""},
+      // Bytes that are not UTF-8 show as U+FFFD rather than breaking the text.
+      {tarn::format("{}", broken), "a\xEF\xBF\xBD" "b"},
+      {tarn::format("{}", ""s), ""},
+  };
+  for (const Case& k : cases) EXPECT_EQ(fmt(k.got), k.want);
+}
+
+TEST(CxxInterop, StrAndStringConvert) {
+  std::string_view sv = "grüße";
+  tarn::Str s{sv};
+  EXPECT_EQ(s.len(), sv.size());
+  EXPECT_TRUE(s == sv);
+  EXPECT_TRUE(sv == s);
+  std::string_view back = s;
+  EXPECT_EQ(back.data(), sv.data());
+  EXPECT_EQ(tarn::to_std_string(s), "grüße");
+
+  tarn::String t = "abc";
+  t += "-";
+  t += sv;
+  t += std::string("!");
+  t += tarn::Char(U'é');
+  t += tarn::Str("x");
+  EXPECT_TRUE(t == "abc-grüße!éx");
+  EXPECT_TRUE(t == "abc-grüße!éx"sv);
+  EXPECT_FALSE(t == "abc");
+  std::string_view tv = t;
+  EXPECT_EQ(tv, "abc-grüße!éx");
+  EXPECT_EQ(std::string(t), "abc-grüße!éx");
+  tarn::String from_view{"view"sv};
+  EXPECT_TRUE(from_view == "view");
+
+  // A char buffer counts up to its first NUL.
+  char buf[16] = "short";
+  EXPECT_EQ(tarn::String(buf).len(), 5u);
+
+  EXPECT_TRUE(tarn::to_str("ok"sv).is_ok());
+  auto bad = tarn::to_str("a\xc3"sv);
+  ASSERT_TRUE(bad.is_err());
+  EXPECT_EQ(bad.error().valid_up_to(), 1u);
+}
+
+TEST(CxxInterop, NonUtf8IsAPanicAtTheCaller) {
+  std::string bad = "ok\xe2\x82";
+  auto r = tarn::catch_unwind([&] { return tarn::Str{bad}; });
+  ASSERT_TRUE(r.is_err());
+  const tarn::String* msg = r.error().downcast_ref<tarn::String>();
+  ASSERT_NE(msg, nullptr);
+  EXPECT_EQ(fmt(*msg), "a C++ string is not UTF-8: incomplete utf-8 byte sequence from index 2");
+  EXPECT_TRUE(tarn::catch_unwind([&] { return tarn::String(bad); }).is_err());
+  EXPECT_TRUE(tarn::catch_unwind([&] { tarn::String t; t += bad; }).is_err());
+}
+
+TEST(CxxInterop, VecViewsAsSpanAndBuildsFromAList) {
+  tarn::Vec<int> v = {3, 1, 4, 1, 5};
+  std::span<int> sp = v;
+  std::span<const int> csp = v.as_slice();
+  EXPECT_EQ(sp.size(), 5u);
+  EXPECT_EQ(sp.data(), v.as_ptr());
+  EXPECT_EQ(csp[2], 4);
+  sp[0] = 9;
+  EXPECT_EQ(v[0], 9);
+  tarn::Vec<tarn::String> names = {"a", "b"};
+  EXPECT_TRUE(names[1] == "b");
+}
+
+TEST(CxxInterop, DurationFromChrono) {
+  struct Case {
+    tarn::Duration got;
+    tarn::u64 secs;
+    tarn::u32 nanos;
+  };
+  const Case cases[] = {
+      {250ms, 0, 250'000'000},
+      {3s, 3, 0},
+      {std::chrono::minutes(2), 120, 0},
+      {std::chrono::nanoseconds(1'000'000'007), 1, 7},
+      {std::chrono::microseconds(1), 0, 1000},
+      {std::chrono::duration<long long, std::pico>(1'500), 0, 1},
+      {std::chrono::duration<double>(1.5), 1, 500'000'000},
+      {std::chrono::hours(0), 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.got.as_secs(), c.secs);
+    EXPECT_EQ(c.got.subsec_nanos(), c.nanos);
+  }
+  auto neg = tarn::catch_unwind([] { return tarn::Duration(-1ms); });
+  ASSERT_TRUE(neg.is_err());
+  auto big = tarn::catch_unwind([] {
+    return tarn::Duration(std::chrono::duration<long long, std::exa>(std::numeric_limits<long long>::max()));
+  });
+  EXPECT_TRUE(big.is_err());
+}
+
+}  // namespace

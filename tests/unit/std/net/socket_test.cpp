@@ -1,0 +1,359 @@
+// TCP and UDP over the loopback interface only (127.0.0.0/8 and ::1):
+// connecting, timeouts, a peer that has gone, UDP round trips, options, the
+// Debug forms and close-on-exec on every descriptor.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/prelude.hpp"
+
+namespace net = tarn::std::net;
+namespace io = tarn::std::io;
+using net::IpAddr;
+using net::Ipv4Addr;
+using net::Ipv6Addr;
+using net::Shutdown;
+using net::SocketAddr;
+using net::SocketAddrV4;
+using net::TcpListener;
+using net::TcpStream;
+using net::UdpSocket;
+using tarn::Duration;
+using tarn::Unit;
+
+namespace {
+
+template <class T>
+std::string dbg(const T& v) {
+  String s = tarn::format("{:?}", v);
+  return std::string(s.as_str().data(), s.len());
+}
+template <class T>
+std::string disp(const T& v) {
+  String s = tarn::format("{}", v);
+  return std::string(s.as_str().data(), s.len());
+}
+bool cloexec(int fd) { return (::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0; }
+Bytes B(const char* s) { return Bytes(reinterpret_cast<const u8*>(s), std::strlen(s)); }
+
+const SocketAddr ANY_LOCAL(IpAddr(Ipv4Addr::LOCALHOST), 0);
+
+struct Connected {
+  TcpListener listener;
+  TcpStream client;
+  TcpStream server;
+};
+Connected connected_pair() {
+  TcpListener l = TcpListener::bind(ANY_LOCAL).unwrap();
+  TcpStream c = TcpStream::connect(l.local_addr().unwrap()).unwrap();
+  auto a = l.accept().unwrap();
+  return Connected{static_cast<TcpListener&&>(l), static_cast<TcpStream&&>(c),
+                   static_cast<TcpStream&&>(a.first)};
+}
+
+// A port on which nothing listens: bound once, then released.
+SocketAddr refused_addr() {
+  TcpListener l = TcpListener::bind(ANY_LOCAL).unwrap();
+  return l.local_addr().unwrap();
+}
+
+TEST(Tcp, ConnectReadWriteShutdownAndDebug) {
+  Connected p = connected_pair();
+  SocketAddr la = p.listener.local_addr().unwrap();
+  EXPECT_EQ(p.client.peer_addr().unwrap(), la);
+  EXPECT_EQ(p.server.peer_addr().unwrap(), p.client.local_addr().unwrap());
+
+  p.client.write_all(B("ping")).unwrap();
+  u8 buf[16];
+  EXPECT_EQ(p.server.peek(Slice<u8>(buf)).unwrap(), 4u);
+  p.server.read_exact(Slice<u8>(buf, 4)).unwrap();
+  EXPECT_EQ(std::memcmp(buf, "ping", 4), 0);
+
+  io::IoSlice parts[] = {io::IoSlice(B("ab")), io::IoSlice(B("cd"))};
+  EXPECT_EQ(p.server.write_vectored(Slice<const io::IoSlice>(parts)).unwrap(), 4u);
+  p.client.read_exact(Slice<u8>(buf, 4)).unwrap();
+  EXPECT_EQ(std::memcmp(buf, "abcd", 4), 0);
+
+  p.client.shutdown(Shutdown::Write).unwrap();
+  EXPECT_EQ(p.server.read(Slice<u8>(buf)).unwrap(), 0u);
+  EXPECT_TRUE(p.client.flush().is_ok());
+
+  std::string want = "TcpStream { addr: " + disp(p.client.local_addr().unwrap()) +
+                     ", peer: " + disp(la) + ", fd: " + std::to_string(p.client.as_raw_fd()) + " }";
+  EXPECT_EQ(dbg(p.client), want);
+  EXPECT_EQ(dbg(p.listener),
+            "TcpListener { addr: " + disp(la) + ", fd: " + std::to_string(p.listener.as_raw_fd()) + " }");
+  EXPECT_EQ(dbg(Shutdown::Both), "Both");
+}
+
+TEST(Tcp, GenericEntryPointsTryEachAddressInOrder) {
+  TcpListener l = TcpListener::bind("127.0.0.1", 0).unwrap();
+  SocketAddr good = l.local_addr().unwrap();
+  SocketAddr list[] = {refused_addr(), good};
+  TcpStream s = TcpStream::connect(Slice<const SocketAddr>(list)).unwrap();
+  EXPECT_EQ(s.peer_addr().unwrap(), good);
+  EXPECT_TRUE(TcpStream::connect(disp(good).c_str()).is_ok());
+  // localhost may name ::1 first, where nothing listens: the next one works.
+  EXPECT_TRUE(TcpStream::connect("localhost", good.port()).is_ok());
+  EXPECT_TRUE(TcpStream::connect(IpAddr(Ipv4Addr::LOCALHOST), good.port()).is_ok());
+
+  // Every address refused: the last error.
+  SocketAddr refused[] = {refused_addr(), refused_addr()};
+  auto r = TcpStream::connect(Slice<const SocketAddr>(refused));
+  ASSERT_TRUE(r.is_err());
+  EXPECT_EQ(r.error().kind(), io::ErrorKind::ConnectionRefused);
+
+  auto none = TcpStream::connect(Slice<const SocketAddr>());
+  ASSERT_TRUE(none.is_err());
+  EXPECT_EQ(disp(none.error()), "could not resolve to any addresses");
+  // A resolution error passes through unchanged.
+  auto bad = TcpListener::bind("127.0.0.1");
+  ASSERT_TRUE(bad.is_err());
+  EXPECT_EQ(disp(bad.error()), "invalid socket address");
+}
+
+TEST(Tcp, ConnectTimeoutToARefusedPortIsTheRefusal) {
+  auto r = TcpStream::connect_timeout(refused_addr(), Duration::from_secs(5));
+  ASSERT_TRUE(r.is_err());
+  EXPECT_EQ(r.error().kind(), io::ErrorKind::ConnectionRefused);
+
+  TcpListener l = TcpListener::bind(ANY_LOCAL).unwrap();
+  TcpStream s = TcpStream::connect_timeout(l.local_addr().unwrap(), Duration::from_secs(5)).unwrap();
+  // Back to blocking mode after the timed connect.
+  EXPECT_EQ(::fcntl(s.as_raw_fd(), F_GETFL) & O_NONBLOCK, 0);
+}
+
+// A listener whose queue is full lets SYNs go unanswered, so a connect cannot
+// finish at once: the zero-duration refusal and a real timeout.
+TEST(Tcp, ConnectTimeoutThatCannotFinishAtOnce) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  TcpListener l = TcpListener::from_raw_fd(fd);
+  sockaddr_in in{};
+  in.sin_family = AF_INET;
+  in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in), 0);
+  ASSERT_EQ(::listen(fd, 0), 0);
+  SocketAddr a = l.local_addr().unwrap();
+  // Fill the queue: attempts that complete at once stay queued.
+  Vec<TcpStream> queued;
+  auto zero = TcpStream::connect_timeout(a, Duration::zero());
+  while (zero.is_ok() && queued.len() < 8) {
+    queued.push(static_cast<decltype(zero)&&>(zero).unwrap());
+    zero = TcpStream::connect_timeout(a, Duration::zero());
+  }
+  ASSERT_TRUE(zero.is_err());
+  EXPECT_EQ(zero.error().kind(), io::ErrorKind::InvalidInput);
+  EXPECT_EQ(disp(zero.error()), "cannot set a 0 duration timeout");
+  auto late = TcpStream::connect_timeout(a, Duration::from_millis(30));
+  ASSERT_TRUE(late.is_err());
+  EXPECT_EQ(late.error().kind(), io::ErrorKind::TimedOut);
+  EXPECT_EQ(disp(late.error()), "connection timed out");
+}
+
+TEST(Tcp, TimeoutsRoundAndRefuseZero) {
+  Connected p = connected_pair();
+  EXPECT_TRUE(p.client.read_timeout().unwrap().is_none());
+  // The kernel keeps timeouts in clock ticks, so a value reads back rounded
+  // up to a tick; under a microsecond must still become a timeout, not none.
+  p.client.set_read_timeout(Some(Duration::from_nanos(500))).unwrap();
+  Option<Duration> tiny = p.client.read_timeout().unwrap();
+  ASSERT_TRUE(tiny.is_some());
+  EXPECT_GE(*tiny, Duration::from_micros(1));
+  EXPECT_LE(*tiny, Duration::from_millis(20));
+  p.client.set_write_timeout(Some(Duration::new_(3, 250'000'999))).unwrap();
+  Option<Duration> w = p.client.write_timeout().unwrap();
+  ASSERT_TRUE(w.is_some());
+  EXPECT_GE(*w, Duration::new_(3, 250'000'000));
+  EXPECT_LE(*w, Duration::new_(3, 270'000'000));
+  auto z = p.client.set_read_timeout(Some(Duration::zero()));
+  ASSERT_TRUE(z.is_err());
+  EXPECT_EQ(z.error().kind(), io::ErrorKind::InvalidInput);
+  EXPECT_EQ(disp(z.error()), "cannot set a 0 duration timeout");
+  EXPECT_TRUE(p.client.read_timeout().unwrap() == tiny);  // unchanged
+  p.client.set_read_timeout(None).unwrap();
+  EXPECT_TRUE(p.client.read_timeout().unwrap().is_none());
+}
+
+TEST(Tcp, ReadTimeoutGivesWouldBlock) {
+  Connected p = connected_pair();
+  p.client.set_read_timeout(Some(Duration::from_millis(5))).unwrap();
+  u8 buf[4];
+  auto r = p.client.read(Slice<u8>(buf));
+  ASSERT_TRUE(r.is_err());
+  EXPECT_EQ(r.error().kind(), io::ErrorKind::WouldBlock);
+  p.client.set_nonblocking(true).unwrap();
+  auto nb = p.client.read(Slice<u8>(buf));
+  ASSERT_TRUE(nb.is_err());
+  EXPECT_EQ(nb.error().kind(), io::ErrorKind::WouldBlock);
+}
+
+TEST(Tcp, BindRightAfterAListenerClosed) {
+  SocketAddr a = ANY_LOCAL;
+  {
+    Connected p = connected_pair();  // leaves a connection in TIME_WAIT
+    a = p.listener.local_addr().unwrap();
+  }
+  TcpListener again = TcpListener::bind(a).unwrap();
+  EXPECT_EQ(again.local_addr().unwrap(), a);
+}
+
+TEST(Tcp, WritingAfterThePeerClosedIsBrokenPipe) {
+  Connected p = connected_pair();
+  { TcpStream gone = static_cast<TcpStream&&>(p.server); }
+  u8 chunk[1024] = {};
+  Option<io::Error> err;
+  // The first writes may still be accepted; the reset then ends them.
+  for (int i = 0; i < 1000 && err.is_none(); ++i) {
+    io::IoSlice one[] = {io::IoSlice(Bytes(chunk, sizeof chunk))};
+    auto r = i % 2 ? p.client.write(Bytes(chunk, sizeof chunk))
+                   : p.client.write_vectored(Slice<const io::IoSlice>(one));
+    if (r.is_err()) err = Some(static_cast<decltype(r)&&>(r).error());
+  }
+  ASSERT_TRUE(err.is_some());
+  EXPECT_EQ(err->kind(), io::ErrorKind::BrokenPipe);
+  // Still here: no SIGPIPE.
+  auto again = p.client.write(Bytes(chunk, 1));
+  ASSERT_TRUE(again.is_err());
+  EXPECT_EQ(again.error().kind(), io::ErrorKind::BrokenPipe);
+}
+
+TEST(Tcp, OptionsAndErrors) {
+  Connected p = connected_pair();
+  p.client.set_nodelay(true).unwrap();
+  EXPECT_TRUE(p.client.nodelay().unwrap());
+  p.client.set_nodelay(false).unwrap();
+  EXPECT_FALSE(p.client.nodelay().unwrap());
+  p.client.set_ttl(17).unwrap();
+  EXPECT_EQ(p.client.ttl().unwrap(), 17u);
+  p.listener.set_ttl(33).unwrap();
+  EXPECT_EQ(p.listener.ttl().unwrap(), 33u);
+  EXPECT_TRUE(p.client.take_error().unwrap().is_none());
+  EXPECT_TRUE(p.listener.take_error().unwrap().is_none());
+  auto bad_ttl = p.client.set_ttl(0);
+  EXPECT_TRUE(bad_ttl.is_err());
+}
+
+TEST(Tcp, Ipv6LoopbackAndOnlyV6) {
+  auto l = TcpListener::bind("[::1]:0");
+  if (l.is_err()) GTEST_SKIP() << "no IPv6 loopback";
+  SocketAddr a = l.value().local_addr().unwrap();
+  EXPECT_TRUE(a.is_ipv6());
+  EXPECT_TRUE(l.value().only_v6().is_ok());
+  TcpStream c = TcpStream::connect(a).unwrap();
+  auto s = l.value().accept().unwrap();
+  EXPECT_EQ(s.second, c.local_addr().unwrap());
+  EXPECT_TRUE(s.second.ip().is_loopback());
+}
+
+TEST(Tcp, IncomingYieldsErrorsAndGoesOn) {
+  TcpListener l = TcpListener::bind(ANY_LOCAL).unwrap();
+  l.set_nonblocking(true).unwrap();
+  net::Incoming in = l.incoming();
+  for (int i = 0; i < 3; ++i) {
+    auto item = in.next();
+    ASSERT_TRUE(item.is_some());
+    ASSERT_TRUE(item->is_err());
+    EXPECT_EQ(item->error().kind(), io::ErrorKind::WouldBlock);
+  }
+  TcpStream c = TcpStream::connect(l.local_addr().unwrap()).unwrap();
+  l.set_nonblocking(false).unwrap();
+  int n = 0;
+  for (auto s : l.incoming()) {
+    ASSERT_TRUE(s.is_ok());
+    EXPECT_EQ(s.value().peer_addr().unwrap(), c.local_addr().unwrap());
+    if (++n == 1) break;
+  }
+  EXPECT_EQ(dbg(in), "Incoming { listener: " + dbg(l) + " }");
+}
+
+TEST(Udp, RoundTripsPeekAndConnect) {
+  UdpSocket a = UdpSocket::bind(ANY_LOCAL).unwrap();
+  UdpSocket b = UdpSocket::bind("127.0.0.1:0").unwrap();
+  SocketAddr aa = a.local_addr().unwrap(), ba = b.local_addr().unwrap();
+  EXPECT_EQ(a.send_to(B("hello"), ba).unwrap(), 5u);
+  u8 buf[32];
+  auto peeked = b.peek_from(Slice<u8>(buf)).unwrap();
+  EXPECT_EQ(peeked.first, 5u);
+  EXPECT_EQ(peeked.second, aa);
+  std::memset(buf, 0, sizeof buf);
+  auto got = b.recv_from(Slice<u8>(buf)).unwrap();
+  EXPECT_EQ(got.first, 5u);
+  EXPECT_EQ(got.second, aa);
+  EXPECT_EQ(std::memcmp(buf, "hello", 5), 0);
+
+  EXPECT_TRUE(a.peer_addr().is_err());
+  a.connect(ba).unwrap();
+  EXPECT_EQ(a.peer_addr().unwrap(), ba);
+  EXPECT_EQ(a.send(B("xy")).unwrap(), 2u);
+  EXPECT_EQ(b.peek(Slice<u8>(buf)).unwrap(), 2u);
+  EXPECT_EQ(b.recv(Slice<u8>(buf)).unwrap(), 2u);
+  EXPECT_EQ(std::memcmp(buf, "xy", 2), 0);
+  // The text form goes through the resolver path.
+  EXPECT_EQ(b.send_to(B("z"), disp(aa).c_str()).unwrap(), 1u);
+  EXPECT_EQ(a.recv(Slice<u8>(buf)).unwrap(), 1u);
+
+  b.set_read_timeout(Some(Duration::from_millis(2))).unwrap();
+  auto empty = b.recv_from(Slice<u8>(buf));
+  ASSERT_TRUE(empty.is_err());
+  EXPECT_EQ(empty.error().kind(), io::ErrorKind::WouldBlock);
+  EXPECT_EQ(dbg(a), "UdpSocket { addr: " + disp(aa) + ", fd: " + std::to_string(a.as_raw_fd()) + " }");
+}
+
+TEST(Udp, Options) {
+  UdpSocket s = UdpSocket::bind(ANY_LOCAL).unwrap();
+  struct {
+    const char* name;
+    io::Result<Unit> (UdpSocket::*set)(bool) const;
+    io::Result<bool> (UdpSocket::*get)() const;
+  } flags[] = {
+      {"broadcast", &UdpSocket::set_broadcast, &UdpSocket::broadcast},
+      {"multicast_loop_v4", &UdpSocket::set_multicast_loop_v4, &UdpSocket::multicast_loop_v4},
+  };
+  for (auto& f : flags) {
+    for (bool v : {true, false, true}) {
+      (s.*f.set)(v).unwrap();
+      EXPECT_EQ((s.*f.get)().unwrap(), v) << f.name;
+    }
+  }
+  s.set_multicast_ttl_v4(9).unwrap();
+  EXPECT_EQ(s.multicast_ttl_v4().unwrap(), 9u);
+  s.set_ttl(21).unwrap();
+  EXPECT_EQ(s.ttl().unwrap(), 21u);
+  // A group that is no multicast address is refused by the kernel.
+  EXPECT_TRUE(s.join_multicast_v4(Ipv4Addr::LOCALHOST, Ipv4Addr::LOCALHOST).is_err());
+  EXPECT_TRUE(s.leave_multicast_v4(Ipv4Addr::new_(224, 0, 0, 250), Ipv4Addr::LOCALHOST).is_err());
+  auto v6 = UdpSocket::bind("[::1]:0");
+  if (v6.is_ok()) {
+    v6.value().set_multicast_loop_v6(false).unwrap();
+    EXPECT_FALSE(v6.value().multicast_loop_v6().unwrap());
+    EXPECT_TRUE(v6.value().join_multicast_v6(Ipv6Addr::LOCALHOST, 0).is_err());
+    EXPECT_TRUE(v6.value().leave_multicast_v6(Ipv6Addr::new_(0xff02, 0, 0, 0, 0, 0, 0, 0x99), 0).is_err());
+  }
+  EXPECT_TRUE(s.take_error().unwrap().is_none());
+}
+
+TEST(Sockets, EveryDescriptorIsCloseOnExec) {
+  Connected p = connected_pair();
+  TcpStream c2 = p.client.try_clone().unwrap();
+  TcpListener l2 = p.listener.try_clone().unwrap();
+  UdpSocket u = UdpSocket::bind(ANY_LOCAL).unwrap();
+  UdpSocket u2 = u.try_clone().unwrap();
+  TcpStream timed = TcpStream::connect_timeout(p.listener.local_addr().unwrap(), Duration::from_secs(5)).unwrap();
+  int fds[] = {p.listener.as_raw_fd(), p.client.as_raw_fd(), p.server.as_raw_fd(), c2.as_raw_fd(),
+               l2.as_raw_fd(), u.as_raw_fd(), u2.as_raw_fd(), timed.as_raw_fd()};
+  for (int fd : fds) EXPECT_TRUE(cloexec(fd)) << fd;
+  // Raw descriptors round-trip without a check.
+  int raw = c2.into_raw_fd();
+  TcpStream back = TcpStream::from_raw_fd(raw);
+  EXPECT_EQ(back.as_raw_fd(), raw);
+}
+
+}  // namespace
