@@ -1,7 +1,7 @@
 // A short walk through the runtime, with the public names only: arguments,
 // a growing vector, your own type in a template, a pool of threads summing
 // under a Mutex, a file in the temporary directory written and read back,
-// and a caught panic.
+// a caught panic and a backtrace.
 #include <tarn/main.hpp>
 #include <tarn/std.hpp>
 
@@ -125,6 +125,12 @@ void catching_a_panic() {
   }
 }
 
+// The stack as it is here: names, files and lines from the debug information.
+[[gnu::noinline]] void a_backtrace() {
+  tarn::println("a backtrace of this point:");
+  tarn::print("{}", tarn::backtrace::Backtrace::force_capture());
+}
+
 int tour() {
   arguments();
   growing_a_vec();
@@ -134,6 +140,7 @@ int tour() {
   if (files.is_err()) tarn::println("files: {}", files.error());
   tarn::eprintln("(this line went to standard error)");
   catching_a_panic();
+  a_backtrace();
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // Table-driven shortest digits against the Grisu/Dragon path, for f64 and f32.
 // Each input is a seed: its first bytes are checked as bit patterns, then a
-// run of patterns drawn from it (so a minute of fuzzing covers some 10^8 of
-// them), near the input and across the whole range.
+// run of patterns drawn from it (half a million a second under the sanitizers,
+// so 10^8 take some 200 s), near the input and across the whole range.
 #include <bit>
 #include <cmath>
 #include <cstdint>

@@ -4,8 +4,10 @@
 // the C++ runtime's demangler. Counters record what each side produced.
 #include <benchmark/benchmark.h>
 #include <cxxabi.h>
+#include <dwarf.h>
 #include <elfutils/libdwfl.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

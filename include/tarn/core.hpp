@@ -32,6 +32,7 @@
 #include "core/src/num/flt2dec/estimator.hpp"
 #include "core/src/num/flt2dec/strategy/dragon.hpp"
 #include "core/src/num/flt2dec/strategy/grisu.hpp"
+#include "core/src/num/flt2dec/strategy/schubfach.hpp"
 #include "core/src/num/error.hpp"
 #include "core/src/num/mod.hpp"
 #include "core/src/option.hpp"

@@ -8,7 +8,9 @@
 #include "std/src/collections/hash/map.hpp"
 #include "std/src/collections/mod.hpp"
 #include "std/src/collections/hash/set.hpp"
+#include "std/src/collections/hash/table.hpp"
 #include "std/src/error.hpp"
+#include "std/src/ffi/as_os_str.hpp"
 #include "std/src/ffi/c_str.hpp"
 #include "std/src/fs.hpp"
 #include "std/src/io/buffered/mod.hpp"
@@ -61,11 +63,14 @@
 // `tarn::thread::spawn`, ... The layered names (`tarn::std::io`) stay; these
 // are the same namespaces.
 namespace tarn {
+namespace backtrace = std::backtrace;
 namespace collections = std::collections;
 namespace env = std::env;
+namespace char_ = core::char_;
 namespace fmt = core::fmt;
 namespace fs = std::fs;
 namespace io = std::io;
+namespace net = std::net;
 namespace num = core::num;
 namespace path = std::path;
 namespace process = std::process;

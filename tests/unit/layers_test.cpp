@@ -12,7 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path ROOT = TARN_SOURCE_DIR;
+const fs::path ROOT = TARN_SOURCE_ROOT;
 
 // The library's own includes ("core/src/...") of one file.
 std::vector<std::string> includes_of(const fs::path& file) {
@@ -54,12 +54,15 @@ TEST(Layers, NoLevelIncludesALevelAboveIt) {
   }
 }
 
+// Except the processor-specific kernels (arch/, simd/), which only their
+// dispatchers may call.
 TEST(Layers, CoreUmbrellaIncludesEveryCoreHeader) {
   std::vector<std::string> listed = includes_of(ROOT / "include/tarn/core.hpp");
   std::set<std::string> have(listed.begin(), listed.end());
   for (const fs::path& f : sources_under(ROOT / "library/core/src")) {
     if (f.extension() != ".hpp") continue;
     std::string rel = fs::relative(f, ROOT / "library").string();
+    if (rel.find("/arch/") != std::string::npos || rel.find("/simd/") != std::string::npos) continue;
     EXPECT_TRUE(have.count(rel)) << rel << " is not in tarn/core.hpp";
   }
 }

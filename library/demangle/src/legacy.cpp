@@ -97,8 +97,6 @@ Option<Parsed> demangle(Str s) {
     return None;
   const char* body = p + skip;
   const char* end = s.end();
-  for (const char* q = body; q < end; ++q)
-    if (static_cast<u8>(*q) >= 0x80) return None;
   usize count = 0;
   const char* q = body;
   for (;;) {
@@ -116,6 +114,9 @@ Option<Parsed> demangle(Str s) {
     ++count;
   }
   ++q;
+  // Checked last: most names that are not ours fail sooner.
+  for (const char* c = body; c < end; ++c)
+    if (static_cast<u8>(*c) >= 0x80) return None;
   return Some(Parsed{Demangle{Str(body, static_cast<usize>(q - body)), count},
                      Str(q, static_cast<usize>(end - q))});
 }

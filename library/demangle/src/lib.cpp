@@ -21,7 +21,11 @@ bool is_symbol_like_tail(Str rest) {
 Str without_llvm_suffix(Str s) {
   static constexpr Str MARK = ".llvm.";
   for (usize i = 0; i + MARK.len() <= s.len(); ++i) {
-    if (Str(s.data() + i, MARK.len()) != MARK) continue;
+    const void* dot = __builtin_memchr(s.data() + i, '.', s.len() - i);
+    if (dot == nullptr) return s;
+    i = static_cast<usize>(static_cast<const char*>(dot) - s.data());
+    if (i + MARK.len() > s.len()) return s;
+    if (__builtin_memcmp(s.data() + i, MARK.data(), MARK.len()) != 0) continue;
     for (usize j = i + MARK.len(); j < s.len(); ++j) {
       char c = s.data()[j];
       if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == '@')) return s;

@@ -39,22 +39,19 @@ bool Backtrace::enabled() {
   return on;
 }
 
-Backtrace Backtrace::capture() {
-  if (!enabled()) return disabled();
-  return create(reinterpret_cast<void*>(&Backtrace::capture));
-}
-
-Backtrace Backtrace::force_capture() { return create(reinterpret_cast<void*>(&Backtrace::force_capture)); }
-
-Backtrace Backtrace::create(void* marker) {
+// The frame after the capturing function's is the one it returns into: the
+// same start as comparing each frame's enclosing function with the
+// capturing function, without a table search per frame.
+__attribute__((always_inline)) inline Backtrace Backtrace::create(void* marker) {
   Capture cap;
   cap.frames.reserve(64);
   Option<usize> start;
   {
     auto guard = sc::lock();
     bt::trace_unsynchronized([&](const bt::Frame& frame) {
-      cap.frames.push(BacktraceFrame{frame.clone(), Vec<BacktraceSymbol>()});
-      if (start.is_none() && frame.symbol_address() == marker) start = Some(cap.frames.len());
+      bt::Frame copy = frame.clone();
+      if (start.is_none() && copy.ip() == marker) start = Some(cap.frames.len());
+      cap.frames.push(BacktraceFrame{copy, Vec<BacktraceSymbol>()});
       return true;
     });
   }
@@ -64,6 +61,13 @@ Backtrace Backtrace::create(void* marker) {
   b.capture_ = Some(Box<sync::Mutex<Capture>>::new_(static_cast<Capture&&>(cap)));
   return b;
 }
+
+Backtrace Backtrace::capture() {
+  if (!enabled()) return disabled();
+  return create(__builtin_return_address(0));
+}
+
+Backtrace Backtrace::force_capture() { return create(__builtin_return_address(0)); }
 
 usize Backtrace::frame_count() const {
   if (capture_.is_none()) return 0;

@@ -60,6 +60,8 @@ class TARN_EXPORT Backtrace {
 
  private:
   explicit Backtrace(BacktraceStatus s) : status_(s) {}
+  // `marker` is the return address of the capturing function: frames from
+  // the one it returns into are the caller's.
   static Backtrace create(void* marker);
   BacktraceStatus status_;
   Option<Box<sync::Mutex<Capture>>> capture_;

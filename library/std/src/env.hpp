@@ -6,8 +6,11 @@
 // where a `String` is asked for.
 #pragma once
 
+#include <initializer_list>
+
 #include "alloc/src/string.hpp"
 #include "core/src/fmt/builders.hpp"
+#include "std/src/ffi/as_os_str.hpp"
 #include "std/src/ffi/os_str.hpp"
 #include "std/src/io/error.hpp"
 #include "std/src/path.hpp"
@@ -24,18 +27,7 @@ template <class T>
 using Pair = sys::unix_::os::Pair<T>;
 
 namespace detail {
-// The key and value forms the environment functions take.
-inline OsStr as_os_str(OsStr s) { return s; }
-inline OsStr as_os_str(Str s) { return OsStr::from_str(s); }
-inline OsStr as_os_str(const OsString& s) { return s.as_os_str(); }
-inline OsStr as_os_str(const String& s) { return OsStr::from_str(s.as_str()); }
-inline OsStr as_os_str(Path p) { return p.as_os_str(); }
-inline OsStr as_os_str(const PathBuf& p) { return p.as_os_str(); }
-// A literal keeps every byte but its final NUL, so an interior NUL is seen.
-template <usize N>
-OsStr as_os_str(const char (&lit)[N]) {
-  return OsStr::from_bytes(Bytes(reinterpret_cast<const u8*>(lit), N - 1));
-}
+using ffi::as_os_str;
 }  // namespace detail
 
 class TARN_EXPORT VarError {
@@ -70,23 +62,23 @@ TARN_EXPORT void _remove_var(OsStr key, const Location& loc);
 // Panics "failed to get environment variable `{:?}`: {}" when the key
 // cannot be looked up (a NUL byte in it).
 template <class K>
-Option<OsString> var_os(const K& key, const Location& loc = Location::caller()) {
+Option<OsString> var_os(K&& key, const Location& loc = Location::caller()) {
   return _var_os(detail::as_os_str(key), loc);
 }
 // NotPresent, or NotUnicode with the value as it was.
 template <class K>
-Result<String, VarError> var(const K& key, const Location& loc = Location::caller()) {
+Result<String, VarError> var(K&& key, const Location& loc = Location::caller()) {
   return _var(detail::as_os_str(key), loc);
 }
 // Panics "failed to set environment variable `{:?}` to `{:?}`: {}" for a key
 // with '=' or NUL, an empty key, or a value with NUL.
 template <class K, class V>
-void set_var(const K& key, const V& value, const Location& loc = Location::caller()) {
+void set_var(K&& key, V&& value, const Location& loc = Location::caller()) {
   _set_var(detail::as_os_str(key), detail::as_os_str(value), loc);
 }
 // Panics "failed to remove environment variable `{:?}`: {}".
 template <class K>
-void remove_var(const K& key, const Location& loc = Location::caller()) {
+void remove_var(K&& key, const Location& loc = Location::caller()) {
   _remove_var(detail::as_os_str(key), loc);
 }
 
@@ -194,17 +186,28 @@ struct JoinPathsError {
   }
 };
 
-// Joins with ':'; a piece that holds ':' fails.
+namespace detail {
 template <class Seq>
 Result<OsString, JoinPathsError> join_paths(const Seq& pieces) {
   OsString out;
   bool first = true;
   for (const auto& p : pieces) {
-    auto r = sys::unix_::os::join_paths_push(out, detail::as_os_str(p), first);
+    auto r = sys::unix_::os::join_paths_push(out, as_os_str(p), first);
     if (r.is_err()) return Err(JoinPathsError{r.error()});
     first = false;
   }
   return Ok(static_cast<OsString&&>(out));
+}
+}  // namespace detail
+
+// Joins with ':'; a piece that holds ':' fails.
+template <class Seq>
+Result<OsString, JoinPathsError> join_paths(const Seq& pieces) {
+  return detail::join_paths(pieces);
+}
+template <class T>
+Result<OsString, JoinPathsError> join_paths(::std::initializer_list<T> pieces) {
+  return detail::join_paths(pieces);
 }
 
 namespace consts {

@@ -12,9 +12,9 @@
 #include "alloc/src/boxed.hpp"
 #include "alloc/src/string.hpp"
 #include "alloc/src/vec.hpp"
+#include "core/src/hash/mod.hpp"
 #include "core/src/fmt/builders.hpp"
 #include "core/src/fmt/mod.hpp"
-#include "core/src/hash/mod.hpp"
 #include "core/src/option.hpp"
 #include "core/src/result.hpp"
 #include "std/src/ffi/os_str.hpp"
@@ -94,11 +94,6 @@ struct TARN_EXPORT Component {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
   friend bool operator==(const Component& a, const Component& b) { return (a <=> b) == 0; }
   TARN_EXPORT friend ::std::strong_ordering operator<=>(const Component& a, const Component& b);
-  template <class H>
-  void hash(H& state) const {
-    core::hash::hash(static_cast<u8>(tag), state);
-    if (tag == Normal || tag == Prefix) core::hash::hash(normal.as_bytes(), state);
-  }
 };
 
 enum class State : u8 { Prefix = 0, StartDir = 1, Body = 2, Done = 3 };
@@ -303,11 +298,11 @@ class TARN_EXPORT Path {
   friend ::std::strong_ordering operator<=>(Path a, Path b) {
     return a.components() <=> b.components();
   }
-  // Through the components, as equality: `a//b/` hashes as `a/b`.
+  // Component by component, as equality compares: "a//b" and "a/b" hash alike.
   template <class H>
   void hash(H& state) const {
     Components c = components();
-    for (Option<Component> x = c.next(); x.is_some(); x = c.next()) x->hash(state);
+    while (auto part = c.next()) core::hash::hash(part->as_os_str(), state);
   }
 
   detail::RangeFor<Iter> begin() const { return iter().begin(); }
@@ -493,14 +488,14 @@ class TARN_EXPORT PathBuf {
   const detail::RangeFor<Iter>* end() const { return nullptr; }
 
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return as_path().fmt_debug(f); }
-  friend bool operator==(const PathBuf& a, const PathBuf& b) { return a.as_path() == b.as_path(); }
-  friend bool operator==(const PathBuf& a, Path b) { return a.as_path() == b; }
-  friend auto operator<=>(const PathBuf& a, const PathBuf& b) { return a.as_path() <=> b.as_path(); }
-  friend auto operator<=>(const PathBuf& a, Path b) { return a.as_path() <=> b; }
   template <class H>
   void hash(H& state) const {
     as_path().hash(state);
   }
+  friend bool operator==(const PathBuf& a, const PathBuf& b) { return a.as_path() == b.as_path(); }
+  friend bool operator==(const PathBuf& a, Path b) { return a.as_path() == b; }
+  friend auto operator<=>(const PathBuf& a, const PathBuf& b) { return a.as_path() <=> b.as_path(); }
+  friend auto operator<=>(const PathBuf& a, Path b) { return a.as_path() <=> b; }
 
  private:
   Vec<u8>& bytes() { return inner_.as_mut_vec(); }

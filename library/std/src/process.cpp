@@ -6,6 +6,7 @@
 #include "std/src/fs.hpp"
 #include "core/src/str/converts.hpp"
 #include "std/src/sys/unix/mod.hpp"
+#include "std/src/sys/unix/os.hpp"
 #include "std/src/sys/unix/pipe.hpp"
 #include "std/src/sys_common/mod.hpp"
 
@@ -114,6 +115,8 @@ void exit(i32 code) {
 
 void abort() { sys::unix_::abort_internal(); }
 
-u32 id() { return static_cast<u32>(::getpid()); }
+u32 id() { return sys::unix_::os::getpid(); }
+
+u32 parent_id() { return sys::unix_::os::getppid(); }
 
 }  // namespace tarn::std::process

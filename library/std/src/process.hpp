@@ -11,6 +11,7 @@
 
 #include "alloc/src/string.hpp"
 #include "core/src/primitive.hpp"
+#include "std/src/ffi/as_os_str.hpp"
 #include "std/src/ffi/os_str.hpp"
 #include "std/src/path.hpp"
 #include "std/src/io/mod.hpp"
@@ -26,29 +27,8 @@ namespace io = ::tarn::std::io;
 using ffi::OsStr;
 using ffi::OsString;
 
-// The texts a command takes: platform strings, strings, literals.
-inline OsStr as_os_str(OsStr s) { return s; }
-inline OsStr as_os_str(const OsString& s) { return s.as_os_str(); }
-inline OsStr as_os_str(Str s) { return OsStr::from_str(s); }
-inline OsStr as_os_str(const String& s) { return OsStr::from_str(s.as_str()); }
-inline OsStr as_os_str(const char* s) {
-  return OsStr::from_bytes(Bytes(reinterpret_cast<const u8*>(s), __builtin_strlen(s)));
-}
-inline OsStr as_os_str(path::Path p) { return p.as_os_str(); }
-inline OsStr as_os_str(const path::PathBuf& p) { return p.as_os_str(); }
-// Anything with `data()` and `size()` over chars (std::string, string_view).
-template <class S>
-  requires requires(const S& s) {
-    { s.data() } -> ::std::convertible_to<const char*>;
-    { s.size() } -> ::std::convertible_to<usize>;
-  }
-OsStr as_os_str(const S& s) {
-  return OsStr::from_bytes(Bytes(reinterpret_cast<const u8*>(s.data()), s.size()));
-}
-template <class T>
-concept AsOsStr = requires(const T& t) {
-  { as_os_str(t) } -> ::std::same_as<OsStr>;
-};
+using ffi::as_os_str;
+using ffi::AsOsStr;
 
 class ChildStdin;
 class ChildStdout;
@@ -223,21 +203,21 @@ using CommandEnvs = sys_common::process::CommandEnvs;
 class Command {
  public:
   template <AsOsStr P>
-  explicit Command(const P& program) : inner(as_os_str(program)) {}
+  explicit Command(P&& program) : inner(as_os_str(program)) {}
   // The program and its arguments in one go.
   template <AsOsStr P, AsOsStr A>
-  Command(const P& program, ::std::initializer_list<A> args) : inner(as_os_str(program)) {
+  Command(P&& program, ::std::initializer_list<A> args) : inner(as_os_str(program)) {
     this->args(args);
   }
   template <AsOsStr P>
-  Command(const P& program, ::std::initializer_list<const char*> args) : inner(as_os_str(program)) {
+  Command(P&& program, ::std::initializer_list<const char*> args) : inner(as_os_str(program)) {
     this->args(args);
   }
   Command(Command&&) = default;
   Command& operator=(Command&&) = default;
 
   template <AsOsStr A>
-  Command& arg(const A& a) {
+  Command& arg(A&& a) {
     inner.arg(as_os_str(a));
     return *this;
   }
@@ -260,7 +240,7 @@ class Command {
     return *this;
   }
   template <AsOsStr K, AsOsStr V>
-  Command& env(const K& key, const V& value) {
+  Command& env(K&& key, V&& value) {
     inner.env_mut().set(as_os_str(key), as_os_str(value));
     return *this;
   }
@@ -271,7 +251,7 @@ class Command {
     return *this;
   }
   template <AsOsStr K>
-  Command& env_remove(const K& key) {
+  Command& env_remove(K&& key) {
     inner.env_mut().remove(as_os_str(key));
     return *this;
   }
@@ -281,7 +261,7 @@ class Command {
     return *this;
   }
   template <AsOsStr D>
-  Command& current_dir(const D& dir) {
+  Command& current_dir(D&& dir) {
     inner.cwd(as_os_str(dir));
     return *this;
   }
@@ -299,7 +279,7 @@ class Command {
   }
   // What the child sees as argument 0; the program run stays the same.
   template <AsOsStr A>
-  Command& arg0(const A& a) {
+  Command& arg0(A&& a) {
     inner.set_arg_0(as_os_str(a));
     return *this;
   }
@@ -348,5 +328,7 @@ class Command {
 [[noreturn]] TARN_EXPORT void abort();
 // This process's id.
 TARN_EXPORT u32 id();
+// The id of this process's parent.
+TARN_EXPORT u32 parent_id();
 
 }  // namespace tarn::std::process

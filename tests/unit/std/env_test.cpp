@@ -152,6 +152,41 @@ TEST(Env, SplitAndJoinPaths) {
   EXPECT_EQ(debug(env::split_paths("a")), "SplitPaths { .. }");
 }
 
+// Keys, values and path lists in the forms C++ code has them.
+TEST(Env, TextForms) {
+  const char* key = "TARN_ENV_TEST_FORMS";
+  char buf[32] = "TARN_ENV_TEST_FORMS";
+  buf[25] = 'z';  // after the C string: not part of it
+  std::string value = "v";
+  env::set_var(key, value);
+  EXPECT_EQ(s(env::var(buf).value().as_str()), "v");
+  EXPECT_EQ(s(env::var_os(std::string(key))->as_bytes()), "v");
+  env::remove_var(buf);
+  EXPECT_TRUE(env::var_os(key).is_none());
+  // A literal keeps its interior NUL, so it is refused rather than cut short.
+  EXPECT_EQ(support::panic_message([] { (void)env::var_os("TARN_ENV_TEST_FORMS\0X"); }),
+            "failed to get environment variable `\"TARN_ENV_TEST_FORMS\\u{0}X\"`: data provided contains a nul byte");
+
+  struct Case {
+    Result<OsString, env::JoinPathsError> got;
+    const char* want;  // nullptr: fails
+  } cases[] = {
+      {env::join_paths({"/bin", "", "/usr/bin"}), "/bin::/usr/bin"},
+      {env::join_paths({Str("a")}), "a"},
+      {env::join_paths(std::vector<const char*>{"a", "b"}), "a:b"},
+      {env::join_paths(std::vector<std::string>{"a", "b:c"}), nullptr},
+      {env::join_paths({"a:"}), nullptr},
+  };
+  for (const Case& c : cases) {
+    if (c.want) {
+      ASSERT_TRUE(c.got.is_ok()) << c.want;
+      EXPECT_EQ(s(c.got.value().as_bytes()), c.want);
+    } else {
+      EXPECT_TRUE(c.got.is_err());
+    }
+  }
+}
+
 TEST(Env, GlibcVersion) {
   struct Case {
     const char* text;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +185,44 @@ TEST(Spawn, NulByteRefusesToSpawn) {
   EXPECT_TRUE(no_children_left());
 }
 
+// Every text form a command takes: literals keep an interior NUL (and so
+// refuse to spawn); pointers and writable buffers end at their first NUL.
+TEST(Spawn, TextFormsAndInteriorNuls) {
+  char buf[16] = "echo";
+  buf[10] = 'z';  // after the C string: not part of it
+  const char* ptr = "echo";
+  std::string text = "echo";
+  struct Case {
+    const char* what;
+    std::function<Command()> make;
+    const char* debug;  // nullptr: the spawn is refused
+  } cases[] = {
+      {"literal program", [] { return Command("a\0b"); }, nullptr},
+      {"literal argument", [] { return std::move(Command("echo").arg("a\0b")); }, nullptr},
+      {"literal argument 0", [] { return std::move(Command("echo").arg0("a\0b")); }, nullptr},
+      {"literal value", [] { return std::move(Command("echo").env("K", "a\0b")); }, nullptr},
+      {"literal key", [] { return std::move(Command("echo").env("K\0L", "v")); }, nullptr},
+      {"literal directory", [] { return std::move(Command("echo").current_dir("/\0tmp")); }, nullptr},
+      {"braced arguments", [] { return Command("echo", {"a", "b"}); }, "\"echo\" \"a\" \"b\""},
+      {"pointer", [&] { return std::move(Command(ptr).arg(ptr)); }, "\"echo\" \"echo\""},
+      {"buffer", [&] { return std::move(Command(buf).arg(buf)); }, "\"echo\" \"echo\""},
+      {"std::string", [&] { return std::move(Command(text).arg(std::string_view(text))); }, "\"echo\" \"echo\""},
+  };
+  for (const Case& c : cases) {
+    Command cmd = c.make();
+    if (c.debug) {
+      EXPECT_EQ(dbg(cmd), c.debug) << c.what;
+      Output o = cmd.output().unwrap();
+      EXPECT_TRUE(o.status.success()) << c.what << dbg(o);
+    } else {
+      auto s = cmd.spawn();
+      ASSERT_TRUE(s.is_err()) << c.what;
+      EXPECT_EQ(disp(s.error()), "nul byte found in provided data") << c.what;
+    }
+  }
+  EXPECT_TRUE(no_children_left());
+}
+
 TEST(Spawn, FailingPreExecReturnsItsErrorAndReapsTheChild) {
   struct Case {
     const char* what;
@@ -278,6 +317,14 @@ TEST(Child, TryWaitAndRepeatedWaits) {
   EXPECT_EQ(polled->code(), Option<i32>(Some(7)));
   ASSERT_TRUE(no_children_left());
   EXPECT_EQ(quick.wait().unwrap(), *polled);
+}
+
+TEST(Process, OwnAndParentIds) {
+  EXPECT_EQ(tarn::std::process::id(), static_cast<u32>(::getpid()));
+  EXPECT_EQ(tarn::std::process::parent_id(), static_cast<u32>(::getppid()));
+  // The child's parent is this process.
+  Output o = Command("/bin/sh", {"-c", "echo $PPID"}).output().unwrap();
+  EXPECT_EQ(str(o.stdout), std::to_string(tarn::std::process::id()) + "\n");
 }
 
 TEST(Child, DebugForms) {

@@ -4,6 +4,8 @@
 #include <elfutils/libdw.h>
 #include <gelf.h>
 
+#include "alloc/src/slice.hpp"
+
 namespace tarn::std::backtrace_tn::symbolize::dwarf {
 
 namespace {
@@ -137,6 +139,29 @@ bool scope_path(Dwarf_Die* die, u64 address, Dwarf_Die* path, int& n, u32 depth,
   return false;
 }
 
+// Every function under `die` (through namespaces and classes) with its
+// address ranges; bounded like `scope_path`.
+void collect_functions(Dwarf_Die* die, Vec<FunctionRange>& out, u32 depth, usize& budget) {
+  Dwarf_Die child;
+  if (depth > 2 * MAX_SCOPES || dwarf_child(die, &child) != 0) return;
+  Dwarf_Off last = dwarf_dieoffset(die);
+  do {
+    Dwarf_Off here = dwarf_dieoffset(&child);
+    if (here <= last || budget == 0) return;
+    last = here;
+    --budget;
+    int tag = dwarf_tag(&child);
+    if (tag == DW_TAG_subprogram) {
+      Dwarf_Addr base, start, end;
+      ptrdiff_t off = 0;
+      for (int k = 0; k < 1024 && (off = dwarf_ranges(&child, off, &base, &start, &end)) > 0; ++k)
+        if (end > start) out.push(FunctionRange{start, end, here});
+    } else if (is_container(tag)) {
+      collect_functions(&child, out, depth + 1, budget);
+    }
+  } while (dwarf_siblingof(&child, &child) == 0);
+}
+
 bool find_unit(Dwarf* dw, u64 address, Dwarf_Die* out) {
   if (dwarf_addrdie(dw, address, out) != nullptr) return true;
   // No address index (or not covering it): the units' own ranges.
@@ -171,7 +196,19 @@ Context::~Context() {
   if (elf_) elf_end(elf_);
 }
 
-usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) const {
+const UnitIndex& Context::unit_index(u64 unit_offset) {
+  for (const UnitIndex& u : units_)
+    if (u.unit == unit_offset) return u;
+  UnitIndex u{unit_offset, Vec<FunctionRange>()};
+  Dwarf_Die cu;
+  usize budget = 1 << 22;
+  if (dwarf_offdie(dwarf_, unit_offset, &cu) != nullptr) collect_functions(&cu, u.functions, 0, budget);
+  alloc::slice::sort_unstable_by_key(u.functions.as_mut_slice(), [](const FunctionRange& f) { return f.low; });
+  units_.push(static_cast<UnitIndex&&>(u));
+  return *units_.last();
+}
+
+usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) {
   if (dwarf_ == nullptr) return 0;
   Dwarf_Die cu;
   if (!find_unit(dwarf_, address, &cu)) return 0;
@@ -179,8 +216,23 @@ usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) const 
   // each inlined call inside the one it was inlined into.
   Dwarf_Die scopes[MAX_SCOPES];
   int n = 0;
-  usize budget = 1 << 22;
-  (void)scope_path(&cu, address, scopes, n, 0, budget);
+  const Vec<FunctionRange>& fns = unit_index(dwarf_dieoffset(&cu)).functions;
+  usize lo = 0, hi = fns.len();
+  while (lo < hi) {
+    usize mid = lo + (hi - lo) / 2;
+    if (fns[mid].low <= address)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  // The nearest few starting below, for ranges that overlap.
+  for (usize i = lo, seen = 0; i-- > 0 && seen < 8; ++seen) {
+    if (address >= fns[i].high || dwarf_offdie(dwarf_, fns[i].die, &scopes[0]) == nullptr) continue;
+    n = 1;
+    usize budget = 1 << 20;
+    (void)scope_path(&scopes[0], address, scopes, n, 1, budget);
+    break;
+  }
   Location loc;
   if (Dwarf_Line* line = dwarf_getsrc_die(&cu, address)) {
     loc.file = c_bytes(dwarf_linesrc(line, nullptr, nullptr));

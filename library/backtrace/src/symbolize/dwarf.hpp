@@ -34,24 +34,39 @@ struct FrameInfo {
   Location location;
 };
 
+// A unit's functions by address, built on the first lookup in the unit.
+struct FunctionRange {
+  u64 low, high;  // [low, high)
+  u64 die;        // offset of the function's entry
+};
+struct UnitIndex {
+  u64 unit;
+  Vec<FunctionRange> functions;
+};
+
 class TARN_EXPORT Context {
  public:
   // Sections absent from the object are empty slices. Without any debug
   // information the resolver is empty rather than an error, so the symbol
   // table still serves.
   static Option<Context> new_(const Bytes (&sections)[SECTION_COUNT], elf::Stash& stash);
-  Context(Context&& o) noexcept : elf_(o.elf_), dwarf_(o.dwarf_) { o.elf_ = nullptr, o.dwarf_ = nullptr; }
+  Context(Context&& o) noexcept
+      : elf_(o.elf_), dwarf_(o.dwarf_), units_(static_cast<Vec<UnitIndex>&&>(o.units_)) {
+    o.elf_ = nullptr, o.dwarf_ = nullptr;
+  }
   Context& operator=(Context&&) = delete;
   ~Context();
 
   // Frames for a file-relative address, innermost inlined level first;
   // the callback answers whether to go on. Returns the count reported.
-  usize find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) const;
+  usize find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb);
 
  private:
   Context() = default;
+  const UnitIndex& unit_index(u64 unit_offset);
   ::Elf* elf_ = nullptr;
   ::Dwarf* dwarf_ = nullptr;
+  Vec<UnitIndex> units_;
 };
 
 }  // namespace tarn::std::backtrace_tn::symbolize::dwarf

@@ -32,15 +32,19 @@ SymbolName::SymbolName(Bytes bytes) : bytes_(bytes) {
     name[bytes.len()] = 0;
     int status = 0;
     char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    if (status == 0)
+    if (status == 0 && out != nullptr) {
       cpp_ = out;
-    else
+      cpp_len_ = __builtin_strlen(out);
+    } else
       free(out);
   }
 }
 
 SymbolName::SymbolName(SymbolName&& o) noexcept
-    : bytes_(o.bytes_), demangled_(static_cast<Option<tarnc_demangle::Demangle>&&>(o.demangled_)), cpp_(o.cpp_) {
+    : bytes_(o.bytes_),
+      demangled_(static_cast<Option<tarnc_demangle::Demangle>&&>(o.demangled_)),
+      cpp_(o.cpp_),
+      cpp_len_(o.cpp_len_) {
   o.cpp_ = nullptr;
 }
 
@@ -55,13 +59,13 @@ Option<Str> SymbolName::as_str() const {
 
 core::fmt::Result SymbolName::fmt_display(core::fmt::Formatter& f) const {
   if (demangled_.is_some()) return demangled_->fmt_display(f);
-  if (cpp_ != nullptr) return f.write_str(Str::from_c(cpp_));
+  if (cpp_ != nullptr) return f.write_str(Str(cpp_, cpp_len_));
   return core::str::Utf8Lossy::from_bytes(bytes_).fmt_display(f);
 }
 
 core::fmt::Result SymbolName::fmt_debug(core::fmt::Formatter& f) const {
   if (demangled_.is_some()) return demangled_->fmt_debug(f);
-  if (cpp_ != nullptr) return write(f, "{:?}", Str::from_c(cpp_));
+  if (cpp_ != nullptr) return write(f, "{:?}", Str(cpp_, cpp_len_));
   core::str::Utf8LossyChunksIter chunks = core::str::Utf8Lossy::from_bytes(bytes_).chunks();
   while (Option<core::str::Utf8LossyChunk> c = chunks.next()) {
     if (write(f, "{:?}", c->valid).is_err()) return core::fmt::ERR;

@@ -47,6 +47,7 @@ class TARN_EXPORT SymbolName {
   Bytes bytes_;
   Option<tarnc_demangle::Demangle> demangled_;
   char* cpp_ = nullptr;  // from the C++ runtime's demangler, freed with `free`
+  usize cpp_len_ = 0;
 };
 
 struct Location {

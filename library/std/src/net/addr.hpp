@@ -17,6 +17,7 @@
 #include "alloc/src/vec.hpp"
 #include "std/src/io/error.hpp"
 #include "std/src/net/ip.hpp"
+#include "std/src/path.hpp"
 
 namespace tarn::std::net::addr {
 
@@ -209,6 +210,11 @@ class SocketAddrs {
   }
   // Addresses not yet yielded.
   usize len() const { return (single_ ? 1 : 0) + many_.len() - pos_; }
+  // `for (SocketAddr a : addrs)` takes the addresses over.
+  path::detail::RangeFor<SocketAddrs> begin() {
+    return path::detail::RangeFor<SocketAddrs>(static_cast<SocketAddrs&&>(*this));
+  }
+  const path::detail::RangeFor<SocketAddrs>* end() const { return nullptr; }
 
  private:
   explicit SocketAddrs(SocketAddr a) : one_(a), single_(true) {}
@@ -271,16 +277,27 @@ auto host_port(const H& host, u16 port) {
 }
 }  // namespace detail
 
-template <detail::IpLike A>
-struct ToSocketAddrs<::std::pair<A, u16>> {
-  static io::Result<SocketAddrs> to_socket_addrs(const ::std::pair<A, u16>& p) {
-    return Ok(SocketAddrs::one(SocketAddr(IpAddr(p.first), p.second)));
+namespace detail {
+// A literal port is an int; any integer type serves if the value fits.
+template <class P>
+concept PortInt = ::std::integral<P> && !::std::same_as<P, bool>;
+inline io::Error bad_port() {
+  return io::Error::new_(io::ErrorKind::InvalidInput, "invalid port value");
+}
+}  // namespace detail
+
+template <detail::IpLike A, detail::PortInt P>
+struct ToSocketAddrs<::std::pair<A, P>> {
+  static io::Result<SocketAddrs> to_socket_addrs(const ::std::pair<A, P>& p) {
+    if (!::std::in_range<u16>(p.second)) return Err(detail::bad_port());
+    return Ok(SocketAddrs::one(SocketAddr(IpAddr(p.first), static_cast<u16>(p.second))));
   }
 };
-template <detail::HostText H>
-struct ToSocketAddrs<::std::pair<H, u16>> {
-  static io::Result<SocketAddrs> to_socket_addrs(const ::std::pair<H, u16>& p) {
-    return resolve_host_port(detail::as_text(p.first), p.second);
+template <detail::HostText H, detail::PortInt P>
+struct ToSocketAddrs<::std::pair<H, P>> {
+  static io::Result<SocketAddrs> to_socket_addrs(const ::std::pair<H, P>& p) {
+    if (!::std::in_range<u16>(p.second)) return Err(detail::bad_port());
+    return resolve_host_port(detail::as_text(p.first), static_cast<u16>(p.second));
   }
 };
 template <detail::HostText H>
@@ -299,6 +316,13 @@ template <class T>
 struct ToSocketAddrs<Slice<T>> {
   static io::Result<SocketAddrs> to_socket_addrs(const Slice<T>& s) {
     return Ok(SocketAddrs::many(Vec<SocketAddr>::from_slice(s)));
+  }
+};
+template <class T, usize N>
+  requires ::std::same_as<::std::remove_const_t<T>, SocketAddr>
+struct ToSocketAddrs<T[N]> {
+  static io::Result<SocketAddrs> to_socket_addrs(const T (&a)[N]) {
+    return Ok(SocketAddrs::many(Vec<SocketAddr>::from_slice(Slice<const SocketAddr>(a))));
   }
 };
 template <>

@@ -158,6 +158,9 @@ class UnixListener {
   io::Result<Unit> set_nonblocking(bool on) const { return inner_.set_nonblocking(on); }
   io::Result<Option<io::Error>> take_error() const { return inner_.take_error(); }
   Incoming incoming() const { return Incoming(*this); }
+  // `for (auto s : listener)` is `incoming()`: it ends only by `break`.
+  inline Incoming::Iter begin() const;
+  Incoming::End end() const { return {}; }
 
   i32 as_raw_fd() const { return inner_.as_raw_fd(); }
   i32 into_raw_fd() { return inner_.into_raw_fd(); }
@@ -175,6 +178,8 @@ Option<io::Result<UnixStream>> Incoming::next() {
   if (r.is_err()) return Some(io::Result<UnixStream>(Err(static_cast<decltype(r)&&>(r).error())));
   return Some(io::Result<UnixStream>(Ok(static_cast<UnixStream&&>(r.value().first))));
 }
+
+Incoming::Iter UnixListener::begin() const { return incoming().begin(); }
 
 io::Result<UnixStream> Incoming::Iter::operator*() const { return Incoming(*l).next().unwrap(); }
 

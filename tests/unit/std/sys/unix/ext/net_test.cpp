@@ -251,6 +251,16 @@ TEST(UnixListener, IncomingGoesOnAfterErrors) {
   ASSERT_TRUE(ok.is_some());
   EXPECT_TRUE(ok->is_ok());
   EXPECT_EQ(dbg(in), "Incoming { listener: " + dbg(l) + " }");
+
+  // Iterating over the listener itself is the same endless sequence.
+  l.set_nonblocking(false).unwrap();
+  UnixStream c2 = UnixStream::connect(P(dir.file("s"))).unwrap();
+  int seen = 0;
+  for (io::Result<UnixStream> s : l) {
+    ASSERT_TRUE(s.is_ok());
+    if (++seen == 1) break;
+  }
+  EXPECT_EQ(seen, 1);
 }
 
 TEST(UnixListener, AbstractAddressesReportedByTheKernel) {
