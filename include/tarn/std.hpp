@@ -8,6 +8,7 @@
 #include "std/src/collections/hash/map.hpp"
 #include "std/src/collections/mod.hpp"
 #include "std/src/collections/hash/set.hpp"
+#include "std/src/collections/hash/table.hpp"
 #include "std/src/error.hpp"
 #include "std/src/ffi/as_os_str.hpp"
 #include "std/src/ffi/c_str.hpp"
