@@ -5,6 +5,8 @@
 
 #include <unwind.h>
 
+#include <type_traits>
+
 #include "alloc/src/boxed.hpp"
 #include "core/src/fmt/mod.hpp"
 
@@ -28,13 +30,21 @@ class TARN_EXPORT Frame {
     f.known_symbol_address_ = true;
     return f;
   }
-  void* ip() const;
-  void* sp() const;
-  void* symbol_address() const;
+  void* ip() const { return raw_ ? reinterpret_cast<void*>(_Unwind_GetIP(ctx_)) : ip_; }
+  void* sp() const { return raw_ ? reinterpret_cast<void*>(_Unwind_GetCFA(ctx_)) : sp_; }
+  void* symbol_address() const {
+    return known_symbol_address_ ? symbol_address_ : _Unwind_FindEnclosingFunction(ip());
+  }
   // A copy that outlives the walk. Its symbol address is looked up from
   // the address when asked (the same answer, without the search at every
   // capture).
-  Frame clone() const;
+  Frame clone() const {
+    Frame f;
+    f.raw_ = false;
+    f.ip_ = ip();
+    f.sp_ = sp();
+    return f;
+  }
 
  private:
   bool raw_ = true;
@@ -62,17 +72,36 @@ class TARN_EXPORT Frame {
 
 // Panics "cannot panic during the backtrace function" when dropped armed:
 // a panic escaping a walk's callback becomes a double panic.
-struct Bomb {
+struct TARN_EXPORT Bomb {
   bool enabled = true;
   ~Bomb() noexcept(false);
 };
 
-// Presents each frame, innermost first, until the callback answers false.
-TARN_EXPORT void trace_unsynchronized_dyn(FnRef<bool(const Frame&)> cb);
+namespace detail {
+
+// Any code but "no reason" ends the walk; 9 is the one named for that.
+inline constexpr _Unwind_Reason_Code URC_FAILURE = static_cast<_Unwind_Reason_Code>(9);
 
 template <class F>
-void trace_unsynchronized(F&& cb) {
-  trace_unsynchronized_dyn(FnRef<bool(const Frame&)>(cb));
+_Unwind_Reason_Code trace_fn(_Unwind_Context* ctx, void* arg) {
+  F& cb = *static_cast<F*>(arg);
+  Frame frame(imp::Frame::raw(ctx));
+  Bomb bomb;
+  bool keep_going = cb(frame);
+  bomb.enabled = false;
+  return keep_going ? _URC_NO_REASON : URC_FAILURE;
 }
+
+}  // namespace detail
+
+// Presents each frame, innermost first, until the callback answers false.
+// Inlined, so the walk starts at the caller's own frame.
+template <class F>
+__attribute__((always_inline)) inline void trace_unsynchronized(F&& cb) {
+  _Unwind_Backtrace(&detail::trace_fn<::std::remove_reference_t<F>>, &cb);
+}
+
+// The same for a callable that is not a template argument.
+TARN_EXPORT void trace_unsynchronized_dyn(FnRef<bool(const Frame&)> cb);
 
 }  // namespace tarn::std::backtrace_tn

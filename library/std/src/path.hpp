@@ -11,6 +11,7 @@
 #include "alloc/src/boxed.hpp"
 #include "alloc/src/string.hpp"
 #include "alloc/src/vec.hpp"
+#include "core/src/hash/mod.hpp"
 #include "core/src/fmt/builders.hpp"
 #include "core/src/fmt/mod.hpp"
 #include "core/src/option.hpp"
@@ -289,6 +290,12 @@ class TARN_EXPORT Path {
   friend ::std::strong_ordering operator<=>(Path a, Path b) {
     return a.components() <=> b.components();
   }
+  // Component by component, as equality compares: "a//b" and "a/b" hash alike.
+  template <class H>
+  void hash(H& state) const {
+    Components c = components();
+    while (auto part = c.next()) core::hash::hash(part->as_os_str(), state);
+  }
 
   detail::RangeFor<Iter> begin() const { return iter().begin(); }
   const detail::RangeFor<Iter>* end() const { return nullptr; }
@@ -450,6 +457,10 @@ class TARN_EXPORT PathBuf {
   const detail::RangeFor<Iter>* end() const { return nullptr; }
 
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return as_path().fmt_debug(f); }
+  template <class H>
+  void hash(H& state) const {
+    as_path().hash(state);
+  }
   friend bool operator==(const PathBuf& a, const PathBuf& b) { return a.as_path() == b.as_path(); }
   friend bool operator==(const PathBuf& a, Path b) { return a.as_path() == b; }
   friend auto operator<=>(const PathBuf& a, const PathBuf& b) { return a.as_path() <=> b.as_path(); }

@@ -269,9 +269,10 @@ TEST_F(Backtraces, CapturedDisplayAndDebug) {
   EXPECT_FALSE(contains(p.display, "note:"));
   EXPECT_EQ(p.again, p.display + "\n");
   // The full form holds every frame, the capture's own too, with addresses.
-  static const std::regex first(R"(^ {3}0: +0x[0-9a-f]{12} - tarn::std::backtrace_tn::trace_unsynchronized_dyn)");
+  // The walk starts inside the capturing function (the walker is inlined there).
+  static const std::regex first(R"(^ {3}0: +0x[0-9a-f]{12} - [^\n]*trace_unsynchronized)");
   EXPECT_TRUE(std::regex_search(p.full, first)) << p.full;
-  EXPECT_TRUE(contains(p.full, "tarn::std::backtrace::Backtrace::force_capture()"));
+  EXPECT_TRUE(contains(p.full, "tarn::std::backtrace::Backtrace::force_capture()\n"));
   EXPECT_TRUE(contains(p.full, "at " + SOURCE_ROOT + "/tests/programs/backtraces.cpp:"));
   EXPECT_EQ(p.debug.rfind("Backtrace [{ fn: \"(anonymous namespace)::capture_here(bool)\", file: "
                           "\"./tests/programs/backtraces.cpp\", line: " +

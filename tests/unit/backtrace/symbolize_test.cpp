@@ -251,7 +251,9 @@ TEST(Frames, DebugFormsAndTheBomb) {
   }
   EXPECT_TRUE(frame.rfind("Frame { ip: 0x", 0) == 0 && frame.find(", symbol_address: 0x") != std::string::npos)
       << frame;
-  EXPECT_EQ(symbol.rfind("Symbol { name: \"tarn::std::backtrace_tn::trace_unsynchronized_dyn(", 0), 0u) << symbol;
+  // The walk starts in the caller's own frame, the walker inlined into it.
+  EXPECT_EQ(symbol.rfind("Symbol { name: ", 0), 0u) << symbol;
+  EXPECT_NE(symbol.find("trace_unsynchronized"), std::string::npos) << symbol;
   EXPECT_NE(symbol.find(", addr: 0x"), std::string::npos) << symbol;
   EXPECT_NE(symbol.find(", lineno: "), std::string::npos) << symbol;
   EXPECT_DEATH(

@@ -281,7 +281,9 @@ namespace detail {
 // A literal port is an int; any integer type serves if the value fits.
 template <class P>
 concept PortInt = ::std::integral<P> && !::std::same_as<P, bool>;
-inline io::Error bad_port() { return io::Error::new_(io::ErrorKind::InvalidInput, "invalid port value"); }
+inline io::Error bad_port() {
+  return io::Error::new_(io::ErrorKind::InvalidInput, "invalid port value");
+}
 }  // namespace detail
 
 template <detail::IpLike A, detail::PortInt P>

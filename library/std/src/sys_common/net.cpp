@@ -100,9 +100,33 @@ void debug_addr(core::fmt::DebugStruct& d, Str name, io::Result<SocketAddr>&& a)
 // ---------------------------------------------------------------------------
 // Name resolution.
 
+namespace {
+// Whether the C library would take `host` as an IPv4 address although the
+// address parser refuses it ("010.0.0.1" read as octal 8.0.0.1, "127.1",
+// "0x7f.0.0.1", "2130706433"). Only hex digits, 'x' and dots can make one.
+bool lenient_ipv4(Str host, const char* c_host) {
+  for (u8 b : host.as_bytes()) {
+    bool hex = (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'f');
+    if (!hex && (b | 0x20) != 'x' && b != '.') return false;
+  }
+  if (host.len() == 0 || ip::Ipv4Addr::from_str(host).is_ok()) return false;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo* res = nullptr;
+  if (::getaddrinfo(c_host, nullptr, &hints, &res) != 0) return false;
+  ::freeaddrinfo(res);
+  return true;
+}
+}  // namespace
+
 io::Result<LookupHost> LookupHost::from_host_port(Str host, u16 port) {
   auto c = ffi::c_str::CString::new_(host.as_bytes());
   if (c.is_err()) return Err(io::Error::from(static_cast<decltype(c)&&>(c).error()));
+  // Such a host would reach an address that no parser here names.
+  if (lenient_ipv4(host, c.value().as_ptr()))
+    return Err(io::Error::new_(io::ErrorKind::InvalidInput,
+                               ::tarn::std::net::parser::AddrParseError::description()));
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* res = nullptr;

@@ -230,6 +230,16 @@ TEST(HashMap, TwoMapsOnOneThreadHaveDifferentKeys) {
   EXPECT_EQ(tarn::core::hash::hash_one(a, u64(1)), tarn::core::hash::hash_one(a, u64(1)));
 }
 
+TEST(HashMap, PathKeysMatchComponentByComponent) {
+  using tarn::std::path::Path;
+  using tarn::std::path::PathBuf;
+  HashMap<PathBuf, int> m;
+  m.insert(PathBuf::from(Path(Str("a/b/c"))), 1);
+  EXPECT_EQ(*m.get(Path(Str("a//b/./c/"))), 1);
+  EXPECT_TRUE(m.get(Path(Str("a/b"))).is_none());
+  EXPECT_TRUE(m.get(Path(Str("/a/b/c"))).is_none());
+}
+
 TEST(HashSet, Basics) {
   HashSet<String> s;
   EXPECT_TRUE(s.insert(String::from("x")));

@@ -600,10 +600,36 @@ TEST(NetToSocketAddrs, PlainCxxForms) {
     }
   }
 
-  SocketAddr list[] = {SocketAddr(IpAddr(Ipv4Addr::LOCALHOST), 1), SocketAddr(IpAddr(Ipv6Addr::LOCALHOST), 2)};
+  SocketAddr list[] = {SocketAddr(IpAddr(Ipv4Addr::LOCALHOST), 1),
+                       SocketAddr(IpAddr(Ipv6Addr::LOCALHOST), 2)};
   std::string walked;
   for (SocketAddr a : net::to_socket_addrs(list).unwrap()) walked += disp(a) + " ";
   EXPECT_EQ(walked, "127.0.0.1:1 [::1]:2 ");
+}
+
+// The C library's resolver reads "010.0.0.1" as octal (8.0.0.1), "127.1" as
+// 127.0.0.1 and so on, all texts the address parsers refuse: such a host must
+// not reach a destination the parsers would never name.
+TEST(NetToSocketAddrs, NumericHostsTheParsersRefuseDoNotResolve) {
+  const char* texts[] = {"010.0.0.1:80", "01.2.3.4:80", "1.2.3.04:80", "127.1:80",
+                         "0x7f.0.0.1:80", "2130706433:80", "0:80"};
+  for (const char* t : texts) {
+    auto r = net::to_socket_addrs(Str::from_c(t));
+    ASSERT_TRUE(r.is_err()) << t << " gave " << disp(*r.value().next());
+    EXPECT_EQ(r.error().kind(), io::ErrorKind::InvalidInput) << t;
+    EXPECT_EQ(err_text(static_cast<decltype(r)&&>(r).error()), "invalid IP address syntax") << t;
+  }
+  auto pair = net::to_socket_addrs(std::pair<const char*, u16>("010.0.0.1", 80));
+  ASSERT_TRUE(pair.is_err());
+  EXPECT_EQ(pair.error().kind(), io::ErrorKind::InvalidInput);
+  // A strict address text still resolves when only the port needed the
+  // integer rules, and names made of hex letters are still names.
+  EXPECT_EQ(disp(*net::to_socket_addrs("127.0.0.1:+80").unwrap().next()), "127.0.0.1:80");
+  // (A label over 63 bytes: the resolver refuses it without a query.)
+  std::string hex_name = std::string(70, 'a') + ".face:80";
+  auto name = net::to_socket_addrs(S(hex_name));
+  ASSERT_TRUE(name.is_err());
+  EXPECT_EQ(name.error().kind(), io::ErrorKind::Other);
 }
 
 TEST(NetToSocketAddrs, ResolverNamesAndFailures) {
