@@ -37,6 +37,23 @@ Result<int, Str> quarter(int x) {
   return half(h);
 }
 
+TEST(OptionResult, ComparesWithSomeAndNoneAsWritten) {
+  Option<i32> three = Some(3);
+  Option<i32> none = None;
+  EXPECT_EQ(three, Some(3));
+  EXPECT_NE(three, Some(4));
+  EXPECT_NE(none, Some(3));
+  EXPECT_EQ(none, None);
+  EXPECT_NE(three, None);
+  Option<u16> port = Some(u16{80});
+  EXPECT_TRUE(port == Some(80));
+  // A named Some converts by copy and stays usable.
+  auto s = Some(5);
+  Option<i64> copy = s;
+  EXPECT_EQ(copy, Some(5));
+  EXPECT_EQ(s.value, 5);
+}
+
 TEST(OptionResult, TryPassesTheErrorUp) {
   EXPECT_EQ(quarter(8), (Result<int, Str>(Ok(2))));
   EXPECT_EQ((static_cast<Result<int, Str>&&>(quarter(6)).unwrap_err()), Str("odd"));
