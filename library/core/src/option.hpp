@@ -53,6 +53,12 @@ class [[nodiscard]] Option {
   constexpr Option(SomeTag<U>&& s) : some_(true) {
     ::new (&val_) T(static_cast<U&&>(s.value));
   }
+  // A named `Some(x)` (or one a test framework holds by reference) copies.
+  template <class U>
+    requires ::std::is_constructible_v<T, const U&>
+  constexpr Option(const SomeTag<U>& s) : some_(true) {
+    ::new (&val_) T(s.value);
+  }
   Option(const Option& o)
     requires ::std::is_copy_constructible_v<T>
       : some_(o.some_) {
@@ -141,6 +147,8 @@ class [[nodiscard]] Option {
   // Unchecked access: the caller knows the value is there.
   T& operator*() & { return val_; }
   const T& operator*() const& { return val_; }
+  // On a temporary the value is moved out rather than referred to.
+  T operator*() && { return take_unchecked(); }
   T* operator->() { return &val_; }
   const T* operator->() const { return &val_; }
   T* as_ptr() { return some_ ? &val_ : nullptr; }
@@ -203,6 +211,14 @@ class [[nodiscard]] Option {
     return !a.some_ || a.val_ == b.val_;
   }
   friend bool operator==(const Option& a, NoneType) { return !a.some_; }
+  // `opt == Some(3)` without building an Option of the literal's type.
+  template <class U>
+    requires requires(const T& t, const U& u) {
+      { t == u } -> ::std::convertible_to<bool>;
+    }
+  friend bool operator==(const Option& a, const SomeTag<U>& b) {
+    return a.some_ && a.val_ == b.value;
+  }
 
  private:
   T take_unchecked() {

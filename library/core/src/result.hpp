@@ -161,13 +161,15 @@ class [[nodiscard]] Result {
     return Err(static_cast<E&&>(err_));
   }
 
-  // Unchecked access for code that has tested `is_ok`/`is_err`.
+  // Unchecked access for code that has tested `is_ok`/`is_err`. On a
+  // temporary they move the value out, so `for (auto x : f().value())`
+  // does not refer into a result that is already gone.
   T& value() & { return val_; }
   const T& value() const& { return val_; }
-  T&& value() && { return static_cast<T&&>(val_); }
+  T value() && { return static_cast<T&&>(val_); }
   E& error() & { return err_; }
   const E& error() const& { return err_; }
-  E&& error() && { return static_cast<E&&>(err_); }
+  E error() && { return static_cast<E&&>(err_); }
 
   friend bool operator==(const Result& a, const Result& b) {
     if (a.ok_ != b.ok_) return false;

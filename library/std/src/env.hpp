@@ -166,14 +166,16 @@ class TARN_EXPORT SplitPaths {
   explicit SplitPaths(Bytes b) : inner_(b) {}
   Option<PathBuf> next() { return inner_.next(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("SplitPaths { .. }"); }
-  path::detail::RangeFor<SplitPaths> begin() const { return path::detail::RangeFor<SplitPaths>(*this); }
+  path::detail::RangeFor<SplitPaths> begin() {
+    return path::detail::RangeFor<SplitPaths>(static_cast<SplitPaths&&>(*this));
+  }
   const path::detail::RangeFor<SplitPaths>* end() const { return nullptr; }
 
  private:
   sys::unix_::os::SplitPaths inner_;
 };
 template <class T>
-SplitPaths split_paths(const T& text) {
+SplitPaths split_paths(T&& text) {
   return SplitPaths(detail::as_os_str(text).as_bytes());
 }
 

@@ -150,6 +150,23 @@ TEST(Env, SplitAndJoinPaths) {
   EXPECT_EQ(debug(e.error()), "JoinPathsError { inner: JoinPathsError }");
   EXPECT_EQ(s(e.error().description()), "failed to join paths");
   EXPECT_EQ(debug(env::split_paths("a")), "SplitPaths { .. }");
+
+  // The list may be a temporary that is gone before the first piece is read.
+  env::set_var("TARN_ENV_TEST_LIST", "/bin::/usr/local/bin");
+  struct Temp {
+    const char* what;
+    env::SplitPaths it;
+  } temps[] = {
+      {"variable", env::split_paths(env::var_os("TARN_ENV_TEST_LIST").unwrap())},
+      {"std::string", env::split_paths(std::string("/bin::/usr/local/bin"))},
+      {"String", env::split_paths(tarn::format("{}::{}", "/bin", "/usr/local/bin"))},
+  };
+  env::remove_var("TARN_ENV_TEST_LIST");
+  for (Temp& t : temps) {
+    std::vector<std::string> got;
+    for (PathBuf p : t.it) got.push_back(s(p.as_bytes()));
+    EXPECT_EQ(got, (std::vector<std::string>{"/bin", "", "/usr/local/bin"})) << t.what;
+  }
 }
 
 // Keys, values and path lists in the forms C++ code has them.

@@ -175,12 +175,13 @@ path::PathBuf temp_dir() {
 
 Option<path::PathBuf> SplitPaths::next() {
   if (finished_) return None;
-  const void* sep = rest_.len() ? ::memchr(rest_.ptr, PATH_SEPARATOR, rest_.len()) : nullptr;
-  Bytes piece = rest_;
+  Bytes rest = text_.as_slice().from(pos_);
+  const void* sep = rest.len() ? ::memchr(rest.ptr, PATH_SEPARATOR, rest.len()) : nullptr;
+  Bytes piece = rest;
   if (sep) {
-    usize at = static_cast<usize>(static_cast<const u8*>(sep) - rest_.ptr);
-    piece = rest_.to(at);
-    rest_ = rest_.from(at + 1);
+    usize at = static_cast<usize>(static_cast<const u8*>(sep) - rest.ptr);
+    piece = rest.to(at);
+    pos_ += at + 1;
   } else {
     finished_ = true;
   }

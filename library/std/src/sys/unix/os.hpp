@@ -67,14 +67,16 @@ TARN_EXPORT path::PathBuf temp_dir();
 
 inline constexpr u8 PATH_SEPARATOR = ':';
 
-// The pieces of a ':'-separated list, empty ones included.
+// The pieces of a ':'-separated list, empty ones included. It keeps its own
+// copy of the list, so the text it was made from may be a temporary.
 class SplitPaths {
  public:
-  explicit SplitPaths(Bytes b) : rest_(b) {}
+  explicit SplitPaths(Bytes b) : text_(Vec<u8>::from_slice(b)) {}
   TARN_EXPORT Option<path::PathBuf> next();
 
  private:
-  Bytes rest_;
+  Vec<u8> text_;
+  usize pos_ = 0;
   bool finished_ = false;
 };
 
