@@ -31,7 +31,8 @@ TARN_EXPORT usize get();
 TARN_EXPORT bool is_zero_slow_path();
 // One relaxed load when no thread is panicking.
 inline bool is_zero() {
-  if (GLOBAL_PANIC_COUNT.load(::std::memory_order_relaxed) == 0) return true;
+  if (GLOBAL_PANIC_COUNT.load(::std::memory_order_relaxed) == 0) [[likely]]
+    return true;
   return is_zero_slow_path();
 }
 

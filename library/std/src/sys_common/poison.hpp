@@ -78,7 +78,10 @@ class Flag {
   // A lock released while unwinding out of the critical section poisons it;
   // one taken while already panicking does not.
   void done(const Guard& g) {
-    if (!g.panicking && thread_panicking()) failed_.store(true, ::std::memory_order_relaxed);
+    if (!g.panicking) [[likely]] {
+      if (thread_panicking()) [[unlikely]]
+        failed_.store(true, ::std::memory_order_relaxed);
+    }
   }
   bool get() const { return failed_.load(::std::memory_order_relaxed); }
   // For tests and the public `clear_poison`.
