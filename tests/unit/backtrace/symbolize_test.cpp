@@ -148,6 +148,10 @@ TEST(SymbolName, DisplayDebugAndText) {
       {"_Znot-valid", "_Znot-valid", "_Znot-valid", "\"_Znot-valid\"", false},
       {"a\xff" "b", "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b", "\"a\"\"\xEF\xBF\xBD\"\"b\"", false},
       {"ab\xE2\x82", "ab\xEF\xBF\xBD", "ab\xEF\xBF\xBD", "\"ab\"\"\xEF\xBF\xBD\"", false},
+      // Runs of broken bytes: one replacement each, no empty pieces between.
+      {"\xff" "a\xff\xfe" "b", "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD" "b",
+       "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD" "b",
+       "\"\xEF\xBF\xBD\"\"a\"\"\xEF\xBF\xBD\"\"\xEF\xBF\xBD\"\"b\"", false},
   };
   for (const Case& c : cases) {
     sym::SymbolName n(B(c.raw));
