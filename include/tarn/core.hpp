@@ -21,6 +21,7 @@
 #include "core/src/hash/sip.hpp"
 #include "core/src/num/bignum.hpp"
 #include "core/src/num/diy_float.hpp"
+#include "core/src/num/pow10.hpp"
 #include "core/src/num/dec2flt/algorithm.hpp"
 #include "core/src/num/dec2flt/mod.hpp"
 #include "core/src/num/dec2flt/num.hpp"

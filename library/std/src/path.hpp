@@ -403,8 +403,11 @@ class TARN_EXPORT PathBuf {
   static PathBuf new_() { return PathBuf(); }
   static PathBuf with_capacity(usize n) { return PathBuf(OsString::with_capacity(n)); }
   explicit PathBuf(OsString s) : inner_(static_cast<OsString&&>(s)) {}
-  static PathBuf from(OsString s) { return PathBuf(static_cast<OsString&&>(s)); }
-  static PathBuf from(String s) { return PathBuf(OsString::from(static_cast<String&&>(s))); }
+  // An owned string is taken over; a named one is copied.
+  static PathBuf from(OsString&& s) { return PathBuf(static_cast<OsString&&>(s)); }
+  static PathBuf from(String&& s) { return PathBuf(OsString::from(static_cast<String&&>(s))); }
+  static PathBuf from(const OsString& s) { return from(Path(s)); }
+  static PathBuf from(const String& s) { return from(Path(s)); }
   static PathBuf from(Str s) { return from(Path(s)); }
   template <usize N>
   static PathBuf from(const char (&lit)[N]) {

@@ -311,6 +311,14 @@ TEST(PathBuf, TextArguments) {
   EXPECT_EQ(s(PathBuf::from(Str("t/u"))), "t/u");
   EXPECT_EQ(s(PathBuf::from(OsStr::from_str("v"))), "v");
   EXPECT_TRUE(PathBuf::from("x/y/") == "x/y");
+  // Named strings are copied, temporaries taken over.
+  tarn::std::ffi::OsString named = tarn::std::ffi::OsString::from("n/o");
+  String text = String::from(Str("p/q"));
+  EXPECT_EQ(s(PathBuf::from(named)), "n/o");
+  EXPECT_EQ(s(PathBuf::from(text)), "p/q");
+  EXPECT_TRUE(named == "n/o");
+  EXPECT_EQ(text.len(), 3u);
+  EXPECT_EQ(s(PathBuf::from(tarn::std::ffi::OsString::from("r"))), "r");
 }
 
 TEST(Path, AncestorsAndIter) {

@@ -1,4 +1,5 @@
 #include "core/src/fmt/num.hpp"
+#include "core/src/num/pow10.hpp"
 
 #include <cstring>
 
@@ -34,29 +35,9 @@ usize write_dec_u64(u64 n, u8* buf) {
   // The digit count from the bit length (1233 / 4096 is just below log10 2)
   // and one comparison; then eight digits per step, the two halves of each
   // step's four-digit groups computed independently.
-  static constexpr u64 POW10[20] = {1ull,
-                                    10ull,
-                                    100ull,
-                                    1000ull,
-                                    10000ull,
-                                    100000ull,
-                                    1000000ull,
-                                    10000000ull,
-                                    100000000ull,
-                                    1000000000ull,
-                                    10000000000ull,
-                                    100000000000ull,
-                                    1000000000000ull,
-                                    10000000000000ull,
-                                    100000000000000ull,
-                                    1000000000000000ull,
-                                    10000000000000000ull,
-                                    100000000000000000ull,
-                                    1000000000000000000ull,
-                                    10000000000000000000ull};
   unsigned bits = 64 - unsigned(__builtin_clzll(n | 1));
   usize len = ((bits * 1233) >> 12) + 1;
-  len -= (n | 1) < POW10[len - 1];  // | 1: zero has one digit; no power of ten above 1 is odd
+  len -= (n | 1) < ::tarn::core::num::POW10_U64[len - 1];  // | 1: zero has one digit; no power of ten above 1 is odd
   u8* p = buf + len;
   while (n >= 100000000) {
     u32 low = u32(n % 100000000);

@@ -7,6 +7,8 @@
 // never change the outcome (no halfway point has more than 767 digits).
 #pragma once
 
+#include "core/src/num/pow10.hpp"
+
 #include <bit>
 #include <compare>
 
@@ -296,26 +298,6 @@ F convert(const Decimal& dec) {
   return exact_slow_path<F>(d, a.c);
 }
 
-inline constexpr u64 POW10_U64[20] = {1ull,
-                                      10ull,
-                                      100ull,
-                                      1000ull,
-                                      10000ull,
-                                      100000ull,
-                                      1000000ull,
-                                      10000000ull,
-                                      100000000ull,
-                                      1000000000ull,
-                                      10000000000ull,
-                                      100000000000ull,
-                                      1000000000000ull,
-                                      10000000000000ull,
-                                      100000000000000ull,
-                                      1000000000000000ull,
-                                      10000000000000000ull,
-                                      100000000000000000ull,
-                                      1000000000000000000ull,
-                                      10000000000000000000ull};
 
 // The common literal in one pass over its bytes: the digits are checked,
 // counted and accumulated together, and the exponent read, with the same
