@@ -94,6 +94,28 @@ TEST(BacktraceFmt, LineLayout) {
   }
 }
 
+// A sink that refuses one write and takes the rest.
+struct FailsOnce {
+  int left;
+  tarn::core::fmt::Result write_str(Str) { return --left == 0 ? tarn::core::fmt::ERR : tarn::core::fmt::OK; }
+};
+
+// A failed write anywhere in the listing is the listing's result, also when
+// a later symbol of the same frame (an inlined caller) prints fine.
+TEST(BacktraceFmt, ListingReportsItsFirstError) {
+  namespace sc = tarn::std::sys_common::backtrace;
+  auto listing = [](int fail_at) {
+    FailsOnce sink{fail_at};
+    auto guard = sc::lock();
+    tarn::core::fmt::Result r = tarn::write(sink, "{}", sc::DisplayBacktrace{PrintFmt::Full});
+    return std::make_pair(r.is_ok(), -sink.left);
+  };
+  auto [ok, writes] = listing(0);  // never fails: counts the writes
+  ASSERT_TRUE(ok);
+  ASSERT_GT(writes, 20);
+  for (int n = 1; n <= writes; ++n) EXPECT_FALSE(listing(n).first) << "write " << n << " of " << writes;
+}
+
 TEST(BacktraceFmt, OutputFilename) {
   namespace sc = tarn::std::sys_common::backtrace;
   struct Case {
@@ -148,6 +170,10 @@ TEST(SymbolName, DisplayDebugAndText) {
       {"_Znot-valid", "_Znot-valid", "_Znot-valid", "\"_Znot-valid\"", false},
       {"a\xff" "b", "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b", "\"a\"\"\xEF\xBF\xBD\"\"b\"", false},
       {"ab\xE2\x82", "ab\xEF\xBF\xBD", "ab\xEF\xBF\xBD", "\"ab\"\"\xEF\xBF\xBD\"", false},
+      // Runs of broken bytes: one replacement each, no empty pieces between.
+      {"\xff" "a\xff\xfe" "b", "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD" "b",
+       "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD" "b",
+       "\"\xEF\xBF\xBD\"\"a\"\"\xEF\xBF\xBD\"\"\xEF\xBF\xBD\"\"b\"", false},
   };
   for (const Case& c : cases) {
     sym::SymbolName n(B(c.raw));

@@ -72,7 +72,8 @@ core::fmt::Result SymbolName::fmt_debug(core::fmt::Formatter& f) const {
   if (cpp_ != nullptr) return write(f, "{:?}", Str(cpp_, cpp_len_));
   core::str::Utf8LossyChunksIter chunks = core::str::Utf8Lossy::from_bytes(bytes_).chunks();
   while (Option<core::str::Utf8LossyChunk> c = chunks.next()) {
-    if (write(f, "{:?}", c->valid).is_err()) return core::fmt::ERR;
+    // An empty run between two broken sequences is no piece of the name.
+    if (!c->valid.is_empty() && write(f, "{:?}", c->valid).is_err()) return core::fmt::ERR;
     if (!c->broken.is_empty() && write(f, "{:?}", Str("\xEF\xBF\xBD")).is_err()) return core::fmt::ERR;
   }
   return core::fmt::OK;

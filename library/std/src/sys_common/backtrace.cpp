@@ -104,7 +104,8 @@ core::fmt::Result DisplayBacktrace::fmt_display(core::fmt::Formatter& fmt) const
           return;
         }
       }
-      if (start) res = bt.frame().symbol(frame, sym);
+      // A later symbol of this frame printing fine must not hide an error.
+      if (start && res.is_ok()) res = bt.frame().symbol(frame, sym);
     });
     if (stop) return false;
     if (!hit && start) res = bt.frame().print_raw(frame.ip(), nullptr, None, None);
