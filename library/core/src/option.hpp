@@ -147,6 +147,8 @@ class [[nodiscard]] Option {
   // Unchecked access: the caller knows the value is there.
   T& operator*() & { return val_; }
   const T& operator*() const& { return val_; }
+  // On a temporary the value is moved out rather than referred to.
+  T operator*() && { return take_unchecked(); }
   T* operator->() { return &val_; }
   const T* operator->() const { return &val_; }
   T* as_ptr() { return some_ ? &val_ : nullptr; }

@@ -78,33 +78,59 @@ class [[nodiscard]] Result {
     }
     return *this;
   }
-  ~Result() noexcept(NOTHROW_DROP) { destroy(); }
+  [[gnu::always_inline]] ~Result() noexcept(NOTHROW_DROP) { destroy(); }
 
   constexpr bool is_ok() const { return ok_; }
   constexpr bool is_err() const { return !ok_; }
 
+  // The consuming forms panic with the value moved into a local and a copy of
+  // the location: the addresses the panic takes are then the failure path's
+  // own, so on success neither this result nor the caller's location has to
+  // live in memory (both stay in registers or vanish).
   T unwrap(const Location& loc = Location::caller()) && {
-    if (!ok_) unwrap_failed("called `Result::unwrap()` on an `Err` value", err_, loc);
+    if (!ok_) [[unlikely]] {
+      E e(static_cast<E&&>(err_));
+      Location l = loc;
+      unwrap_failed("called `Result::unwrap()` on an `Err` value", e, l);
+    }
     return static_cast<T&&>(val_);
   }
   T& unwrap(const Location& loc = Location::caller()) & {
-    if (!ok_) unwrap_failed("called `Result::unwrap()` on an `Err` value", err_, loc);
+    if (!ok_) [[unlikely]] {
+      Location l = loc;
+      unwrap_failed("called `Result::unwrap()` on an `Err` value", err_, l);
+    }
     return val_;
   }
   T expect(Str msg, const Location& loc = Location::caller()) && {
-    if (!ok_) unwrap_failed(msg, err_, loc);
+    if (!ok_) [[unlikely]] {
+      E e(static_cast<E&&>(err_));
+      Location l = loc;
+      unwrap_failed(msg, e, l);
+    }
     return static_cast<T&&>(val_);
   }
   E expect_err(Str msg, const Location& loc = Location::caller()) && {
-    if (ok_) unwrap_failed(msg, val_, loc);
+    if (ok_) [[unlikely]] {
+      T v(static_cast<T&&>(val_));
+      Location l = loc;
+      unwrap_failed(msg, v, l);
+    }
     return static_cast<E&&>(err_);
   }
   E unwrap_err(const Location& loc = Location::caller()) && {
-    if (ok_) unwrap_failed("called `Result::unwrap_err()` on an `Ok` value", val_, loc);
+    if (ok_) [[unlikely]] {
+      T v(static_cast<T&&>(val_));
+      Location l = loc;
+      unwrap_failed("called `Result::unwrap_err()` on an `Ok` value", v, l);
+    }
     return static_cast<E&&>(err_);
   }
   E& unwrap_err(const Location& loc = Location::caller()) & {
-    if (ok_) unwrap_failed("called `Result::unwrap_err()` on an `Ok` value", val_, loc);
+    if (ok_) [[unlikely]] {
+      Location l = loc;
+      unwrap_failed("called `Result::unwrap_err()` on an `Ok` value", val_, l);
+    }
     return err_;
   }
   template <class U>
@@ -135,13 +161,15 @@ class [[nodiscard]] Result {
     return Err(static_cast<E&&>(err_));
   }
 
-  // Unchecked access for code that has tested `is_ok`/`is_err`.
+  // Unchecked access for code that has tested `is_ok`/`is_err`. On a
+  // temporary they move the value out, so `for (auto x : f().value())`
+  // does not refer into a result that is already gone.
   T& value() & { return val_; }
   const T& value() const& { return val_; }
-  T&& value() && { return static_cast<T&&>(val_); }
+  T value() && { return static_cast<T&&>(val_); }
   E& error() & { return err_; }
   const E& error() const& { return err_; }
-  E&& error() && { return static_cast<E&&>(err_); }
+  E error() && { return static_cast<E&&>(err_); }
 
   friend bool operator==(const Result& a, const Result& b) {
     if (a.ok_ != b.ok_) return false;
@@ -151,7 +179,9 @@ class [[nodiscard]] Result {
  private:
   static constexpr bool NOTHROW_DROP =
       ::std::is_nothrow_destructible_v<T> && ::std::is_nothrow_destructible_v<E>;
-  void destroy() noexcept(NOTHROW_DROP) {
+  // Always inline, also on unwinding paths: an out-of-line call would take
+  // the result's address and keep every result in memory.
+  [[gnu::always_inline]] void destroy() noexcept(NOTHROW_DROP) {
     if (ok_)
       val_.~T();
     else

@@ -58,7 +58,11 @@ class TARN_EXPORT FileType {
 
 class TARN_EXPORT Metadata {
  public:
-  explicit Metadata(sys_fs::FileAttr a) : inner_(a) {}
+  explicit Metadata(sys_fs::FileAttr a)
+      : st_atim{a.as_inner().st_atim.tv_sec, a.as_inner().st_atim.tv_nsec},
+        st_mtim{a.as_inner().st_mtim.tv_sec, a.as_inner().st_mtim.tv_nsec},
+        st_ctim{a.as_inner().st_ctim.tv_sec, a.as_inner().st_ctim.tv_nsec},
+        inner_(a) {}
   FileType file_type() const { return FileType(inner_.file_type()); }
   bool is_dir() const { return inner_.file_type().is_dir(); }
   bool is_file() const { return inner_.file_type().is_file(); }
@@ -95,7 +99,15 @@ class TARN_EXPORT Metadata {
   u32 st_gid() const { return gid(); }
   u64 st_rdev() const { return rdev(); }
   u64 st_size() const { return size(); }
-  // st_atime, st_mtime and st_ctime are C macros, hence the underscores.
+  // The C library defines st_atime as `st_atim.tv_sec` (and so on), so
+  // `m.st_atime()` reaches these members; the underscored names say the
+  // same without the macro.
+  struct StatTime {
+    i64 sec, nsec;
+    i64 tv_sec() const { return sec; }
+    i64 tv_nsec() const { return nsec; }
+  };
+  StatTime st_atim, st_mtim, st_ctim;
   i64 st_atime_() const { return atime(); }
   i64 st_atime_nsec() const { return atime_nsec(); }
   i64 st_mtime_() const { return mtime(); }

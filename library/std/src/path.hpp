@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "alloc/src/boxed.hpp"
@@ -269,6 +270,13 @@ class TARN_EXPORT Path {
   inline PathBuf join(Path p) const;
   inline PathBuf with_file_name(OsStr name) const;
   inline PathBuf with_extension(OsStr ext) const;
+  // Also a literal, text or owned string as the name or extension.
+  template <class T>
+    requires ::std::is_constructible_v<Path, const T&>
+  PathBuf with_file_name(const T& name) const;
+  template <class T>
+    requires ::std::is_constructible_v<Path, const T&>
+  PathBuf with_extension(const T& ext) const;
 
   // Queries of the file system, as in `fs`.
   io::Result<fs::Metadata> metadata() const;
@@ -395,8 +403,16 @@ class TARN_EXPORT PathBuf {
   static PathBuf new_() { return PathBuf(); }
   static PathBuf with_capacity(usize n) { return PathBuf(OsString::with_capacity(n)); }
   explicit PathBuf(OsString s) : inner_(static_cast<OsString&&>(s)) {}
-  static PathBuf from(OsString s) { return PathBuf(static_cast<OsString&&>(s)); }
-  static PathBuf from(String s) { return PathBuf(OsString::from(static_cast<String&&>(s))); }
+  // An owned string is taken over; a named one is copied.
+  static PathBuf from(OsString&& s) { return PathBuf(static_cast<OsString&&>(s)); }
+  static PathBuf from(String&& s) { return PathBuf(OsString::from(static_cast<String&&>(s))); }
+  static PathBuf from(const OsString& s) { return from(Path(s)); }
+  static PathBuf from(const String& s) { return from(Path(s)); }
+  static PathBuf from(Str s) { return from(Path(s)); }
+  template <usize N>
+  static PathBuf from(const char (&lit)[N]) {
+    return from(Path(lit));
+  }
   // Copies.
   static PathBuf from(Path p) { return PathBuf(OsString::from_vec(Vec<u8>::from_slice(p.as_bytes()))); }
   // Takes the allocation as it is.
@@ -422,6 +438,16 @@ class TARN_EXPORT PathBuf {
   bool pop();
   void set_file_name(OsStr name);
   bool set_extension(OsStr ext);
+  template <class T>
+    requires ::std::is_constructible_v<Path, const T&>
+  void set_file_name(const T& name) {
+    set_file_name(Path(name).as_os_str());
+  }
+  template <class T>
+    requires ::std::is_constructible_v<Path, const T&>
+  bool set_extension(const T& ext) {
+    return set_extension(Path(ext).as_os_str());
+  }
   inline Box<Path> into_boxed_path();
 
   // The borrowed path's operations.
@@ -443,8 +469,16 @@ class TARN_EXPORT PathBuf {
   bool ends_with(Path child) const { return as_path().ends_with(child); }
   Result<Path, StripPrefixError> strip_prefix(Path base) const { return as_path().strip_prefix(base); }
   PathBuf join(Path p) const { return as_path().join(p); }
-  PathBuf with_file_name(OsStr name) const { return as_path().with_file_name(name); }
-  PathBuf with_extension(OsStr ext) const { return as_path().with_extension(ext); }
+  template <class T>
+    requires ::std::is_constructible_v<Path, const T&>
+  PathBuf with_file_name(const T& name) const {
+    return as_path().with_file_name(Path(name).as_os_str());
+  }
+  template <class T>
+    requires ::std::is_constructible_v<Path, const T&>
+  PathBuf with_extension(const T& ext) const {
+    return as_path().with_extension(Path(ext).as_os_str());
+  }
   io::Result<fs::Metadata> metadata() const;
   io::Result<fs::Metadata> symlink_metadata() const;
   io::Result<PathBuf> canonicalize() const { return as_path().canonicalize(); }
@@ -487,6 +521,16 @@ inline PathBuf Path::with_extension(OsStr ext) const {
   b.set_extension(ext);
   return b;
 }
+template <class T>
+  requires ::std::is_constructible_v<Path, const T&>
+PathBuf Path::with_file_name(const T& name) const {
+  return with_file_name(Path(name).as_os_str());
+}
+template <class T>
+  requires ::std::is_constructible_v<Path, const T&>
+PathBuf Path::with_extension(const T& ext) const {
+  return with_extension(Path(ext).as_os_str());
+}
 
 
 }  // namespace tarn::std::path
@@ -512,7 +556,7 @@ namespace tarn::std::path {
 // Exact length: shrinks when the capacity is larger; an empty path gives its
 // buffer back and owns no block.
 inline Box<Path> PathBuf::into_boxed_path() {
-  return Box<Path>(inner_.into_boxed_os_str());
+  return Box<Path>(inner_.into_boxed_os_str().into_bytes());
 }
 
 }  // namespace tarn::std::path

@@ -162,6 +162,10 @@ TEST(SymbolName, DisplayDebugAndText) {
       EXPECT_EQ(std::string(text->data(), text->len()), c.raw);
     }
   }
+  // Long C++ names demangle too.
+  std::string lng = "_ZN4tarn600" + std::string(600, 'x') + "Ev";
+  sym::SymbolName long_name(B(lng));
+  EXPECT_EQ(str(tarn::format("{}", long_name)), "tarn::" + std::string(600, 'x') + "()");
   // ".llvm." suffixes are cut from the text the short style searches.
   sym::SymbolName cut(B("_ZN3foo3barE.llvm.1A2B"));
   EXPECT_EQ(std::string(cut.as_str()->data(), cut.as_str()->len()), "_ZN3foo3barE");

@@ -128,6 +128,11 @@ TEST_F(Panics, HookSeesTheMessageAndTheCallersLocation) {
   EXPECT_EQ(seen, std::string("panicked at 'called `Option::unwrap()` on a `None` value', ") + __FILE__ +
                       ":" + std::to_string(line) + ":" + seen.substr(seen.rfind(':') + 1));
   EXPECT_GT(std::stoi(seen.substr(seen.rfind(':') + 1)), 0);
+  // The consuming Result forms report from a copy of the location.
+  line = __LINE__ + 1;
+  (void)panic::catch_unwind([] { (void)Result<int, Oops>(Err(Oops{8})).unwrap(); });
+  EXPECT_EQ(seen, std::string("panicked at 'called `Result::unwrap()` on an `Err` value: Oops(8)', ") + __FILE__ +
+                      ":" + std::to_string(line) + ":" + seen.substr(seen.rfind(':') + 1));
 }
 
 TEST(PanicRecords, DisplayForms) {

@@ -1,3 +1,6 @@
+#include <type_traits>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "support/panic.hpp"
@@ -55,6 +58,44 @@ TEST(OptionResult, TryPassesTheErrorUp) {
   EXPECT_EQ(quarter(8), (Result<int, Str>(Ok(2))));
   EXPECT_EQ((static_cast<Result<int, Str>&&>(quarter(6)).unwrap_err()), Str("odd"));
   EXPECT_EQ((static_cast<Result<int, Str>&&>(quarter(5)).unwrap_err()), Str("odd"));
+}
+
+// Three numbers that count how many holders are alive.
+struct Triple {
+  static inline int live = 0;
+  int v[3] = {1, 2, 3};
+  Triple() { ++live; }
+  Triple(Triple&& o) noexcept : Triple() { (void)o; }
+  ~Triple() { --live; }
+  const int* begin() const { return v; }
+  const int* end() const { return v + 3; }
+};
+Result<Triple, int> triple() { return Ok(Triple()); }
+Option<Triple> some_triple() { return Some(Triple()); }
+
+// On a temporary, `value()`, `error()` and `*` hand the value over instead
+// of referring into an object that dies at the end of the full expression,
+// so a range-for over `f().value()` walks a live value.
+TEST(OptionResult, ValueOfATemporaryIsMovedOut) {
+  static_assert(std::is_same_v<decltype(triple().value()), Triple>);
+  static_assert(std::is_same_v<decltype(std::declval<Result<int, Str>>().error()), Str>);
+  static_assert(std::is_same_v<decltype(*some_triple()), Triple>);
+  static_assert(std::is_same_v<decltype(std::declval<Result<int, Str>&>().value()), int&>);
+  static_assert(std::is_same_v<decltype(*std::declval<Option<int>&>()), int&>);
+  Triple::live = 0;
+  int sum = 0, alive = 0;
+  for (int x : triple().value()) sum += x, alive += Triple::live;
+  EXPECT_EQ(sum, 6);
+  EXPECT_EQ(alive, 3);
+  alive = 0;
+  for (int x : *some_triple()) sum += x, alive += Triple::live;
+  EXPECT_EQ(sum, 12);
+  EXPECT_EQ(alive, 3);
+  EXPECT_EQ(Triple::live, 0);
+  // A named result still lends its value.
+  Result<Triple, int> r = triple();
+  r.value().v[0] = 7;
+  EXPECT_EQ(r.value().v[0], 7);
 }
 
 TEST(Layout, FromSizeAlignRejectsBadParameters) {

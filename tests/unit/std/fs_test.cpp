@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,21 @@ TEST_F(Fs, MetadataOfLinkAndTarget) {
   EXPECT_EQ(m.value().dev(), st.st_dev);
   EXPECT_EQ(m.value().mtime_nsec(), st.st_mtim.tv_nsec);
   EXPECT_EQ(m.value().nlink(), 1u);
+  // The Linux names, st_atime and the like among them (C macros), as written.
+  const fs::Metadata& md = m.value();
+  struct Field {
+    const char* name;
+    i64 got, want;
+  } fields[] = {
+      {"st_atime", md.st_atime(), st.st_atime},         {"st_atime_nsec", md.st_atime_nsec(), st.st_atim.tv_nsec},
+      {"st_mtime", md.st_mtime(), st.st_mtime},         {"st_mtime_nsec", md.st_mtime_nsec(), st.st_mtim.tv_nsec},
+      {"st_ctime", md.st_ctime(), st.st_ctime},         {"st_ctime_nsec", md.st_ctime_nsec(), st.st_ctim.tv_nsec},
+      {"st_ino", i64(md.st_ino()), i64(st.st_ino)},     {"st_size", i64(md.st_size()), st.st_size},
+      {"st_mode", i64(md.st_mode()), i64(st.st_mode)},  {"st_nlink", i64(md.st_nlink()), i64(st.st_nlink)},
+      {"st_blocks", i64(md.st_blocks()), st.st_blocks}, {"st_blksize", i64(md.st_blksize()), st.st_blksize},
+      {"atime", md.atime(), st.st_atim.tv_sec},         {"ctime", md.ctime(), st.st_ctim.tv_sec},
+  };
+  for (const Field& f : fields) EXPECT_EQ(f.got, f.want) << f.name;
   EXPECT_TRUE(p(at("link")).exists() && p(at("link")).is_file() && !p(at("link")).is_dir());
   EXPECT_TRUE(p(dir).is_dir());
   EXPECT_FALSE(p(at("nothing")).exists());
@@ -323,6 +339,23 @@ TEST_F(Fs, DirEntryNamesAndUnknownTypes) {
     EXPECT_TRUE(e.metadata().unwrap().is_file());
   }
   EXPECT_EQ(got, want);
+  // The obvious code: a named result unwrapped into a copy. Copies, short
+  // and long names alike, keep the stream and its root after the iterator.
+  std::vector<fs::DirEntry> kept;
+  for (auto r : fs::read_dir(p(dir)).value()) {
+    auto e = r.unwrap();
+    fs::DirEntry again = e;
+    again = e;
+    kept.push_back(again);
+  }
+  std::set<std::string> copied;
+  for (const fs::DirEntry& e : kept) {
+    std::string name = s(e.file_name().as_bytes());
+    copied.insert(name);
+    EXPECT_EQ(s(e.path().as_bytes()), at(name));
+    EXPECT_TRUE(e.metadata().unwrap().is_file()) << name;
+  }
+  EXPECT_EQ(copied, want);
   // A stream without d_type: the type comes from the entry's own metadata.
   ASSERT_EQ(mkdir(at("sub").c_str(), 0700), 0);
   ASSERT_EQ(symlink("sub", at("ln").c_str()), 0);

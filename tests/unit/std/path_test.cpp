@@ -271,6 +271,56 @@ TEST(Path, EqualityAndOrderingFollowComponents) {
   EXPECT_TRUE(c1 == c2);
 }
 
+// Equal paths hash alike, so a map keyed by paths finds `a/b` as `a//b/`.
+TEST(Path, HashFollowsComponents) {
+  tarn::std::collections::hash::map::RandomState state;
+  struct Case {
+    const char *a, *b;
+    bool same;
+  } cases[] = {
+      {"a/b", "a//b/", true}, {"a/./b", "a/b", true},  {"//x//", "/x", true}, {"a/b/.", "a/b", true},
+      {"", "", true},         {"./a", "a", false},     {"a/b", "a/c", false}, {"/a", "a", false},
+      {"a/..", "a", false},   {"ab", "a/b", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(p(c.a) == p(c.b), c.same) << c.a << " " << c.b;
+    u64 ha = tarn::core::hash::hash_one(state, p(c.a)), hb = tarn::core::hash::hash_one(state, p(c.b));
+    EXPECT_EQ(ha == hb, c.same) << c.a << " " << c.b;
+    EXPECT_EQ(tarn::core::hash::hash_one(state, PathBuf::from(p(c.a))), ha) << c.a;
+  }
+  tarn::std::collections::HashMap<PathBuf, int> seen;
+  (void)seen.insert(PathBuf::from(Path("usr/lib")), 1);
+  EXPECT_TRUE(seen.contains_key(PathBuf::from(Path("usr//lib/"))));
+  EXPECT_FALSE(seen.contains_key(PathBuf::from(Path("./usr/lib"))));
+}
+
+// Names, extensions and whole paths given as literals or strings, as the
+// obvious code writes them.
+TEST(PathBuf, TextArguments) {
+  PathBuf b = PathBuf::from("a/b.tar.gz");
+  EXPECT_TRUE(b.set_extension("x"));
+  EXPECT_EQ(s(b), "a/b.tar.x");
+  b.set_file_name("c.txt");
+  EXPECT_EQ(s(b), "a/c.txt");
+  b.set_file_name(String::from(Str("d")));
+  EXPECT_EQ(s(b), "a/d");
+  EXPECT_EQ(s(Path("a/b.txt").with_extension("md")), "a/b.md");
+  EXPECT_EQ(s(Path("a/b.txt").with_file_name("z")), "a/z");
+  EXPECT_EQ(s(b.with_extension("rs")), "a/d.rs");
+  EXPECT_EQ(s(b.with_file_name(tarn::std::ffi::OsString::from("e"))), "a/e");
+  EXPECT_EQ(s(PathBuf::from(Str("t/u"))), "t/u");
+  EXPECT_EQ(s(PathBuf::from(OsStr::from_str("v"))), "v");
+  EXPECT_TRUE(PathBuf::from("x/y/") == "x/y");
+  // Named strings are copied, temporaries taken over.
+  tarn::std::ffi::OsString named = tarn::std::ffi::OsString::from("n/o");
+  String text = String::from(Str("p/q"));
+  EXPECT_EQ(s(PathBuf::from(named)), "n/o");
+  EXPECT_EQ(s(PathBuf::from(text)), "p/q");
+  EXPECT_TRUE(named == "n/o");
+  EXPECT_EQ(text.len(), 3u);
+  EXPECT_EQ(s(PathBuf::from(tarn::std::ffi::OsString::from("r"))), "r");
+}
+
 TEST(Path, AncestorsAndIter) {
   std::vector<std::string> got;
   for (Path a : Path("/a/b").ancestors()) got.push_back(s(a));

@@ -26,12 +26,16 @@ SymbolName::SymbolName(Bytes bytes) : bytes_(bytes) {
   }
   // A C++ name: "_Z" and the mangling the C++ runtime reads.
   if (bytes.len() > 2 && bytes[0] == '_' && bytes[1] == 'Z') {
-    char name[512];
-    if (bytes.len() >= sizeof name) return;
+    // The demangler wants a NUL-terminated copy; long template names go
+    // to the heap.
+    char local[512];
+    char* name = bytes.len() < sizeof local ? local : static_cast<char*>(malloc(bytes.len() + 1));
+    if (name == nullptr) return;
     __builtin_memcpy(name, bytes.ptr, bytes.len());
     name[bytes.len()] = 0;
     int status = 0;
     char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    if (name != local) free(name);
     if (status == 0 && out != nullptr) {
       cpp_ = out;
       cpp_len_ = __builtin_strlen(out);

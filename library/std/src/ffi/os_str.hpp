@@ -94,6 +94,40 @@ class OsStrMut {
   Slice<u8> bytes_;
 };
 
+}  // namespace tarn::std::ffi::os_str
+
+namespace tarn::alloc::boxed {
+
+// An owned `OsStr` in a block of exactly its length (no block when empty).
+template <>
+class Box<::tarn::std::ffi::os_str::OsStr> {
+  using OsStr = ::tarn::std::ffi::os_str::OsStr;
+
+ public:
+  // Empty, without a block.
+  Box() = default;
+  explicit Box(Box<u8[]> b) : inner_(static_cast<Box<u8[]>&&>(b)) {}
+  // Copies.
+  static Box from(OsStr s) { return Box(Vec<u8>::from_slice(s.as_bytes()).into_boxed_slice()); }
+  Box(Box&&) = default;
+  Box& operator=(Box&&) = default;
+  OsStr as_os_str() const { return OsStr::from_bytes(Bytes(inner_.begin(), inner_.len())); }
+  OsStr operator*() const { return as_os_str(); }
+  operator OsStr() const { return as_os_str(); }
+  usize len() const { return inner_.len(); }
+  Box<u8[]> into_bytes() { return static_cast<Box<u8[]>&&>(inner_); }
+  // Takes the block as the string's storage.
+  inline ::tarn::std::ffi::os_str::OsString into_os_string();
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return as_os_str().fmt_debug(f); }
+
+ private:
+  Box<u8[]> inner_;
+};
+
+}  // namespace tarn::alloc::boxed
+
+namespace tarn::std::ffi::os_str {
+
 class OsString {
  public:
   OsString() = default;
@@ -101,6 +135,10 @@ class OsString {
   static OsString from_vec(Vec<u8> v) { return OsString(static_cast<Vec<u8>&&>(v)); }
   static OsString from(Str s) { return OsString(Vec<u8>::from_slice(s.as_bytes())); }
   static OsString from(String s) { return OsString(s.into_bytes()); }
+  template <usize N>
+  static OsString from(const char (&lit)[N]) {
+    return from(Str(lit, N - 1));
+  }
   // A boxed OsStr is its byte array; converting back keeps the storage.
   static OsString from_boxed(Box<u8[]> b) {
     usize n = b.len();
@@ -133,7 +171,8 @@ class OsString {
       return Err(static_cast<OsString&&>(*this));
     return Ok(String::from_utf8_unchecked(into_vec()));
   }
-  Box<u8[]> into_boxed_os_str() { return inner_.inner.into_boxed_slice(); }
+  // Shrinks to the length first.
+  Box<OsStr> into_boxed_os_str() { return Box<OsStr>(inner_.inner.into_boxed_slice()); }
 
   OsStrMut as_mut_os_str() { return OsStrMut::from_bytes_mut(inner_.inner.as_mut_slice()); }
   void make_ascii_lowercase() { as_mut_os_str().make_ascii_lowercase(); }
@@ -173,6 +212,10 @@ inline void OsStr::clone_into(OsString& target) const {
 }
 
 }  // namespace tarn::std::ffi::os_str
+
+inline tarn::std::ffi::os_str::OsString tarn::alloc::boxed::Box<tarn::std::ffi::os_str::OsStr>::into_os_string() {
+  return ::tarn::std::ffi::os_str::OsString::from_boxed(into_bytes());
+}
 
 namespace tarn::std::ffi {
 using os_str::OsStr;

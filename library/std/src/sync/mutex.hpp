@@ -30,7 +30,7 @@ class [[nodiscard]] MutexGuard {
     }
     return *this;
   }
-  ~MutexGuard() { release(); }
+  [[gnu::always_inline]] ~MutexGuard() { release(); }
   T& operator*() const { return lock_->data_; }
   T* operator->() const { return &lock_->data_; }
 
@@ -41,7 +41,10 @@ class [[nodiscard]] MutexGuard {
  private:
   friend class Mutex<T>;
   MutexGuard(const Mutex<T>* l, sys_common::poison::Guard p) : lock_(l), poison_(p) {}
-  void release() {
+  // Always inline, also where a panic unwinds past a guard: an out-of-line
+  // call there takes the guard's address, and every `LockResult` holding one
+  // would then have to live in memory on the fast path too.
+  [[gnu::always_inline]] void release() {
     if (lock_) {
       lock_->poison_.done(poison_);
       lock_->inner_.raw_unlock();

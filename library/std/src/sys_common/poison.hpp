@@ -19,6 +19,8 @@ class PoisonError {
  public:
   explicit PoisonError(G guard) : guard_(static_cast<G&&>(guard)) {}
   PoisonError(PoisonError&&) = default;
+  // Inline on unwinding paths too, as the guard's own destructor is.
+  [[gnu::always_inline]] ~PoisonError() = default;
   G into_inner() && { return static_cast<G&&>(guard_); }
   G& get_mut() { return guard_; }
   const G& get_ref() const { return guard_; }

@@ -25,6 +25,17 @@ TEST(OsString, IntoStringReturnsTheBytesOnFailure) {
   EXPECT_TRUE(bad.error() == os({'a', 0xC3}));
 }
 
+TEST(OsString, FromTextAndComparesWithText) {
+  OsString lit = OsString::from("x'y");
+  EXPECT_TRUE(lit == Str("x'y"));
+  EXPECT_TRUE(Str("x'y") == lit);
+  EXPECT_TRUE(lit == "x'y");
+  EXPECT_TRUE("x'y" == lit);
+  EXPECT_FALSE(lit == "x'");
+  EXPECT_TRUE(OsString::from(String::from(Str("s"))) == "s");
+  EXPECT_TRUE(OsString::from(Str("t")) == "t");
+}
+
 TEST(OsStr, LossyConversion) {
   struct Case {
     std::vector<u8> in;
@@ -69,8 +80,16 @@ TEST(OsString, GrowthAndAsciiCase) {
   s.shrink_to_fit();
   EXPECT_EQ(s.capacity(), 0u);
 
-  OsString boxed_back = OsString::from_boxed(OsString::from(Str("xyz")).into_boxed_os_str());
+  OsString grown = OsString::with_capacity(64);
+  grown.push(Str("xyz"));
+  tarn::Box<OsStr> boxed = grown.into_boxed_os_str();
+  EXPECT_EQ(boxed.len(), 3u);
+  EXPECT_TRUE(*boxed == Str("xyz"));
+  OsString boxed_back = boxed.into_os_string();
   EXPECT_TRUE(boxed_back == Str("xyz"));
+  EXPECT_EQ(boxed_back.capacity(), 3u);  // the box's block, taken as it is
+  EXPECT_EQ(tarn::Box<OsStr>().len(), 0u);
+  EXPECT_TRUE(tarn::Box<OsStr>::from(OsStr::from_str("c")).into_os_string() == "c");
   OsString target = OsString::from(Str("old contents"));
   OsStr::from_str("new").clone_into(target);
   EXPECT_TRUE(target == Str("new"));

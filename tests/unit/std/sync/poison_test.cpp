@@ -56,6 +56,20 @@ TEST(Poison, HolderThatPanicsPoisonsTheMutex) {
   EXPECT_EQ(*static_cast<decltype(r)&&>(r).error().into_inner(), 2);
 }
 
+TEST(Poison, UnwrapOfAPoisonedLockReleasesItsGuardWhileUnwinding) {
+  Mutex<int> m(1);
+  EXPECT_TRUE(panics([&] {
+    MutexGuard<int> g = m.lock().unwrap();
+    raise(0);
+  }));
+  std::string msg = support::panic_message([&] { (void)m.lock().unwrap(); });
+  EXPECT_EQ(msg, "called `Result::unwrap()` on an `Err` value: PoisonError { inner: .. }");
+  // The guard inside the error was released: the lock is free, still poisoned.
+  auto r = m.try_lock();
+  ASSERT_TRUE(r.is_err());
+  EXPECT_TRUE(r.error().is_poisoned());
+}
+
 TEST(Poison, GuardTakenWhilePanickingDoesNotPoison) {
   struct Case {
     bool panicking_at_lock, panicking_at_release, poisoned;

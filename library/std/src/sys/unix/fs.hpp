@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "alloc/src/sync.hpp"
 #include "std/src/ffi/c_str.hpp"
@@ -154,6 +155,17 @@ class TARN_EXPORT DirEntry {
   DirEntry(const struct dirent64& e, Arc<InnerReadDir> dir);
   DirEntry(DirEntry&&) = default;
   DirEntry& operator=(DirEntry&&) = default;
+  // A copy shares the directory record, so `auto e = r.unwrap()` on a
+  // named result works as it reads.
+  DirEntry(const DirEntry& o)
+      : ino_(o.ino_), off_(o.off_), reclen_(o.reclen_), type_(o.type_), len_(o.len_), dir_(o.dir_.clone()) {
+    ::memcpy(short_, o.short_, sizeof short_);
+    if (len_ == LONG) long_ = Vec<u8>::from_slice(Bytes(o.long_.begin(), o.long_.len())).into_boxed_slice();
+  }
+  DirEntry& operator=(const DirEntry& o) {
+    if (this != &o) *this = DirEntry(o);
+    return *this;
+  }
   PathBuf path() const { return dir_->root.join(Path::from_bytes(name_bytes())); }
   ffi::OsString file_name() const { return ffi::OsString::from_vec(Vec<u8>::from_slice(name_bytes())); }
   io::Result<FileAttr> metadata() const;
