@@ -1,7 +1,7 @@
 // Channels: `channel<T>()` (unbounded) and `sync_channel<T>(bound)` (at most
 // `bound` queued values; 0 hands each value straight to a waiting receiver).
 // One mutex guards the queue and the counts; senders and the receiver sleep
-// on their own condition variables.
+// on condition variables of their own.
 #pragma once
 
 #include "alloc/src/sync.hpp"
@@ -94,7 +94,7 @@ class Shared {
     if (!g->receiver) return Err(SendError<T>{static_cast<T&&>(v)});
     u64 ticket = push(*g, static_cast<T&&>(v));
     if (bound_.is_some() && *bound_ == 0) {
-      while (g->receiver && g->taken <= ticket) g = wait(not_full_, static_cast<Guard&&>(g));
+      while (g->receiver && g->taken <= ticket) g = wait(taken_, static_cast<Guard&&>(g));
       // Nobody took it: it is still the only value queued.
       if (g->taken <= ticket) return Err(SendError<T>{g->queue.pop().unwrap()});
     }
@@ -159,6 +159,7 @@ class Shared {
     Guard g = lock();
     g->receiver = false;
     not_full_.notify_all();
+    taken_.notify_all();
   }
 
  private:
@@ -184,16 +185,21 @@ class Shared {
     Option<T> v = s.queue.pop();
     if (v.is_some()) {
       ++s.taken;
-      // Both room and a rendezvous hand-over wake senders; all of them, as
-      // each waits for its own condition.
-      if (bound_.is_some()) not_full_.notify_all();
+      // One slot freed wakes one sender waiting for room; a hand-over wakes
+      // every rendezvous sender, as each waits for its own value.
+      if (bound_.is_some()) {
+        not_full_.notify_one();
+        if (*bound_ == 0) taken_.notify_all();
+      }
     }
     return v;
   }
 
   Option<usize> bound_;
   Mutex<State<T>> state_;
-  Condvar not_empty_, not_full_;
+  // Receivers wait on `not_empty_`, senders for room on `not_full_`, and
+  // rendezvous senders for their value to be taken on `taken_`.
+  Condvar not_empty_, not_full_, taken_;
 };
 
 // The counted handle both sender kinds share. Every method is const: a
