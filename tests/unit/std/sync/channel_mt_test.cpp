@@ -45,7 +45,7 @@ TEST(ChannelStress, EightProducersThroughClonesOfOneSender) {
 }
 
 TEST(ChannelStress, BoundedChannelSharedByConstReference) {
-  const usize per = support::rounds(per);
+  const usize per = support::rounds(per_producer);
   auto [tx, rx] = mpsc::sync_channel<usize>(4);
   const mpsc::SyncSender<usize>& shared = tx;
   std::vector<std::thread> ts;
