@@ -50,7 +50,7 @@ TEST(ChannelStress, BoundedChannelSharedByConstReference) {
   const mpsc::SyncSender<usize>& shared = tx;
   std::vector<std::thread> ts;
   for (usize p = 0; p < producers; ++p)
-    ts.emplace_back([p, per, &shared] {
+    ts.emplace_back([p, &shared] {
       for (usize i = 0; i < per; ++i) ASSERT_TRUE(shared.send(p * per + i).is_ok());
     });
   std::vector<bool> seen(producers * per);
@@ -101,7 +101,7 @@ TEST(Rendezvous, ManySendersHandOverEveryValue) {
   auto [tx, rx] = mpsc::sync_channel<usize>(0);
   std::vector<std::thread> ts;
   for (usize p = 0; p < 2; ++p)
-    ts.emplace_back([p, rounds, mine = tx.clone()] {
+    ts.emplace_back([p, mine = tx.clone()] {
       for (usize i = 0; i < rounds; ++i) ASSERT_TRUE(mine.send(p * rounds + i).is_ok());
     });
   { mpsc::SyncSender<usize> gone = static_cast<mpsc::SyncSender<usize>&&>(tx); }
