@@ -48,6 +48,12 @@ const Input& periodic(size_t needle_len) {
 
 // Runs of a's each closed by a b, one a shorter than the needle's run: a
 // near-match at every b, and every needle byte is common in the text.
+// The text's period is the needle length less one, which is also glibc
+// memmem's skip for needles of up to 256 bytes: every probe lands on the same
+// "ba" pair, absent from the needle, so memmem reads two bytes per period and
+// never compares. /16 and /256 are memmem's best case (/256 skips 255 bytes a
+// probe); one byte of another value in front, or a period one shorter, costs
+// it 5x and 300x. Longer needles take its Two-Way path.
 const Input& near_periodic(size_t needle_len) {
   static Input in[3];
   size_t k = needle_len == 16 ? 0 : needle_len == 256 ? 1 : 2;

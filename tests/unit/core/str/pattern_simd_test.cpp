@@ -127,4 +127,50 @@ TEST(PairScan, SearchesAgreeWithMemmem) {
   check(abab + "c", "abababababc");
 }
 
+// Whether the filter hands over to plain Two-Way: it must when candidates
+// come densely (else the worst case is no longer linear) and must not when
+// they are sparse or absent, as in runs of a's one shorter than the
+// needle's, where the rare byte never lines up with the common one.
+TEST(PairScan, SwitchesOffOnlyWhenCandidatesAreDense) {
+  // "zq" (the needle's two rarest bytes) every `gap` bytes, the needle once at the end.
+  auto spaced = [](size_t gap) {
+    std::string hay;
+    while (hay.size() < 4000) hay += "zq" + std::string(gap - 2, '.');
+    return hay + "zqk";
+  };
+  auto near_periodic = [](size_t n) {
+    std::string hay, unit = std::string(n - 2, 'a') + "b";
+    while (hay.size() < 20000) hay += unit;
+    return hay;
+  };
+  struct Case {
+    std::string hay, needle;
+    bool stays_on;
+  };
+  const Case cases[] = {
+      {spaced(4), "zqk", false},
+      {spaced(8), "zqk", false},
+      {spaced(64), "zqk", true},
+      {spaced(200), "zqk", true},
+      {near_periodic(16), std::string(15, 'a') + "b", true},
+      {near_periodic(256), std::string(255, 'a') + "b", true},
+      {near_periodic(4096), std::string(4095, 'a') + "b", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<size_t> want = memmem_all(c.hay, c.needle);
+    for (SimdLevel l : levels()) {
+      Prefilter pf = Prefilter::for_needle(bytes(c.needle));
+      pf.level = l;
+      TwoWaySearcher tw = TwoWaySearcher::new_(bytes(c.needle), c.hay.size());
+      std::vector<size_t> got;
+      for (auto m = tw.next(bytes(c.hay), bytes(c.needle), &pf); m.is_some();
+           m = tw.next(bytes(c.hay), bytes(c.needle), &pf))
+        got.push_back(m->start);
+      EXPECT_EQ(got, want) << "level " << int(l) << " needle size " << c.needle.size();
+      EXPECT_EQ(pf.enabled, c.stays_on) << "level " << int(l) << " needle size " << c.needle.size()
+                                        << " candidates " << pf.candidates << " scanned " << pf.scanned;
+    }
+  }
+}
+
 }  // namespace
