@@ -1,6 +1,8 @@
 // Threads and locks: shared state goes in an `Arc`, and the lock types work
 // through it as `std::mutex` does. A `Mutex` owns the value it guards: the
 // only way to it is the guard that `lock()` returns.
+#include <utility>
+
 #include <tarn/main.hpp>
 #include <tarn/std.hpp>
 
@@ -50,6 +52,19 @@ static void run() {
   auto guard = job->cv.wait_while(job->ready.lock().unwrap(), [](bool& ready) { return !ready; }).unwrap();
   tarn::println("ready: {}", *guard);
   notifier.join().unwrap();
+
+  // A channel: one sender moves into a thread, a clone into another; the
+  // receiving loop ends once every sender is gone.
+  auto [tx, rx] = tarn::sync::mpsc::channel<int>();
+  auto second = tarn::thread::spawn([tx = tx.clone()] { tx.send(100).unwrap(); });
+  auto first = tarn::thread::spawn([tx = std::move(tx)] {
+    for (int i = 1; i <= 4; ++i) tx.send(i).unwrap();
+  });
+  int received = 0, sent_total = 0;
+  for (int v : rx) ++received, sent_total += v;
+  tarn::println("received {} values, total {}", received, sent_total);
+  first.join().unwrap();
+  second.join().unwrap();
 }
 
 TARN_MAIN(run)

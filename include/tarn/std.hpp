@@ -37,6 +37,7 @@
 #include "std/src/sys/unix/ext/net.hpp"
 #include "std/src/sys/unix/ext/ucred.hpp"
 #include "std/src/sync/mpsc/blocking.hpp"
+#include "std/src/sync/mpsc/channel.hpp"
 #include "std/src/sync/mpsc/mod.hpp"
 #include "std/src/sync/mpsc/sync.hpp"
 #include "std/src/sync/once.hpp"

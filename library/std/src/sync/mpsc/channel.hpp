@@ -1,0 +1,369 @@
+// Channels: `channel<T>()` (unbounded) and `sync_channel<T>(bound)` (at most
+// `bound` queued values; 0 hands each value straight to a waiting receiver).
+// One mutex guards the queue and the counts; senders and the receiver sleep
+// on condition variables of their own.
+#pragma once
+
+#include "alloc/src/sync.hpp"
+#include "alloc/src/vec.hpp"
+#include "core/src/option.hpp"
+#include "core/src/result.hpp"
+#include "core/src/time.hpp"
+#include "std/src/sync/condvar.hpp"
+#include "std/src/sync/mpsc/mod.hpp"
+#include "std/src/sync/mutex.hpp"
+#include "std/src/time.hpp"
+
+namespace tarn::std::sync::mpsc {
+
+// The value that could not be sent, handed back.
+template <class T>
+struct SendError {
+  T value;
+  T into_inner() && { return static_cast<T&&>(value); }
+  Str text() const { return "sending on a closed channel"; }
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return f.write_str(text()); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("SendError { .. }"); }
+};
+
+template <class T>
+class TrySendError {
+ public:
+  enum class Kind { Full, Disconnected };
+  static TrySendError full(T v) { return TrySendError(Kind::Full, static_cast<T&&>(v)); }
+  static TrySendError disconnected(T v) { return TrySendError(Kind::Disconnected, static_cast<T&&>(v)); }
+  Kind kind() const { return kind_; }
+  bool is_full() const { return kind_ == Kind::Full; }
+  bool is_disconnected() const { return kind_ == Kind::Disconnected; }
+  T into_inner() && { return static_cast<T&&>(value_); }
+  Str text() const { return is_full() ? Str("sending on a full channel") : Str("sending on a closed channel"); }
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return f.write_str(text()); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.write_str(is_full() ? Str("Full(..)") : Str("Disconnected(..)"));
+  }
+
+ private:
+  TrySendError(Kind k, T v) : kind_(k), value_(static_cast<T&&>(v)) {}
+  Kind kind_;
+  T value_;
+};
+
+namespace channel_detail {
+
+// FIFO of two stacks: pushes go to `in`, pops come from `out`, which is
+// refilled (reversing `in`) only when empty, so each value moves twice.
+template <class T>
+class Queue {
+ public:
+  usize len() const { return in_.len() + out_.len(); }
+  void push(T v) { in_.push(static_cast<T&&>(v)); }
+  Option<T> pop() {
+    if (out_.is_empty())
+      while (Option<T> v = in_.pop()) out_.push(static_cast<T&&>(*v));
+    return out_.pop();
+  }
+
+ private:
+  Vec<T> in_, out_;
+};
+
+template <class T>
+struct State {
+  Queue<T> queue;
+  usize senders = 1;
+  bool receiver = true;
+  usize waiting_receivers = 0;
+  // Values taken so far and values accepted so far, for the rendezvous
+  // sender to learn that its own value was taken.
+  u64 taken = 0, sent = 0;
+};
+
+template <class T>
+class Shared {
+ public:
+  // `bound` is none for an unbounded channel.
+  explicit Shared(Option<usize> bound) : bound_(bound) {}
+
+  Result<Unit, SendError<T>> send(T v) const {
+    Guard g = lock();
+    if (bound_.is_some()) {
+      // A rendezvous channel holds at most the one value being handed over.
+      usize room = *bound_ == 0 ? 1 : *bound_;
+      while (g->receiver && g->queue.len() >= room) g = wait(not_full_, static_cast<Guard&&>(g));
+    }
+    if (!g->receiver) return Err(SendError<T>{static_cast<T&&>(v)});
+    u64 ticket = push(*g, static_cast<T&&>(v));
+    if (bound_.is_some() && *bound_ == 0) {
+      while (g->receiver && g->taken <= ticket) g = wait(taken_, static_cast<Guard&&>(g));
+      // Nobody took it: it is still the only value queued.
+      if (g->taken <= ticket) return Err(SendError<T>{g->queue.pop().unwrap()});
+    }
+    return Ok();
+  }
+
+  Result<Unit, TrySendError<T>> try_send(T v) const {
+    Guard g = lock();
+    if (!g->receiver) return Err(TrySendError<T>::disconnected(static_cast<T&&>(v)));
+    usize len = g->queue.len();
+    bool full = bound_.is_some() && (*bound_ == 0 ? len >= g->waiting_receivers : len >= *bound_);
+    if (full) return Err(TrySendError<T>::full(static_cast<T&&>(v)));
+    push(*g, static_cast<T&&>(v));
+    return Ok();
+  }
+
+  Result<T, RecvError> recv() const {
+    Guard g = lock();
+    for (;;) {
+      if (Option<T> v = take(*g)) return Ok(static_cast<T&&>(*v));
+      if (g->senders == 0) return Err(RecvError{});
+      ++g->waiting_receivers;
+      g = wait(not_empty_, static_cast<Guard&&>(g));
+      --g->waiting_receivers;
+    }
+  }
+
+  Result<T, TryRecvError> try_recv() const {
+    Guard g = lock();
+    if (Option<T> v = take(*g)) return Ok(static_cast<T&&>(*v));
+    return Err(g->senders == 0 ? TryRecvError::Disconnected : TryRecvError::Empty);
+  }
+
+  Result<T, RecvTimeoutError> recv_timeout(core::time::Duration d) const {
+    Option<time::Instant> end = time::Instant::now().checked_add(d);
+    if (end.is_none()) {
+      // A deadline past the clock's range is no deadline.
+      Result<T, RecvError> r = recv();
+      if (r.is_ok()) return Ok(static_cast<Result<T, RecvError>&&>(r).value());
+      return Err(RecvTimeoutError::Disconnected);
+    }
+    Guard g = lock();
+    for (;;) {
+      if (Option<T> v = take(*g)) return Ok(static_cast<T&&>(*v));
+      if (g->senders == 0) return Err(RecvTimeoutError::Disconnected);
+      time::Instant now = time::Instant::now();
+      if (now >= *end) return Err(RecvTimeoutError::Timeout);
+      ++g->waiting_receivers;
+      LockResult<GuardAndTimeout<State<T>>> r = not_empty_.wait_timeout(static_cast<Guard&&>(g), *end - now);
+      g = r.is_ok() ? static_cast<decltype(r)&&>(r).value().guard
+                    : static_cast<decltype(r)&&>(r).error().into_inner().guard;
+      --g->waiting_receivers;
+    }
+  }
+
+  void add_sender() const { ++lock()->senders; }
+  void drop_sender() const {
+    Guard g = lock();
+    if (--g->senders == 0) not_empty_.notify_all();
+  }
+  void drop_receiver() const {
+    Guard g = lock();
+    g->receiver = false;
+    not_full_.notify_all();
+    taken_.notify_all();
+  }
+
+ private:
+  using Guard = MutexGuard<State<T>>;
+  // The lock is only held around queue moves and counts, so a panic there
+  // leaves nothing half done: poison is ignored.
+  Guard lock() const {
+    LockResult<Guard> r = state_.lock();
+    if (r.is_ok()) return static_cast<LockResult<Guard>&&>(r).value();
+    return static_cast<LockResult<Guard>&&>(r).error().into_inner();
+  }
+  static Guard wait(const Condvar& cv, Guard g) {
+    LockResult<Guard> r = cv.wait(static_cast<Guard&&>(g));
+    if (r.is_ok()) return static_cast<LockResult<Guard>&&>(r).value();
+    return static_cast<LockResult<Guard>&&>(r).error().into_inner();
+  }
+  u64 push(State<T>& s, T v) const {
+    s.queue.push(static_cast<T&&>(v));
+    not_empty_.notify_one();
+    return s.sent++;
+  }
+  Option<T> take(State<T>& s) const {
+    Option<T> v = s.queue.pop();
+    if (v.is_some()) {
+      ++s.taken;
+      // One slot freed wakes one sender waiting for room; a hand-over wakes
+      // every rendezvous sender, as each waits for its own value.
+      if (bound_.is_some()) {
+        not_full_.notify_one();
+        if (*bound_ == 0) taken_.notify_all();
+      }
+    }
+    return v;
+  }
+
+  Option<usize> bound_;
+  Mutex<State<T>> state_;
+  // Receivers wait on `not_empty_`, senders for room on `not_full_`, and
+  // rendezvous senders for their value to be taken on `taken_`.
+  Condvar not_empty_, not_full_, taken_;
+};
+
+// The counted handle both sender kinds share. Every method is const: a
+// sender is a shared handle, used through `const&` or `Arc` by many threads.
+template <class T>
+class SenderHandle {
+ public:
+  SenderHandle(SenderHandle&&) noexcept = default;
+  SenderHandle(const SenderHandle&) = delete;
+  SenderHandle& operator=(const SenderHandle&) = delete;
+  SenderHandle& operator=(SenderHandle&& o) noexcept {
+    if (this != &o) {
+      release();
+      shared_ = static_cast<Arc<Shared<T>>&&>(o.shared_);
+    }
+    return *this;
+  }
+  ~SenderHandle() { release(); }
+
+ protected:
+  explicit SenderHandle(Arc<Shared<T>> s) : shared_(static_cast<Arc<Shared<T>>&&>(s)) {}
+  Arc<Shared<T>> share() const {
+    shared_->add_sender();
+    return shared_.clone();
+  }
+  const Shared<T>& shared() const { return *shared_; }
+
+ private:
+  void release() {
+    if (shared_.inner() != nullptr) {
+      shared_->drop_sender();
+      Arc<Shared<T>> gone(static_cast<Arc<Shared<T>>&&>(shared_));
+    }
+  }
+  Arc<Shared<T>> shared_;
+};
+
+}  // namespace channel_detail
+
+template <class T>
+class Receiver;
+
+template <class T>
+class Sender : public channel_detail::SenderHandle<T> {
+ public:
+  Sender clone() const { return Sender(this->share()); }
+  // Never blocks; `Err` with the value when the receiver is gone.
+  Result<Unit, SendError<T>> send(T v) const { return this->shared().send(static_cast<T&&>(v)); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Sender { .. }"); }
+
+ private:
+  template <class U>
+  friend struct Channel;
+  using channel_detail::SenderHandle<T>::SenderHandle;
+};
+
+template <class T>
+class SyncSender : public channel_detail::SenderHandle<T> {
+ public:
+  SyncSender clone() const { return SyncSender(this->share()); }
+  // Blocks while the channel is full; with bound 0 until a receiver took it.
+  Result<Unit, SendError<T>> send(T v) const { return this->shared().send(static_cast<T&&>(v)); }
+  // With bound 0 succeeds only when a receiver is already waiting.
+  Result<Unit, TrySendError<T>> try_send(T v) const { return this->shared().try_send(static_cast<T&&>(v)); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("SyncSender { .. }"); }
+
+ private:
+  template <class U>
+  friend struct SyncChannel;
+  using channel_detail::SenderHandle<T>::SenderHandle;
+};
+
+template <class T>
+class Receiver {
+ public:
+  Receiver(Receiver&&) noexcept = default;
+  Receiver(const Receiver&) = delete;
+  Receiver& operator=(const Receiver&) = delete;
+  Receiver& operator=(Receiver&& o) noexcept {
+    if (this != &o) {
+      release();
+      shared_ = static_cast<Arc<channel_detail::Shared<T>>&&>(o.shared_);
+    }
+    return *this;
+  }
+  ~Receiver() { release(); }
+
+  // Blocks until a value arrives; `Err` once it is empty and every sender is gone.
+  Result<T, RecvError> recv() { return shared_->recv(); }
+  Result<T, TryRecvError> try_recv() { return shared_->try_recv(); }
+  Result<T, RecvTimeoutError> recv_timeout(core::time::Duration d) { return shared_->recv_timeout(d); }
+
+  // `for (T v : rx)` receives until every sender is gone.
+  struct End {};
+  class Iter {
+   public:
+    T& operator*() { return *cur_; }
+    Iter& operator++() {
+      next();
+      return *this;
+    }
+    friend bool operator==(const Iter& it, End) { return it.cur_.is_none(); }
+
+   private:
+    friend class Receiver;
+    explicit Iter(Receiver* r) : rx_(r) { next(); }
+    void next() {
+      Result<T, RecvError> r = rx_->recv();
+      cur_ = r.is_ok() ? Option<T>(Some(static_cast<Result<T, RecvError>&&>(r).value())) : Option<T>(None);
+    }
+    Receiver* rx_;
+    Option<T> cur_;
+  };
+  Iter begin() { return Iter(this); }
+  End end() { return {}; }
+
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Receiver { .. }"); }
+
+ private:
+  template <class U>
+  friend struct Channel;
+  template <class U>
+  friend struct SyncChannel;
+  explicit Receiver(Arc<channel_detail::Shared<T>> s) : shared_(static_cast<Arc<channel_detail::Shared<T>>&&>(s)) {}
+  void release() {
+    if (shared_.inner() != nullptr) {
+      shared_->drop_receiver();
+      Arc<channel_detail::Shared<T>> gone(static_cast<Arc<channel_detail::Shared<T>>&&>(shared_));
+    }
+  }
+  Arc<channel_detail::Shared<T>> shared_;
+};
+
+// The two ends, for `auto [tx, rx] = channel<T>();`.
+template <class T>
+struct Channel {
+  Sender<T> sender;
+  Receiver<T> receiver;
+  static Channel make(Option<usize> bound) {
+    auto s = Arc<channel_detail::Shared<T>>::new_(bound);
+    Sender<T> tx(s.clone());
+    return Channel{static_cast<Sender<T>&&>(tx), Receiver<T>(static_cast<decltype(s)&&>(s))};
+  }
+};
+
+template <class T>
+struct SyncChannel {
+  SyncSender<T> sender;
+  Receiver<T> receiver;
+  static SyncChannel make(usize bound) {
+    auto s = Arc<channel_detail::Shared<T>>::new_(Some(bound));
+    SyncSender<T> tx(s.clone());
+    return SyncChannel{static_cast<SyncSender<T>&&>(tx), Receiver<T>(static_cast<decltype(s)&&>(s))};
+  }
+};
+
+template <class T>
+Channel<T> channel() {
+  return Channel<T>::make(None);
+}
+
+template <class T>
+SyncChannel<T> sync_channel(usize bound) {
+  return SyncChannel<T>::make(bound);
+}
+
+}  // namespace tarn::std::sync::mpsc
