@@ -1,6 +1,8 @@
 #include "core/src/fmt/float.hpp"
 
+#include "core/src/fmt/num.hpp"
 #include "core/src/num/flt2dec/strategy/schubfach.hpp"
+#include "core/src/num/pow10.hpp"
 
 namespace tarn::core::fmt::float_ {
 
@@ -113,8 +115,69 @@ usize layout_exp(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sig
 // which stays untouched unless a precision is given.
 constexpr usize EXACT_BUF = 1024;
 
+// Fixed precision by integer arithmetic: for a value mant * 2^exp with at
+// most 17 fraction digits, the integer part and the fraction scaled by
+// 10^precision fit 64 and 128 bits, so the digits and the remainder come out
+// exactly and the rounding is decided against one half. Ties follow the
+// exact path: to even, except that a tie with no digit before it (0.5 at
+// precision 0) goes up. Returns the text length, or 0 to decline (integer
+// part of 2^64 or more, or more fraction digits).
+constexpr usize FIXED_MAX_PRECISION = 17;
+
+usize layout_fixed(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sign sign,
+                   usize precision) {
+  if (precision > FIXED_MAX_PRECISION) return 0;
+  u64 mant = d.mant;
+  i32 e = d.exp;
+  u64 int_part, frac = 0;
+  bool up = false;
+  if (e >= 0) {
+    if (e >= 64 || (e > 0 && (mant >> (64 - e)) != 0)) return 0;
+    int_part = mant << e;
+  } else {
+    u32 s = u32(-e);
+    u64 frac_bits = mant;
+    int_part = 0;
+    if (s < 64) {
+      int_part = mant >> s;
+      frac_bits = mant & ((u64(1) << s) - 1);
+    }
+    // frac_bits < 2^56 and 10^17 < 2^57: the product fits 113 bits, so at
+    // s >= 128 nothing reaches the last digit and the rest is under one half.
+    if (s < 128) {
+      u128 scaled = u128(frac_bits) * ::tarn::core::num::POW10_U64[precision];
+      frac = u64(scaled >> s);
+      u128 rem = scaled & ((u128(1) << s) - 1);
+      u128 half = u128(1) << (s - 1);
+      u64 last = precision > 0 ? frac : int_part;
+      up = rem > half || (rem == half && ((last & 1) != 0 || (int_part == 0 && frac == 0)));
+    }
+  }
+  if (up && ++frac == ::tarn::core::num::POW10_U64[precision]) {
+    frac = 0;
+    if (++int_part == 0) return 0;
+  }
+  usize len = put_sign(out, negative, sign);
+  len += ::tarn::core::fmt::num::write_dec_u64(int_part, out + len);
+  if (precision > 0) {
+    out[len++] = '.';
+    u8 digits[20];
+    usize n = ::tarn::core::fmt::num::write_dec_u64(frac, digits);
+    put_zeros(out + len, precision - n);
+    __builtin_memcpy(out + len + precision - n, digits, n);
+    len += precision;
+  }
+  return len;
+}
+
 template <class F>
 Result decimal_exact(Formatter& f, F v, Sign sign, usize precision) {
+  flt2dec::DecodeResult dr = flt2dec::decode(v);
+  if (dr.full.kind == flt2dec::FullDecoded::Kind::Finite && f.width().is_none()) [[likely]] {
+    u8 out[FAST_BUF];
+    usize n = layout_fixed(out, dr.full.finite, dr.negative, sign, precision);
+    if (n != 0) return f.write_str(Str(out, n));
+  }
   u8 buf[EXACT_BUF];
   Part parts[4];
   Formatted formatted = flt2dec::to_exact_fixed_str(v, sign, precision, buf, parts);

@@ -206,3 +206,98 @@ TEST(FloatFormat, SinkFailuresAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// `{:.p}` without width takes the integer fixed-precision path where it
+// applies; a width of 1 never pads these texts and always takes the digit
+// generators and the parts layout, so the two must give the same bytes.
+// printf's exact rounding (ties to even) is a second, independent oracle; it
+// differs only where the tie has no digit before it: 0.5 at precision 0,
+// which rounds up here.
+void check_fixed(f64 v, int p, bool variants = true) {
+  std::string fast = str(tarn::format("{:.*}", usize(p), v));
+  ASSERT_EQ(fast, str(tarn::format("{:1.*}", usize(p), v))) << std::hexfloat << v << " ." << p;
+  if (std::isfinite(v) && v != 0 && std::fabs(v) < 1e30 && !(p == 0 && std::fabs(v) == 0.5)) {
+    char want[400];
+    std::snprintf(want, sizeof want, "%.*f", p, v);
+    ASSERT_EQ(fast, want) << std::hexfloat << v << " ." << p;
+  }
+  if (!variants) return;
+  ASSERT_EQ(str(tarn::format("{:+.*}", usize(p), v)), str(tarn::format("{:+1.*}", usize(p), v)))
+      << std::hexfloat << v << " ." << p;
+  ASSERT_EQ(str(tarn::format("{:.*?}", usize(p), v)), str(tarn::format("{:1.*?}", usize(p), v)))
+      << std::hexfloat << v << " ." << p;
+  f32 w = f32(v);
+  ASSERT_EQ(str(tarn::format("{:.*}", usize(p), w)), str(tarn::format("{:1.*}", usize(p), w)))
+      << std::hexfloat << w << " ." << p;
+}
+
+void check_fixed_around(f64 v, int p) {
+  for (f64 x : {v, std::nextafter(v, 0.0), std::nextafter(v, INF), -v}) check_fixed(x, p);
+}
+
+TEST(FloatFormat, FixedPrecisionMatchesDigitGenerators) {
+  const struct {
+    f64 v;
+    int p;
+    const char* want;
+  } known[] = {
+      {0.0078125, 6, "0.007812"},  // a tie at the sixth digit: to even
+      {0.0234375, 6, "0.023438"},
+      {0.5, 0, "1"},  // a tie with no digit before it goes up
+      {-0.5, 0, "-1"},
+      {1.5, 0, "2"},
+      {2.5, 0, "2"},
+      {0.125, 2, "0.12"},
+      {0.375, 2, "0.38"},
+      {9.9999999, 3, "10.000"},
+      {0.9999999, 6, "1.000000"},
+      {-1e-9, 6, "-0.000000"},
+      {5e-324, 17, "0.00000000000000000"},
+      {18446744073709549568.0, 1, "18446744073709549568.0"},  // the last double below 2^64
+      {18446744073709551616.0, 2, "18446744073709551616.00"},  // 2^64: the generators' path
+      {123.456, 17, "123.45600000000000307"},
+      {1e21, 0, "1000000000000000000000"},
+  };
+  for (const auto& k : known) {
+    EXPECT_EQ(str(tarn::format("{:.*}", usize(k.p), k.v)), k.want) << k.v << " ." << k.p;
+    check_fixed(k.v, k.p);
+  }
+
+  std::mt19937_64 rng(17);
+  for (int i = 0; i < 1000000; ++i) {
+    // Every precision; a few bit patterns of any size (mostly declined),
+    // the rest of the magnitudes the path takes; signs, Debug and f32 on
+    // every eighth.
+    int p = i % 18;
+    bool variants = i % 8 == 0;
+    if (i % 16 == 1) {
+      check_fixed(std::bit_cast<f64>(u64(rng())), p, variants);
+    } else {
+      f64 m = std::ldexp(f64(rng() >> 11), -53) + 1;
+      check_fixed(std::ldexp(m, int(rng() % 140) - 70), p, variants);
+    }
+  }
+
+  for (int p = 0; p <= 17; ++p) {
+    // Exact ties at p digits are the odd multiples of 2^-(p+1): small ones,
+    // ones with a full mantissa, and both neighbours of each.
+    for (u64 odd = 1; odd < 400; odd += 2) check_fixed_around(std::ldexp(f64(odd), -(p + 1)), p);
+    for (int i = 0; i < 2000; ++i) {
+      u64 odd = (rng() >> (11 + rng() % 50)) | 1;
+      check_fixed_around(std::ldexp(f64(odd), -(p + 1)), p);
+    }
+    // Powers of ten and two across the whole range the path takes, and past it.
+    for (int e = -30; e <= 25; ++e) check_fixed_around(std::pow(10.0, e), p);
+    for (int e = -80; e <= 70; ++e) check_fixed_around(std::ldexp(1.0, e), p);
+    // Subnormals, the ends of the range, and what the path declines.
+    for (u64 bits = 1; bits < 200; ++bits) check_fixed(std::bit_cast<f64>(bits), p);
+    for (int i = 0; i < 200; ++i) check_fixed(std::bit_cast<f64>(u64(rng()) >> 12), p);
+    for (f64 v : {0.0, -0.0, INF, -INF, NAN_, 2.2250738585072014e-308, 1.7976931348623157e308, 9.223372036854775808e18,
+                  18446744073709549568.0, 18446744073709551616.0, 1e300, 0.1, 0.7})
+      check_fixed_around(v, p);
+  }
+}
+
+}  // namespace
