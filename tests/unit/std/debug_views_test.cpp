@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/prelude.hpp"
+#include "support/show.hpp"
 
 using tarn::Duration;
 namespace tsync = tarn::std::sync;
@@ -14,24 +15,14 @@ namespace mpsc = tarn::std::sync::mpsc;
 
 namespace {
 
-std::string text(const String& s) { return std::string(s.as_str().data(), s.len()); }
-template <class T>
-std::string dbg(const T& v) {
-  return text(tarn::format("{:?}", v));
-}
-template <class T>
-std::string disp(const T& v) {
-  return text(tarn::format("{}", v));
-}
-
 TEST(DebugViews, DurationThroughTheFormatter) {
   struct Case {
     std::string got, want;
   } cases[] = {
       {dbg(Duration::new_(1, 500'000'000)), "1.5s"},
-      {text(tarn::format("{:.2?}", Duration::from_millis(1'995))), "2.00s"},
-      {text(tarn::format("{:+?}", Duration::from_millis(2))), "+2ms"},
-      {text(tarn::format("{:.12?}", Duration::new_(1, 500'000'000))), "1.500000000000s"},
+      {support::to_std(tarn::format("{:.2?}", Duration::from_millis(1'995))), "2.00s"},
+      {support::to_std(tarn::format("{:+?}", Duration::from_millis(2))), "+2ms"},
+      {support::to_std(tarn::format("{:.12?}", Duration::new_(1, 500'000'000))), "1.500000000000s"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
   // Width does not pad the whole text.

@@ -17,6 +17,7 @@
 
 #include "support/panic.hpp"
 #include "support/prelude.hpp"
+#include "support/show.hpp"
 
 namespace io = tarn::std::io;
 namespace sp = tarn::std::sys::unix_::process;
@@ -31,16 +32,6 @@ namespace {
 
 const std::string PROGRAMS = TARN_PROGRAMS_DIR;
 
-template <class T>
-std::string dbg(const T& v) {
-  String s = tarn::format("{:?}", v);
-  return std::string(s.as_str().data(), s.len());
-}
-template <class T>
-std::string disp(const T& v) {
-  String s = tarn::format("{}", v);
-  return std::string(s.as_str().data(), s.len());
-}
 std::string str(const Vec<u8>& v) { return std::string(reinterpret_cast<const char*>(v.as_ptr()), v.len()); }
 
 // No child of this process is left to reap.

@@ -81,7 +81,7 @@ Option<Bytes> c_bytes(const char* s) {
   return Some(Bytes(reinterpret_cast<const u8*>(s), __builtin_strlen(s)));
 }
 
-// The linkage name (following abstract origins and specifications), else
+// The linkage name (following abstract-origin and declaration links), else
 // the plain name; `linkage` tells which.
 Option<Bytes> function_name(Dwarf_Die* die, bool& linkage) {
   Dwarf_Attribute attr;

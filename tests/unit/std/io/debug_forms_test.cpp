@@ -7,6 +7,7 @@
 
 #include "support/panic.hpp"
 #include "support/prelude.hpp"
+#include "support/show.hpp"
 
 namespace io = tarn::std::io;
 namespace ffi = tarn::std::ffi;
@@ -15,21 +16,6 @@ using io::ErrorKind;
 
 namespace {
 
-template <class T>
-std::string dbg(const T& v) {
-  String s = tarn::format("{:?}", v);
-  return std::string(s.as_str().data(), s.len());
-}
-template <class T>
-std::string pretty(const T& v) {
-  String s = tarn::format("{:#?}", v);
-  return std::string(s.as_str().data(), s.len());
-}
-template <class T>
-std::string disp(const T& v) {
-  String s = tarn::format("{}", v);
-  return std::string(s.as_str().data(), s.len());
-}
 std::string quoted(const char* s) { return std::string("\"") + s + "\""; }
 
 TEST(DebugForms, IoError) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/prelude.hpp"
+#include "support/show.hpp"
 
 namespace net = tarn::std::net;
 namespace io = tarn::std::io;
@@ -25,16 +26,6 @@ using net::SocketAddrV6;
 
 namespace {
 
-template <class T>
-std::string disp(const T& v) {
-  String s = tarn::format("{}", v);
-  return std::string(s.as_str().data(), s.len());
-}
-template <class T>
-std::string dbg(const T& v) {
-  String s = tarn::format("{:?}", v);
-  return std::string(s.as_str().data(), s.len());
-}
 Str S(const std::string& s) { return Str(s.data(), s.size()); }
 
 Ipv6Addr v6(const char* s) { return Ipv6Addr::from_str(Str::from_c(s)).unwrap(); }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/prelude.hpp"
+#include "support/show.hpp"
 
 namespace net = tarn::std::net;
 namespace io = tarn::std::io;
@@ -30,16 +31,6 @@ using tarn::Unit;
 
 namespace {
 
-template <class T>
-std::string dbg(const T& v) {
-  String s = tarn::format("{:?}", v);
-  return std::string(s.as_str().data(), s.len());
-}
-template <class T>
-std::string disp(const T& v) {
-  String s = tarn::format("{}", v);
-  return std::string(s.as_str().data(), s.len());
-}
 bool cloexec(int fd) { return (::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0; }
 Bytes B(const char* s) { return Bytes(reinterpret_cast<const u8*>(s), std::strlen(s)); }
 

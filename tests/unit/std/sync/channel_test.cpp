@@ -6,21 +6,13 @@
 
 #include "support/prelude.hpp"
 #include "support/tracked.hpp"
+#include "support/show.hpp"
 
 using tarn::Duration;
 namespace mpsc = tarn::std::sync::mpsc;
 
 namespace {
 
-std::string text(const String& s) { return std::string(s.as_str().data(), s.len()); }
-template <class T>
-std::string dbg(const T& v) {
-  return text(tarn::format("{:?}", v));
-}
-template <class T>
-std::string disp(const T& v) {
-  return text(tarn::format("{}", v));
-}
 
 TEST(Channel, DeliversInOrderAcrossClones) {
   auto [tx, rx] = mpsc::channel<int>();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/prelude.hpp"
+#include "support/show.hpp"
 
 namespace io = tarn::std::io;
 namespace sp = tarn::std::sys::unix_::process;
@@ -24,12 +25,6 @@ namespace {
 
 OsStr os(const char* s) { return pub::as_os_str(s); }
 std::string text(OsStr s) { return std::string(reinterpret_cast<const char*>(s.as_bytes().ptr), s.len()); }
-template <class T>
-std::string dbg(const T& v) {
-  String s = tarn::format("{:?}", v);
-  return std::string(s.as_str().data(), s.len());
-}
-
 std::vector<std::string> argv_of(const sp::Command& c, usize n) {
   std::vector<std::string> out;
   const char* const* argv = c.get_argv();

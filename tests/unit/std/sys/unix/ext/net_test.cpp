@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "support/prelude.hpp"
+#include "support/show.hpp"
 
 namespace io = tarn::std::io;
 namespace unet = tarn::std::sys::unix_::ext::net;
@@ -28,16 +29,6 @@ using unet::UnixStream;
 
 namespace {
 
-template <class T>
-std::string dbg(const T& v) {
-  String s = tarn::format("{:?}", v);
-  return std::string(s.as_str().data(), s.len());
-}
-template <class T>
-std::string disp(const T& v) {
-  String s = tarn::format("{}", v);
-  return std::string(s.as_str().data(), s.len());
-}
 bool cloexec(int fd) { return (::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0; }
 Bytes B(const char* s) { return Bytes(reinterpret_cast<const u8*>(s), std::strlen(s)); }
 Path P(const std::string& s) { return Path::from_bytes(Bytes(reinterpret_cast<const u8*>(s.data()), s.size())); }
