@@ -11,6 +11,7 @@
 
 #include "support/panic.hpp"
 #include "support/prelude.hpp"
+#include "support/show.hpp"
 
 namespace env = tarn::std::env;
 namespace os = tarn::std::sys::unix_::os;
@@ -23,14 +24,6 @@ namespace {
 
 std::string s(Bytes b) { return std::string(reinterpret_cast<const char*>(b.ptr), b.len()); }
 std::string s(Str x) { return std::string(x.data(), x.len()); }
-template <class T>
-std::string debug(const T& v) {
-  return s(tarn::format("{:?}", v).as_str());
-}
-template <class T>
-std::string display(const T& v) {
-  return s(tarn::format("{}", v).as_str());
-}
 
 TEST(Env, SetGetRemove) {
   env::set_var("TARN_ENV_TEST_A", "one");
@@ -44,8 +37,8 @@ TEST(Env, SetGetRemove) {
   auto gone = env::var("TARN_ENV_TEST_A");
   ASSERT_TRUE(gone.is_err());
   EXPECT_TRUE(gone.error() == env::VarError::not_present());
-  EXPECT_EQ(display(gone.error()), "environment variable not found");
-  EXPECT_EQ(debug(gone.error()), "NotPresent");
+  EXPECT_EQ(disp(gone.error()), "environment variable not found");
+  EXPECT_EQ(dbg(gone.error()), "NotPresent");
   EXPECT_TRUE(env::var_os("TARN_ENV_TEST_A").is_none());
 }
 
@@ -56,8 +49,8 @@ TEST(Env, NotUnicodeCarriesTheBytes) {
   ASSERT_TRUE(v.is_err());
   EXPECT_EQ(v.error().tag(), env::VarError::NotUnicode);
   EXPECT_EQ(s(v.error().value().as_bytes()), "a\xFF");
-  EXPECT_EQ(display(v.error()), "environment variable was not valid unicode: \"a\\xFF\"");
-  EXPECT_EQ(debug(v.error()), "NotUnicode(\"a\\xFF\")");
+  EXPECT_EQ(disp(v.error()), "environment variable was not valid unicode: \"a\\xFF\"");
+  EXPECT_EQ(dbg(v.error()), "NotUnicode(\"a\\xFF\")");
   EXPECT_EQ(s(v.error().description()), "environment variable was not valid unicode");
   // Only the text form panics on it; the platform form hands it over.
   EXPECT_EQ(support::panic_message([] {
@@ -119,8 +112,8 @@ TEST(Env, EntryParsing) {
   usize n = 0;
   for (char** p = ::environ; *p; ++p) n += strchr(*p + (**p != 0), '=') != nullptr;
   EXPECT_EQ(env::vars_os().len(), n);
-  EXPECT_EQ(debug(env::vars_os()), "VarsOs { .. }");
-  EXPECT_EQ(debug(env::vars()), "Vars { .. }");
+  EXPECT_EQ(dbg(env::vars_os()), "VarsOs { .. }");
+  EXPECT_EQ(dbg(env::vars()), "Vars { .. }");
 }
 
 TEST(Env, SplitAndJoinPaths) {
@@ -146,10 +139,10 @@ TEST(Env, SplitAndJoinPaths) {
   std::vector<Str> bad = {"a", "b:c"};
   auto e = env::join_paths(bad);
   ASSERT_TRUE(e.is_err());
-  EXPECT_EQ(display(e.error()), "path segment contains separator `:`");
-  EXPECT_EQ(debug(e.error()), "JoinPathsError { inner: JoinPathsError }");
+  EXPECT_EQ(disp(e.error()), "path segment contains separator `:`");
+  EXPECT_EQ(dbg(e.error()), "JoinPathsError { inner: JoinPathsError }");
   EXPECT_EQ(s(e.error().description()), "failed to join paths");
-  EXPECT_EQ(debug(env::split_paths("a")), "SplitPaths { .. }");
+  EXPECT_EQ(dbg(env::split_paths("a")), "SplitPaths { .. }");
 
   // The list may be a temporary that is gone before the first piece is read.
   env::set_var("TARN_ENV_TEST_LIST", "/bin::/usr/local/bin");
@@ -300,7 +293,7 @@ TEST(Env, Arguments) {
   env::ArgsOs a = env::args_os();
   ASSERT_GE(a.len(), 1u);
   EXPECT_EQ(a.size_hint().lower, a.len());
-  EXPECT_EQ(debug(a).rfind("ArgsOs { inner: [\"", 0), 0u);
+  EXPECT_EQ(dbg(a).rfind("ArgsOs { inner: [\"", 0), 0u);
   Option<OsString> first = a.next();
   ASSERT_TRUE(first.is_some());
   EXPECT_TRUE(Path(*first).ends_with("std.env_test"));
@@ -309,7 +302,7 @@ TEST(Env, Arguments) {
   Option<String> last = b.next_back();
   EXPECT_TRUE(last.is_some());
   EXPECT_EQ(b.len(), n - 1);
-  EXPECT_EQ(debug(env::args()).rfind("Args { inner: [", 0), 0u);
+  EXPECT_EQ(dbg(env::args()).rfind("Args { inner: [", 0), 0u);
   EXPECT_EQ(s(env::consts::OS), "linux");
   EXPECT_EQ(s(env::consts::DLL_SUFFIX), ".so");
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "support/prelude.hpp"
+#include "support/show.hpp"
 
 namespace fs = tarn::std::fs;
 namespace sys_fs = tarn::std::sys::unix_::fs;
@@ -29,14 +30,6 @@ namespace {
 std::string s(Bytes b) { return std::string(reinterpret_cast<const char*>(b.ptr), b.len()); }
 std::string s(Str x) { return std::string(x.data(), x.len()); }
 Path p(const std::string& x) { return Path::from_bytes(Bytes(reinterpret_cast<const u8*>(x.data()), x.size())); }
-template <class T>
-std::string debug(const T& v) {
-  return s(tarn::format("{:?}", v).as_str());
-}
-template <class T>
-std::string display(const T& v) {
-  return s(tarn::format("{}", v).as_str());
-}
 std::string slurp(const std::string& f) {
   std::ifstream in(f, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -133,7 +126,7 @@ TEST_F(Fs, ReadWriteSeekAtOffsets) {
   auto big = file.set_len(u64(1) << 63);
   ASSERT_TRUE(big.is_err());
   EXPECT_EQ(big.error().kind(), ErrorKind::InvalidInput);
-  EXPECT_EQ(display(big.error()), "out of range integral type conversion attempted");
+  EXPECT_EQ(disp(big.error()), "out of range integral type conversion attempted");
   EXPECT_EQ(file.metadata().value().len(), 4u);
 }
 
@@ -181,7 +174,7 @@ TEST_F(Fs, InteriorNulIsRefusedBeforeAnyCall) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.err.kind(), ErrorKind::InvalidInput) << c.what;
-    EXPECT_EQ(display(c.err), "data provided contains a nul byte") << c.what;
+    EXPECT_EQ(disp(c.err), "data provided contains a nul byte") << c.what;
   }
   // Nothing reached the file system (the name cut at the NUL).
   EXPECT_NE(access(at("a").c_str(), F_OK), 0);
@@ -226,7 +219,7 @@ TEST_F(Fs, MetadataOfLinkAndTarget) {
   // created: a birth time, or the text saying the file system has none.
   auto c = m.value().created();
   if (c.is_err()) {
-    EXPECT_EQ(display(c.error()), "creation time is not available for the filesystem");
+    EXPECT_EQ(disp(c.error()), "creation time is not available for the filesystem");
   }
   EXPECT_TRUE(m.value().modified().is_ok() && m.value().accessed().is_ok());
 }
@@ -263,7 +256,7 @@ TEST_F(Fs, StatxAndTheClassicCallsAgree) {
   auto c = fs::metadata(p(at("f"))).unwrap().created();
   ASSERT_TRUE(c.is_err());
   EXPECT_EQ(c.error().kind(), ErrorKind::Other);
-  EXPECT_EQ(display(c.error()), "creation time is not available on this platform currently");
+  EXPECT_EQ(disp(c.error()), "creation time is not available on this platform currently");
   // Errors stay errors on both paths.
   EXPECT_EQ(fs::metadata(p(at("none"))).error().kind(), ErrorKind::NotFound);
   sys_fs::testing::set_statx_state(2);
@@ -295,7 +288,7 @@ TEST_F(Fs, ReadDirOfAThousandEntries) {
   std::set<std::string> got;
   auto rd = fs::read_dir(p(dir));
   ASSERT_TRUE(rd.is_ok());
-  EXPECT_EQ(debug(rd.value()), "ReadDir(\"" + dir + "\")");
+  EXPECT_EQ(dbg(rd.value()), "ReadDir(\"" + dir + "\")");
   for (auto r : rd.value()) {
     ASSERT_TRUE(r.is_ok());
     fs::DirEntry e = static_cast<tarn::std::io::Result<fs::DirEntry>&&>(r).unwrap();
@@ -309,7 +302,7 @@ TEST_F(Fs, ReadDirOfAThousandEntries) {
     EXPECT_EQ(t.is_file(), i % 10 > 1) << n;
     EXPECT_EQ(e.ino(), e.metadata().unwrap().ino());
     if (i == 5) {
-      EXPECT_EQ(debug(e), "DirEntry(\"" + at(n) + "\")");
+      EXPECT_EQ(dbg(e), "DirEntry(\"" + at(n) + "\")");
     }
   }
   EXPECT_EQ(got, want);
@@ -396,7 +389,7 @@ TEST_F(Fs, CreateDirAll) {
   EXPECT_EQ(fs::create_dir(p(at("a"))).error().kind(), ErrorKind::AlreadyExists);
   ASSERT_TRUE(fs::DirBuilder().mode(0700).create(p(at("m"))).is_ok());
   EXPECT_EQ(fs::metadata(p(at("m"))).unwrap().permissions().mode() & 0777, 0700u);
-  EXPECT_EQ(debug(fs::DirBuilder().recursive(true)), "DirBuilder { inner: DirBuilder { mode: 511 }, recursive: true }");
+  EXPECT_EQ(dbg(fs::DirBuilder().recursive(true)), "DirBuilder { inner: DirBuilder { mode: 511 }, recursive: true }");
 }
 
 TEST_F(Fs, RemoveDirAll) {
@@ -462,14 +455,14 @@ TEST_F(Fs, Copy) {
   auto e = fs::copy(p(dir), p(at("x")));
   ASSERT_TRUE(e.is_err());
   EXPECT_EQ(e.error().kind(), ErrorKind::InvalidInput);
-  EXPECT_EQ(display(e.error()), "the source path is not an existing regular file");
+  EXPECT_EQ(disp(e.error()), "the source path is not an existing regular file");
   // Onto itself, by its name or through a hard link: refused, nothing lost.
   ASSERT_EQ(link(at("src").c_str(), at("hard").c_str()), 0);
   for (const char* same : {"src", "hard", "./src"}) {
     auto r = fs::copy(p(at("src")), p(dir + "/" + same));
     ASSERT_TRUE(r.is_err()) << same;
     EXPECT_EQ(r.error().kind(), ErrorKind::InvalidInput);
-    EXPECT_EQ(display(r.error()), "the source and destination are the same file");
+    EXPECT_EQ(disp(r.error()), "the source and destination are the same file");
     EXPECT_EQ(slurp(at("src")), data) << same;
   }
   // Onto a pipe-like destination: its own permissions stay.
@@ -516,23 +509,23 @@ TEST_F(Fs, Permissions) {
   auto f = fs::File::open(p(at("f"))).unwrap();
   ASSERT_TRUE(f.set_permissions(fs::Permissions::from_mode(0600)).is_ok());
   EXPECT_EQ(f.metadata().unwrap().permissions().mode() & 0777, 0600u);
-  EXPECT_EQ(debug(fs::Permissions::from_mode(0100644)), "Permissions(FilePermissions { mode: 33188 })");
+  EXPECT_EQ(dbg(fs::Permissions::from_mode(0100644)), "Permissions(FilePermissions { mode: 33188 })");
 }
 
 TEST_F(Fs, DebugForms) {
   auto f = fs::OpenOptions().read(true).write(true).create(true).open(p(at("d"))).unwrap();
-  EXPECT_EQ(debug(f), "File { fd: " + std::to_string(f.as_raw_fd()) + ", path: \"" + at("d") +
+  EXPECT_EQ(dbg(f), "File { fd: " + std::to_string(f.as_raw_fd()) + ", path: \"" + at("d") +
                           "\", read: true, write: true }");
   auto r = fs::File::open(p(at("d"))).unwrap();
-  EXPECT_EQ(debug(r), "File { fd: " + std::to_string(r.as_raw_fd()) + ", path: \"" + at("d") +
+  EXPECT_EQ(dbg(r), "File { fd: " + std::to_string(r.as_raw_fd()) + ", path: \"" + at("d") +
                           "\", read: true, write: false }");
-  EXPECT_EQ(debug(fs::OpenOptions().append(true).mode(0600).custom_flags(O_NOFOLLOW)),
+  EXPECT_EQ(dbg(fs::OpenOptions().append(true).mode(0600).custom_flags(O_NOFOLLOW)),
             "OpenOptions(OpenOptions { read: false, write: false, append: true, truncate: false, create: false, "
             "create_new: false, custom_flags: " +
                 std::to_string(O_NOFOLLOW) + ", mode: 384 })");
   auto m = f.metadata().unwrap();
-  EXPECT_EQ(debug(m.file_type()), "FileType(FileType { mode: " + std::to_string(m.mode()) + " })");
-  std::string md = debug(m);
+  EXPECT_EQ(dbg(m.file_type()), "FileType(FileType { mode: " + std::to_string(m.mode()) + " })");
+  std::string md = dbg(m);
   EXPECT_EQ(md.rfind("Metadata { file_type: FileType(FileType { mode: ", 0), 0u) << md;
   EXPECT_NE(md.find(", is_dir: false, is_file: true, permissions: Permissions(FilePermissions { mode: "),
             std::string::npos)

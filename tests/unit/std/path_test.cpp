@@ -7,6 +7,7 @@
 
 #include "support/panic.hpp"
 #include "support/prelude.hpp"
+#include "support/show.hpp"
 
 using tarn::std::ffi::OsStr;
 using tarn::std::path::Component;
@@ -23,11 +24,6 @@ std::string s(const PathBuf& p) { return s(p.as_bytes()); }
 std::string s(Option<OsStr> o) { return o.is_some() ? "<" + s(o->as_bytes()) + ">" : "none"; }
 std::string s(Option<Path> o) { return o.is_some() ? "<" + s(o->as_bytes()) + ">" : "none"; }
 Path p(const std::string& x) { return Path::from_bytes(Bytes(reinterpret_cast<const u8*>(x.data()), x.size())); }
-template <class T>
-std::string debug(const T& v) {
-  String out = tarn::format("{:?}", v);
-  return std::string(out.as_str().data(), out.len());
-}
 
 // Components as short words: "/" root, "." cur, ".." parent, else the name.
 std::string word(const Component& c) {
@@ -244,7 +240,7 @@ TEST(Path, PrefixMatching) {
   ASSERT_TRUE(e.is_err());
   String shown = tarn::format("{}", e.error());
   EXPECT_EQ(std::string(shown.as_str().data(), shown.len()), "prefix not found");
-  EXPECT_EQ(debug(e.error()), "StripPrefixError(())");
+  EXPECT_EQ(dbg(e.error()), "StripPrefixError(())");
 }
 
 TEST(Path, EqualityAndOrderingFollowComponents) {
@@ -340,16 +336,16 @@ TEST(Path, DebugAndDisplayTexts) {
   struct Case {
     std::string got, want;
   } cases[] = {
-      {debug(Path("/tmp").components()), "Components([RootDir, Normal(\"tmp\")])"},
-      {debug(Path("/tmp").iter()), "Iter([\"/\", \"tmp\"])"},
-      {debug(Path("a/\"b\"")), "\"a/\\\"b\\\"\""},
-      {debug(p("f\xff")), "\"f\\xFF\""},
-      {debug(PathBuf::from(p("x\n"))), "\"x\\n\""},
-      {debug(p("f\xff").display()), "\"f\\xFF\""},
-      {debug(Component::cur_dir()), "CurDir"},
-      {debug(Component::parent_dir()), "ParentDir"},
-      {debug(State::StartDir), "StartDir"},
-      {debug(Path("/a").ancestors()), "Ancestors { next: Some(\"/a\") }"},
+      {dbg(Path("/tmp").components()), "Components([RootDir, Normal(\"tmp\")])"},
+      {dbg(Path("/tmp").iter()), "Iter([\"/\", \"tmp\"])"},
+      {dbg(Path("a/\"b\"")), "\"a/\\\"b\\\"\""},
+      {dbg(p("f\xff")), "\"f\\xFF\""},
+      {dbg(PathBuf::from(p("x\n"))), "\"x\\n\""},
+      {dbg(p("f\xff").display()), "\"f\\xFF\""},
+      {dbg(Component::cur_dir()), "CurDir"},
+      {dbg(Component::parent_dir()), "ParentDir"},
+      {dbg(State::StartDir), "StartDir"},
+      {dbg(Path("/a").ancestors()), "Ancestors { next: Some(\"/a\") }"},
       {s(tarn::format("{}", p("ok\xff/x").display()).as_bytes()), "ok\xEF\xBF\xBD/x"},
       {s(tarn::format("[{:>5}]", Path("ab").display()).as_bytes()), "[   ab]"},
       {s(tarn::format("{}", PathBuf::from(Path("z")).display()).as_bytes()), "z"},
@@ -359,9 +355,9 @@ TEST(Path, DebugAndDisplayTexts) {
   pre.tag = tarn::std::path::Prefix::UNC;
   pre.first = OsStr::from_str("srv");
   pre.second = OsStr::from_str("share");
-  EXPECT_EQ(debug(pre), "UNC(\"srv\", \"share\")");
+  EXPECT_EQ(dbg(pre), "UNC(\"srv\", \"share\")");
   EXPECT_EQ(pre.len(), 2u + 3 + 1 + 5);
-  EXPECT_EQ(debug(tarn::std::path::PrefixComponent{OsStr::from_str("C:"), {tarn::std::path::Prefix::Disk, {}, {}, 'C'}}),
+  EXPECT_EQ(dbg(tarn::std::path::PrefixComponent{OsStr::from_str("C:"), {tarn::std::path::Prefix::Disk, {}, {}, 'C'}}),
             "PrefixComponent { raw: \"C:\", parsed: Disk(67) }");
 }
 
