@@ -13,8 +13,10 @@ namespace {
 constexpr size_t kPushes = 10'000'000;
 
 // Pushes into a warm vector reused across iterations (cleared, capacity
-// kept): the cost of push itself, not of the allocator's growth.
-constexpr size_t kWarm = 1 << 16;
+// kept): the cost of push itself, not of the allocator's growth. 2048
+// elements stay in L1 even as u64: a buffer that spills to L2 measures which
+// physical pages the buffer got (set conflicts), which varies by allocation.
+constexpr size_t kWarm = 1 << 11;
 
 template <class T>
 void Tarn_push_warm(benchmark::State& st) {

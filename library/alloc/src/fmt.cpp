@@ -47,6 +47,17 @@ bool is_lone_placeholder(const Arguments& args) {
 
 }  // namespace
 
+string::String format_integer(u64 magnitude, bool negative) {
+  usize digits = core::fmt::num::dec_len(magnitude);
+  string::String s = string::String::with_capacity(digits + negative);
+  Vec<u8>& v = s.as_mut_vec();
+  u8* p = v.as_ptr();
+  if (negative) *p++ = '-';
+  core::fmt::num::write_dec_fixed(magnitude, digits, p);
+  v.set_len(digits + negative);
+  return s;
+}
+
 string::String format(const Arguments& args) {
   if (is_lone_placeholder(args)) {
     // No pieces to write and no options to set: the argument's formatter

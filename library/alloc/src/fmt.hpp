@@ -84,6 +84,9 @@ using core::fmt::Arguments;
 
 // Runs a request into a new `String`, sized once up front.
 TARN_EXPORT string::String format(const Arguments& args);
+// What `format("{}", x)` gives for an integer of at most 64 bits: its
+// digits, written straight into a block of their exact length.
+TARN_EXPORT string::String format_integer(u64 magnitude, bool negative);
 
 // The Display form of `v` with default options.
 template <class T>
@@ -105,6 +108,18 @@ namespace tarn {
 template <class... A>
 [[gnu::always_inline]] inline String format(
     core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
+  if constexpr (sizeof...(A) == 1 && ((core::fmt::num::Integer<A> && sizeof(A) <= 8) && ...)) {
+    // "{}" or "{:?}" of an integer alone, known at compile time.
+    const core::fmt::compile::Parsed& p = tmpl.parsed();
+    if (p.lone() && (p.slots[0].trait == core::fmt::compile::Trait::Display ||
+                     p.slots[0].trait == core::fmt::compile::Trait::Debug)) {
+      if constexpr ((::std::is_signed_v<A> && ...))
+        return alloc::fmt::format_integer(
+            (args < 0 ? u64(0) - u64(args) : u64(args))..., ((args < 0) || ...));
+      else
+        return alloc::fmt::format_integer(u64(args)..., false);
+    }
+  }
   core::fmt::compile::Request<A...> r(tmpl, args...);
   return alloc::fmt::format(r.arguments);
 }

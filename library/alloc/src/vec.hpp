@@ -72,7 +72,9 @@ class Vec {
   Vec(const Vec&) = delete;
   Vec& operator=(const Vec&) = delete;
   // The buffer is freed also when an element's destructor panics.
-  ~Vec() noexcept(core::ptr::NOTHROW_DROP<T>) { clear(); }
+  // Inline even on unwinding paths: an out-of-line call there takes the
+  // vector's address, which keeps its fields in memory in every loop.
+  [[gnu::always_inline]] ~Vec() noexcept(core::ptr::NOTHROW_DROP<T>) { clear(); }
 
   Vec clone() const { return from_slice(as_slice()); }
 

@@ -72,6 +72,15 @@ struct Parsed {
   bool has_specs = false;
   Slot slots[MAX_SLOTS] = {};
   usize nslots = 0;
+
+  // One placeholder for the first argument ("{}", "{:?}", "{:e}"...), no
+  // options and no text around it.
+  constexpr bool lone() const {
+    if (nslots != 1 || has_specs || slots[0].arg != 0 || slots[0].trait == Trait::Count) return false;
+    for (usize i = 0; i < npieces; ++i)
+      if (piece_len[i] != 0) return false;
+    return true;
+  }
 };
 
 namespace detail {
@@ -547,6 +556,15 @@ template <class... A>
 template <core::fmt::Write W, class... A>
 [[gnu::always_inline]] inline core::fmt::Result write(
     W& sink, core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
+  if constexpr (sizeof...(A) == 1 && !core::fmt::detail::OwnWriteFmt<W>) {
+    // A lone placeholder (known at compile time): the engine would only run
+    // the argument's formatter on a fresh formatter, so run it here.
+    const core::fmt::compile::Parsed& p = tmpl.parsed();
+    if (p.lone()) {
+      core::fmt::Formatter f{core::fmt::DynWrite(sink)};
+      return core::fmt::compile::detail::fn_for<A...>(p.slots[0].trait)(&args..., &f);
+    }
+  }
   core::fmt::compile::Request<A...> r(tmpl, args...);
   return core::fmt::write_fmt(sink, r.arguments);
 }

@@ -255,6 +255,15 @@ class DynWrite {
 };
 
 namespace detail {
+// Whether a sink handles whole requests itself rather than through the
+// engine.
+template <class W>
+concept OwnWriteFmt = requires(W& w, const Arguments& a) {
+  { WriteImpl<W>::write_fmt(w, a) } -> ::std::same_as<Result>;
+} || requires(W& w, const Arguments& a) {
+  { w.write_fmt(a) } -> ::std::same_as<Result>;
+};
+
 template <class W>
 Result sink_write_fmt(W& w, const Arguments& a) {
   if constexpr (requires { { WriteImpl<W>::write_fmt(w, a) } -> ::std::same_as<Result>; }) {

@@ -30,14 +30,26 @@ inline usize put_sign(u8* p, bool negative, Sign sign) {
   return 0;
 }
 
-inline void put_zeros(u8* p, usize n) { __builtin_memset(p, '0', n); }
+// Short runs inline (a call to memset costs more than the run).
+inline void put_zeros(u8* p, usize n) {
+  if (n > 16) {
+    __builtin_memset(p, '0', n);
+  } else if (n >= 8) {
+    constexpr u64 ZEROS = 0x3030303030303030ull;
+    __builtin_memcpy(p, &ZEROS, 8);
+    __builtin_memcpy(p + n - 8, &ZEROS, 8);
+  } else {
+    for (usize i = 0; i < n; ++i) p[i] = '0';
+  }
+}
 
 // 0.d1..dn * 10^exp in decimal with at least `frac` fraction digits; 0 when
-// it does not fit.
+// it does not fit. The digits go straight to their places: copying them
+// from a scratch buffer would reload bytes just stored, which stalls.
 usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sign sign, usize frac) {
+  namespace num = ::tarn::core::fmt::num;
   schubfach::Decimal dec = schubfach::to_decimal(d);
-  u8 digits[20];
-  usize n = schubfach::write_digits(dec.sig, digits);
+  usize n = num::dec_len(dec.sig);
   i32 exp = dec.exp + i32(n);
   usize len = put_sign(out, negative, sign);
   if (exp <= 0) {
@@ -49,7 +61,7 @@ usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sig
     len += 2;
     put_zeros(out + len, lead);
     len += lead;
-    __builtin_memcpy(out + len, digits, n);
+    num::write_dec_fixed(dec.sig, n, out + len);
     len += n;
     put_zeros(out + len, tail);
     return len + tail;
@@ -58,16 +70,19 @@ usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sig
   if (e < n) {
     usize tail = frac > n - e ? frac - (n - e) : 0;
     if (len + n + 1 + tail > FAST_BUF) return 0;
-    __builtin_memcpy(out + len, digits, e);
+    // The integer and fraction digits apart, the point between them.
+    u64 scale = ::tarn::core::num::POW10_U64[n - e];
+    u64 whole = dec.sig / scale;
+    num::write_dec_fixed(whole, e, out + len);
     out[len + e] = '.';
-    __builtin_memcpy(out + len + e + 1, digits + e, n - e);
+    num::write_dec_fixed(dec.sig - whole * scale, n - e, out + len + e + 1);
     len += n + 1;
     put_zeros(out + len, tail);
     return len + tail;
   }
   usize total = len + e + (frac > 0 ? 1 + frac : 0);
   if (total > FAST_BUF) return 0;
-  __builtin_memcpy(out + len, digits, n);
+  num::write_dec_fixed(dec.sig, n, out + len);
   put_zeros(out + len + n, e - n);
   len += e;
   if (frac > 0) {
@@ -161,10 +176,7 @@ usize layout_fixed(u8* out, const flt2dec::decoder::Decoded& d, bool negative, S
   len += ::tarn::core::fmt::num::write_dec_u64(int_part, out + len);
   if (precision > 0) {
     out[len++] = '.';
-    u8 digits[20];
-    usize n = ::tarn::core::fmt::num::write_dec_u64(frac, digits);
-    put_zeros(out + len, precision - n);
-    __builtin_memcpy(out + len + precision - n, digits, n);
+    ::tarn::core::fmt::num::write_dec_fixed(frac, precision, out + len);
     len += precision;
   }
   return len;

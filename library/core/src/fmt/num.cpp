@@ -31,15 +31,19 @@ constexpr u64 TEN19 = 10000000000000000000ull;
 
 }  // namespace
 
-usize write_dec_u64(u64 n, u8* buf) {
-  // The digit count from the bit length (1233 / 4096 is just below log10 2)
-  // and one comparison; then eight digits per step, the two halves of each
-  // step's four-digit groups computed independently.
+usize dec_len(u64 n) {
+  // From the bit length (1233 / 4096 is just below log10 2) and one
+  // comparison; | 1: zero has one digit, and no power of ten above 1 is odd.
   unsigned bits = 64 - unsigned(__builtin_clzll(n | 1));
   usize len = ((bits * 1233) >> 12) + 1;
-  len -= (n | 1) < ::tarn::core::num::POW10_U64[len - 1];  // | 1: zero has one digit; no power of ten above 1 is odd
+  return len - ((n | 1) < ::tarn::core::num::POW10_U64[len - 1]);
+}
+
+void write_dec_fixed(u64 n, usize len, u8* buf) {
+  // Eight digits per step, the two halves of each step's four-digit groups
+  // computed independently; then pairs.
   u8* p = buf + len;
-  while (n >= 100000000) {
+  for (; len >= 8; len -= 8) {
     u32 low = u32(n % 100000000);
     n /= 100000000;
     u32 hi4 = low / 10000, lo4 = low % 10000;
@@ -50,16 +54,17 @@ usize write_dec_u64(u64 n, u8* buf) {
     put_pair(p, 6, lo4 % 100);
   }
   u32 rest = u32(n);
-  while (rest >= 100) {
+  for (; len >= 2; len -= 2) {
     p -= 2;
     put_pair(p, 0, rest % 100);
     rest /= 100;
   }
-  if (rest >= 10) {
-    put_pair(p - 2, 0, rest);
-  } else {
-    p[-1] = u8('0' + rest);
-  }
+  if (len) p[-1] = u8('0' + rest);
+}
+
+usize write_dec_u64(u64 n, u8* buf) {
+  usize len = dec_len(n);
+  write_dec_fixed(n, len, buf);
   return len;
 }
 

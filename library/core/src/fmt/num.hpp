@@ -14,6 +14,11 @@ namespace tarn::core::fmt::num {
 // "00" .. "99": the two digits of d are at 2d and 2d+1.
 extern TARN_EXPORT const char DEC_DIGITS_LUT[200];
 
+// The number of decimal digits of n (one for zero).
+TARN_EXPORT usize dec_len(u64 n);
+// Writes exactly `len` decimal digits of n (n < 10^len; leading zeros
+// included) at buf[0..len].
+TARN_EXPORT void write_dec_fixed(u64 n, usize len, u8* buf);
 // Writes the decimal digits of n at buf[0..] (room for 20) and returns
 // their count.
 TARN_EXPORT usize write_dec_u64(u64 n, u8* buf);

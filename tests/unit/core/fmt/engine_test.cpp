@@ -315,6 +315,90 @@ TEST(Format, ToStringAndStringSink) {
   EXPECT_EQ(str(tarn::format("[{:>5}]", s)), "[ 1-é😀]");
 }
 
+// A sink that takes whole requests itself.
+struct OwnRequests {
+  std::string out;
+  int requests = 0;
+  fmt::Result write_str(Str s) {
+    out.append(s.data(), s.len());
+    return fmt::OK;
+  }
+  fmt::Result write_fmt(const Arguments& a) {
+    ++requests;
+    return fmt::write(fmt::DynWrite(*this), a);
+  }
+};
+
+// A lone placeholder runs its formatter directly; the text is the one the
+// engine gives with options that change nothing (width 1), for each trait,
+// and the request still reaches a sink that handles requests itself.
+TEST(Format, LonePlaceholderMatchesEngine) {
+  auto both = [](auto v, const std::string& want, auto lone, auto engine) {
+    Recorder a, b;
+    EXPECT_TRUE(lone(a, v).is_ok());
+    EXPECT_TRUE(engine(b, v).is_ok());
+    EXPECT_EQ(a.out, want);
+    EXPECT_EQ(b.out, want);
+  };
+  auto disp = [&](auto v, const std::string& want) {
+    both(v, want, [](Recorder& r, auto x) { return tarn::write(r, "{}", x); },
+         [](Recorder& r, auto x) { return tarn::write(r, "{:1}", x); });
+  };
+  disp(-17, "-17");
+  disp(u64{18446744073709551615ull}, "18446744073709551615");
+  disp(2.5, "2.5");
+  disp(1e300, std::string("1") + std::string(300, '0'));
+  disp(Str("text"), "text");
+  disp(true, "true");
+  both(255, "ff", [](Recorder& r, int x) { return tarn::write(r, "{:x}", x); },
+       [](Recorder& r, int x) { return tarn::write(r, "{:1x}", x); });
+  both(1234.5, "1.2345e3", [](Recorder& r, double x) { return tarn::write(r, "{:e}", x); },
+       [](Recorder& r, double x) { return tarn::write(r, "{:1e}", x); });
+  both(Str("a\"b"), "\"a\\\"b\"", [](Recorder& r, Str x) { return tarn::write(r, "{:?}", x); },
+       [](Recorder& r, Str x) { return tarn::write(r, "{:1?}", x); });
+  // An error from the sink comes back.
+  Recorder failing;
+  failing.fail_at = 0;
+  EXPECT_TRUE(tarn::write(failing, "{}", 5).is_err());
+  OwnRequests own;
+  EXPECT_TRUE(tarn::write(own, "{}", 42).is_ok());
+  EXPECT_EQ(own.requests, 1);
+  EXPECT_EQ(own.out, "42");
+}
+
+// `format("{}")` of any integer type: the digits at their exact length.
+TEST(Format, LoneIntegersOfEveryType) {
+  using tarn::i8;
+  using tarn::i16;
+  using tarn::i128;
+  auto check = [](auto v) {
+    std::string want = std::to_string(v);
+    String shown[2] = {tarn::format("{}", v), tarn::format("{:?}", v)};
+    for (const String& s : shown) {
+      EXPECT_EQ(str(s), want);
+      EXPECT_EQ(s.capacity(), s.len()) << want;
+    }
+    EXPECT_EQ(str(tarn::format("{:1}", v)), want);
+  };
+  check(i8{-128});
+  check(i8{127});
+  check(u8{255});
+  check(i16{-32768});
+  check(u16{0});
+  check(i32{-2147483647 - 1});
+  check(i32{-1});
+  check(u32{4294967295u});
+  check(i64{-9223372036854775807ll - 1});
+  check(i64{9223372036854775807ll});
+  check(i64{-1000000000000000000ll});
+  check(u64{10000000000000000000ull});
+  check(usize{0});
+  check(isize{-99});
+  // Flags and 128-bit values keep the engine.
+  EXPECT_EQ(str(tarn::format("{:x?}", 255)), "ff");
+  EXPECT_EQ(str(tarn::format("{}", i128{-1} << 100)), "-1267650600228229401496703205376");
+}
+
 TEST(Format, ArgumentsDisplayIgnoresOwnOptions) {
   auto inner = [](const Arguments& a) { return str(tarn::format("[{:>20}]", a)); };
   EXPECT_EQ(inner(tarn::format_args("{}+{}", 1, 2)), "[1+2]");

@@ -188,7 +188,7 @@ struct Approx {
 // (at most 19) of them as w, exact when used == n, the value being
 // digits * 10^e. Everything but the rare close call.
 template <class F>
-Approx<F> approximate(u64 w, usize n, usize used, i64 e_digits, bool exact) {
+[[gnu::always_inline]] inline Approx<F> approximate(u64 w, usize n, usize used, i64 e_digits, bool exact) {
   using R = RawFloat<F>;
   auto value = [](F v) { return Approx<F>{true, v, Candidate{0, 0}}; };
   if (n == 0) return value(R::zero());
@@ -300,10 +300,11 @@ F convert(const Decimal& dec) {
 
 
 // The common literal in one pass over its bytes: the digits are checked,
-// counted and accumulated together, and the exponent read, with the same
-// summary (w, n, used, exponent) that parse_decimal + trim give. None for
-// anything unusual (bad syntax, huge exponents, a close call), which the
-// full path then decides.
+// counted and accumulated together, and the exponent read. The summary is
+// the full path's (w, n, used, exponent) up to trailing zeros, which stay in
+// the count and the first 19 digits: digits * 10^e names the same value and
+// the approximation does not care. None for anything unusual (bad syntax,
+// huge exponents, a close call), which the full path then decides.
 template <class F>
 Option<F> parse_one_pass(Str s) {
   const u8* p = s.as_ptr();
@@ -311,7 +312,7 @@ Option<F> parse_one_pass(Str s) {
   u64 w = 0;
   usize taken = 0;     // digits in w (at most 19)
   usize total = 0;     // digits from the first non-zero one
-  usize last_nz = 0;   // total up to and including the last non-zero digit
+  bool dropped_nonzero = false;  // a non-zero digit past the 19th
   i64 frac_len = 0;
   bool any_digit = false;
   auto digit_run = [&](bool fraction) {
@@ -319,17 +320,15 @@ Option<F> parse_one_pass(Str s) {
     // Leading zeros count only as places; after them every digit counts.
     if (total == 0)
       while (p < end && *p == '0') ++p;
+    const u8* counted = p;
     while (end - p >= 8 && taken + 8 <= 19) {
       u64 v;
       __builtin_memcpy(&v, p, 8);
       if (!((v & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull &&
             ((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull))
         break;
-      u64 nz = (v - 0x3030303030303030ull);         // digit values, one per byte
       w = w * 100000000ull + parse_digits8(p);
-      if (nz) last_nz = total + usize(7 - ::std::countl_zero(nz) / 8) + 1;
       taken += 8;
-      total += 8;
       p += 8;
     }
     for (; p < end; ++p) {
@@ -338,10 +337,11 @@ Option<F> parse_one_pass(Str s) {
       if (taken < 19) {
         w = w * 10 + d;
         ++taken;
+      } else {
+        dropped_nonzero |= d != 0;
       }
-      ++total;
-      last_nz = d != 0 ? total : last_nz;
     }
+    total += usize(p - counted);
     if (p != start) any_digit = true;
     if (fraction) frac_len = i64(p - start);
   };
@@ -372,13 +372,7 @@ Option<F> parse_one_pass(Str s) {
     if (neg) exp = -exp;
   }
   if (p != end) return None;
-  const usize n = last_nz;
-  const usize used = n < 19 ? n : 19;
-  // w holds `taken` digits from the first non-zero one; drop the zeros
-  // after the last non-zero digit among them.
-  if (taken > used) w /= POW10_U64[taken - used];
-  const i64 trailing = i64(total - last_nz);
-  Approx<F> a = approximate<F>(w, n, used, exp - frac_len + trailing, used == n);
+  Approx<F> a = approximate<F>(w, total, taken, exp - frac_len, !dropped_nonzero);
   if (!a.done) return None;
   return Some(a.value);
 }
@@ -399,14 +393,22 @@ template <class F>
 Result<F, ParseFloatError> from_str(Str s) {
   using R = RawFloat<F>;
   if (s.is_empty()) return Err(pfe_empty());
-  parse::SignAndRest sr = parse::extract_sign(s);
+  // The sign inline (what extract_sign does): this is the hot path.
+  parse::SignAndRest sr{Sign::Positive, s};
+  if (s.data()[0] == '+' || s.data()[0] == '-') {
+    sr.sign = s.data()[0] == '-' ? Sign::Negative : Sign::Positive;
+    sr.rest = Str(s.data() + 1, s.len() - 1);
+  }
   F v;
-  if (detail::eq_ignore_ascii_case(sr.rest, "inf") || detail::eq_ignore_ascii_case(sr.rest, "infinity")) {
+  // Digits first: the one-pass reader refuses every word, so the order
+  // changes no result.
+  if (Option<F> fast = detail::parse_one_pass<F>(sr.rest); fast.is_some()) {
+    v = *fast;
+  } else if (detail::eq_ignore_ascii_case(sr.rest, "inf") ||
+             detail::eq_ignore_ascii_case(sr.rest, "infinity")) {
     v = R::infinity();
   } else if (detail::eq_ignore_ascii_case(sr.rest, "nan")) {
     v = R::nan();
-  } else if (Option<F> fast = detail::parse_one_pass<F>(sr.rest); fast.is_some()) {
-    v = *fast;
   } else {
     ParseResult pr = parse::parse_decimal(sr.rest);
     switch (pr.kind) {
