@@ -36,22 +36,6 @@ void Std_MutexLock(benchmark::State& s) {
 BENCHMARK(Tarn_MutexLock);
 BENCHMARK(Std_MutexLock);
 
-// Four threads hammering one lock.
-Mutex<long>* tarn_shared = new Mutex<long>(0);
-std::mutex std_shared;
-long std_value = 0;
-void Tarn_MutexContended(benchmark::State& s) {
-  for (auto _ : s) *tarn_shared->lock().unwrap() += 1;
-}
-void Std_MutexContended(benchmark::State& s) {
-  for (auto _ : s) {
-    std::lock_guard<std::mutex> g(std_shared);
-    std_value += 1;
-  }
-}
-BENCHMARK(Tarn_MutexContended)->Threads(4)->UseRealTime();
-BENCHMARK(Std_MutexContended)->Threads(4)->UseRealTime();
-
 // The completed fast path of one-time initialisation.
 void Tarn_OnceDone(benchmark::State& s) {
   static tarn::std::sync::Once once;

@@ -315,7 +315,8 @@ Option<F> parse_one_pass(Str s) {
   bool dropped_nonzero = false;  // a non-zero digit past the 19th
   i64 frac_len = 0;
   bool any_digit = false;
-  auto digit_run = [&](bool fraction) {
+  // Inlined: as a call, every counter would live in memory.
+  auto digit_run = [&](bool fraction) __attribute__((always_inline)) {
     const u8* start = p;
     // Leading zeros count only as places; after them every digit counts.
     if (total == 0)
@@ -331,15 +332,16 @@ Option<F> parse_one_pass(Str s) {
       taken += 8;
       p += 8;
     }
+    for (; p < end && taken < 19; ++p) {
+      u32 d = u32(*p) - u32('0');
+      if (d >= 10) break;
+      w = w * 10 + d;
+      ++taken;
+    }
     for (; p < end; ++p) {
       u32 d = u32(*p) - u32('0');
       if (d >= 10) break;
-      if (taken < 19) {
-        w = w * 10 + d;
-        ++taken;
-      } else {
-        dropped_nonzero |= d != 0;
-      }
+      dropped_nonzero |= d != 0;
     }
     total += usize(p - counted);
     if (p != start) any_digit = true;
