@@ -14,6 +14,7 @@
 
 #include "core/src/num/bignum.hpp"
 #include "core/src/num/dec2flt/algorithm.hpp"
+#include "core/src/num/dec2flt/lemire.hpp"
 #include "core/src/num/dec2flt/num.hpp"
 #include "core/src/num/dec2flt/parse.hpp"
 #include "core/src/num/dec2flt/rawfp.hpp"
@@ -55,13 +56,17 @@ inline Digits trim(const Decimal& d) {
 }
 
 // Eight ASCII digits (first digit in the lowest byte) as their value.
-inline u64 parse_digits8(const u8* p) {
-  u64 v;
-  __builtin_memcpy(&v, p, 8);
-  v -= 0x3030303030303030ull;
+// Eight digit values 0..9 (first in the lowest byte) as one number.
+inline u64 digit_values8(u64 v) {
   v = (v * 10) + (v >> 8);  // pairs of digits in every other byte
   return (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
           (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+}
+
+inline u64 parse_digits8(const u8* p) {
+  u64 v;
+  __builtin_memcpy(&v, p, 8);
+  return digit_values8(v - 0x3030303030303030ull);
 }
 
 inline u64 accumulate(u64 w, const u8* p, usize len) {
@@ -299,14 +304,14 @@ F convert(const Decimal& dec) {
 }
 
 
-// The common literal in one pass over its bytes: the digits are checked,
+// Any literal in one pass over its bytes: the digits are checked,
 // counted and accumulated together, and the exponent read. The summary is
 // the full path's (w, n, used, exponent) up to trailing zeros, which stay in
 // the count and the first 19 digits: digits * 10^e names the same value and
 // the approximation does not care. None for anything unusual (bad syntax,
 // huge exponents, a close call), which the full path then decides.
 template <class F>
-Option<F> parse_one_pass(Str s) {
+[[gnu::noinline]] Option<F> parse_one_pass_long(Str s) {
   const u8* p = s.as_ptr();
   const u8* const end = p + s.len();
   u64 w = 0;
@@ -377,6 +382,94 @@ Option<F> parse_one_pass(Str s) {
   Approx<F> a = approximate<F>(w, total, taken, exp - frac_len, !dropped_nonzero);
   if (!a.done) return None;
   return Some(a.value);
+}
+
+// Reads the digits at p into w (modulo 2^64): eight at a time while they
+// last, then one by one. Branches rather than a count of a word's digits:
+// predicted, they let the next steps start before the count is known.
+[[gnu::always_inline]] inline void read_digits(const u8*& p, const u8* end, u64& w) {
+  while (end - p >= 8) {
+    u64 x;
+    __builtin_memcpy(&x, p, 8);
+    x ^= 0x3030303030303030ull;  // digits become 0..9
+    // Bit 7 of a byte set when it is above 9 (a byte of 0x8A or more also
+    // carries into the next one, no matter: the word is refused anyway).
+    if (((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull) break;
+    w = w * 100000000ull + digit_values8(x);
+    p += 8;
+  }
+  for (u32 d; p < end && (d = u32(*p) - u32('0')) < 10; ++p) w = w * 10 + d;
+}
+
+// Subnormal, beyond the table, or a close call: out of line, so that the
+// common path keeps its registers.
+template <class F>
+[[gnu::noinline, gnu::cold]] Option<F> from_parts_rare(u64 w, i64 q) {
+  usize n = 1;
+  for (u64 t = w; t >= 10; t /= 10) ++n;
+  Approx<F> a = approximate<F>(w, n, n, q, true);
+  if (!a.done) return None;
+  return Some(a.value);
+}
+
+// The value nearest to w * 10^q (w < 10^19 exact), or None for a close call
+// the exact path must settle.
+template <class F>
+[[gnu::always_inline]] inline Option<F> from_parts(u64 w, i64 q) {
+  using R = RawFloat<F>;
+  if (w == 0) return Some(R::zero());
+  // Both operands exact, one rounding: the IEEE operation is the answer.
+  constexpr i64 MAX_POW = static_cast<i64>(R::CEIL_LOG5_OF_MAX_SIG) - 1;
+  if (w <= R::MAX_SIG + 1 && static_cast<u64>(q + MAX_POW) <= static_cast<u64>(2 * MAX_POW)) {
+    if (q >= 0) return Some(F(static_cast<F>(w) * R::short_fast_pow10(static_cast<usize>(q))));
+    return Some(F(static_cast<F>(w) / R::short_fast_pow10(static_cast<usize>(-q))));
+  }
+  if (q >= lemire::MIN_Q && q <= lemire::MAX_Q) [[likely]] {
+    if (Option<F> v = lemire::round<F>(w, static_cast<i32>(q)); v.is_some()) [[likely]]
+      return v;
+  }
+  return from_parts_rare<F>(w, q);
+}
+
+// The common literal (at most 19 significant digits) in one pass over its
+// bytes; longer ones go to the general reader. None for anything unusual
+// (bad syntax, huge exponents, a close call), which the full path decides.
+template <class F>
+Option<F> parse_one_pass(Str s) {
+  const u8* const begin = s.as_ptr();
+  const u8* const end = begin + s.len();
+  const u8* p = begin;
+  u64 w = 0;
+  read_digits(p, end, w);
+  i64 n = p - begin;
+  i64 frac_len = 0;
+  if (p < end && *p == '.') {
+    ++p;
+    const u8* const frac = p;
+    read_digits(p, end, w);
+    frac_len = p - frac;
+    n += frac_len;
+  }
+  if (n == 0) return None;
+  i64 q = -frac_len;
+  if (p < end && (*p | 0x20) == 'e') {
+    ++p;
+    bool neg = false;
+    if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
+    const u8* const start = p;
+    u64 e = 0;
+    for (u32 d; p < end && (d = u32(*p) - u32('0')) < 10; ++p) e = e * 10 + d;
+    // Past 17 digits (leading zeros included) the full path decides.
+    if (p == start || p - start > 17) return None;
+    q += neg ? -static_cast<i64>(e) : static_cast<i64>(e);
+  }
+  if (p != end) return None;
+  if (n > 19) [[unlikely]] {
+    // Leading zeros added nothing to w; past 19 other digits it wrapped.
+    for (const u8* z = begin; z < end && (*z == '0' || *z == '.'); ++z) n -= *z == '0';
+    if (n > 19) return parse_one_pass_long<F>(s);
+  }
+  return from_parts<F>(w, q);
 }
 
 inline bool eq_ignore_ascii_case(Str s, Str lower) {
