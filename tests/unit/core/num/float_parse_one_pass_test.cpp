@@ -3,9 +3,12 @@
 // answer is bit-identical, and it answers for the common literals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,7 +38,10 @@ long answered = 0;
 
 template <class F>
 void check(const std::string& s) {
-  tarn::Option<F> fast = d2f::detail::parse_one_pass<F>(Str(s.data(), s.size()));
+  // An exact-size copy: a read past the text is caught under the sanitizer.
+  std::unique_ptr<char[]> exact(new char[s.size() + 1]);
+  std::memcpy(exact.get(), s.data(), s.size());
+  tarn::Option<F> fast = d2f::detail::parse_one_pass<F>(Str(exact.get(), s.size()));
   if (fast.is_none()) return;
   ++answered;
   tarn::Option<F> want = full<F>(s);
@@ -65,6 +71,81 @@ TEST(FloatParseOnePass, AgreesWithTheFullPathOnShapes) {
                           "9007199254740993000000000000000e-15", "9007199254740992500000000000000001e-18"};
   for (const char* s : shapes) check_both(s);
   EXPECT_GT(answered, 20);
+}
+
+TEST(FloatParseOnePass, AgreesAtEveryRunLengthAndExponentLength) {
+  long before = answered;
+  // Digit runs ending at every byte of an eight-byte word, on either side
+  // of the point, through the 19 digits that fit and past them, with and
+  // without leading zeros; texts shorter than a word included.
+  const std::string digits = "918273645546372819918273645";
+  for (usize ni = 0; ni <= 24; ++ni)
+    for (usize nf = 0; nf <= 24; ++nf)
+      for (const char* lead : {"", "0", "0000000"}) {
+        std::string in = lead + digits.substr(0, ni);
+        std::string s = in + (nf ? "." + digits.substr(3, nf) : "");
+        check_both(s);
+        check_both(s + "e-7");
+        if (ni == 0 && nf) check_both("0." + std::string(ni + 9, '0') + digits.substr(0, nf));
+      }
+  // Exponents of every length up to the ones the full path cuts short.
+  for (int len = 1; len <= 20; ++len)
+    for (const char* sign : {"", "+", "-"})
+      for (const char* mant : {"1", "4.5", "123456789.123456789", "0.0"}) {
+        check_both(std::string(mant) + "e" + sign + std::string(len - 1, '0') + "3");
+        check_both(std::string(mant) + "E" + sign + "2" + std::string(len - 1, '0'));
+      }
+  EXPECT_GT(answered - before, 3000);
+}
+
+// Ties between neighbouring doubles: the product cannot tell them from
+// values just above, so they must reach the exact comparison.
+TEST(FloatParseOnePass, AgreesOnHalfwayPoints) {
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    u64 m = (u64{1} << 52) | (rng() & ((u64{1} << 52) - 1));
+    u64 odd = 2 * m + 1;
+    int j = int(rng() % 15) - 4;
+    u64 w = odd;
+    if (j > 0) w <<= std::min(j, 10);
+    for (int t = j; t < 0; ++t) w *= 5;  // odd * 2^j with j < 0 as w * 10^j
+    std::string s = std::to_string(w) + (j < 0 ? "e" + std::to_string(j) : "");
+    check_both(s);
+    check_both(std::to_string(w + 1) + (j < 0 ? "e" + std::to_string(j) : ""));
+    check_both(std::to_string(w - 1) + (j < 0 ? "e" + std::to_string(j) : ""));
+  }
+}
+
+// Significands of up to 19 digits at every exponent the table has and past
+// its ends: the two-product, subnormal and overflow edges.
+TEST(FloatParseOnePass, AgreesAcrossTheWholeExponentRange) {
+  std::mt19937_64 rng(9);
+  long before = answered;
+  for (int q = -360; q <= 340; ++q)
+    for (int i = 0; i < 60; ++i) {
+      u64 w = rng() % 10000000000000000000ull;
+      if (i % 3 == 0) w >>= rng() % 64;
+      if (i % 7 == 0) w = 9999999999999999999ull - (rng() % 4);
+      check_both(std::to_string(w) + "e" + std::to_string(q));
+    }
+  EXPECT_GT(answered - before, 60000);
+}
+
+TEST(FloatParseOnePass, TruncatedPowersOfTen) {
+  namespace lm = d2f::lemire;
+  for (i32 q = 0; q <= 27; ++q) {
+    u64 p5 = 1;
+    for (i32 i = 0; i < q; ++i) p5 *= 5;
+    // Exact: 5^q shifted up to the top of 128 bits.
+    tarn::u128 want = static_cast<tarn::u128>(p5) << (127 - (63 - std::countl_zero(p5)));
+    lm::Pow10 t = lm::TABLE.row[q - lm::MIN_Q];
+    EXPECT_EQ(t.hi, static_cast<u64>(want >> 64)) << q;
+    EXPECT_EQ(t.lo, static_cast<u64>(want)) << q;
+  }
+  for (i32 q = lm::MIN_Q; q <= lm::MAX_Q; ++q) {
+    EXPECT_EQ(lm::floor_log2_pow10(q), static_cast<i32>(std::floor(q * 3.32192809488736234787L))) << q;
+    EXPECT_TRUE(lm::TABLE.row[q - lm::MIN_Q].hi >> 63) << q;
+  }
 }
 
 TEST(FloatParseOnePass, AgreesWithTheFullPathOnRandomLiterals) {
