@@ -23,6 +23,7 @@
 #include "core/src/num/diy_float.hpp"
 #include "core/src/num/pow10.hpp"
 #include "core/src/num/dec2flt/algorithm.hpp"
+#include "core/src/num/dec2flt/lemire.hpp"
 #include "core/src/num/dec2flt/mod.hpp"
 #include "core/src/num/dec2flt/num.hpp"
 #include "core/src/num/dec2flt/parse.hpp"
