@@ -373,7 +373,7 @@ TEST(Format, LoneIntegersOfEveryType) {
   using tarn::i128;
   auto check = [](auto v) {
     std::string want = std::to_string(v);
-    String shown[2] = {tarn::format("{}", v), tarn::format("{:?}", v)};
+    String shown[3] = {tarn::format("{}", v), tarn::format("{:?}", v), tarn::to_string(v)};
     for (const String& s : shown) {
       EXPECT_EQ(str(s), want);
       EXPECT_EQ(s.capacity(), s.len()) << want;
