@@ -47,6 +47,15 @@ bool is_lone_placeholder(const Arguments& args) {
   return args.pieces_len >= 1;
 }
 
+// The argument's formatter alone when there are no pieces to write and no
+// options to set; the engine otherwise.
+core::fmt::Result run(StackFirst& sink, const Arguments& args) {
+  if (!is_lone_placeholder(args)) return core::fmt::write_fmt(sink, args);
+  core::fmt::Formatter f{core::fmt::DynWrite(sink)};
+  const core::fmt::ArgumentV1& a = args.args[0];
+  return a.formatter(a.value, &f);
+}
+
 }  // namespace
 
 string::String format_integer(u64 magnitude, bool negative) {
@@ -58,15 +67,6 @@ string::String format_integer(u64 magnitude, bool negative) {
   core::fmt::num::write_dec_fixed(magnitude, digits, p);
   v.set_len(digits + negative);
   return s;
-}
-
-// The argument's formatter alone when there are no pieces to write and no
-// options to set; the engine otherwise.
-static core::fmt::Result run(StackFirst& sink, const Arguments& args) {
-  if (!is_lone_placeholder(args)) return core::fmt::write_fmt(sink, args);
-  core::fmt::Formatter f{core::fmt::DynWrite(sink)};
-  const core::fmt::ArgumentV1& a = args.args[0];
-  return a.formatter(a.value, &f);
 }
 
 string::String format(const Arguments& args) {

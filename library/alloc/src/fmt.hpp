@@ -82,7 +82,8 @@ namespace tarn::alloc::fmt {
 
 using core::fmt::Arguments;
 
-// Runs a request into a new `String`, sized once up front.
+// Runs a request into a new `String`, allocated once at the text's length
+// (texts past 128 bytes grow on the heap as they are written).
 TARN_EXPORT string::String format(const Arguments& args);
 // What `format("{}", x)` gives for an integer of at most 64 bits: its
 // digits, written straight into a block of their exact length.
