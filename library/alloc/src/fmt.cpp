@@ -4,9 +4,11 @@ namespace tarn::alloc::fmt {
 
 namespace {
 
-// A lone placeholder with no options ("{}"): its text goes to the stack
-// first, so the String is allocated once at its exact length. Longer texts
-// move to the heap when they outgrow the buffer, and go on there.
+// The text goes to the stack first, so a String of up to 128 bytes is
+// allocated once at its exact length (the pieces-based capacity hint
+// guesses 0 for "{} items" or "{:>16}", which then grows step by step).
+// Longer texts move to the heap when they outgrow the buffer, and go on
+// there.
 class StackFirst {
  public:
   core::fmt::Result write_str(Str s) {
@@ -45,6 +47,15 @@ bool is_lone_placeholder(const Arguments& args) {
   return args.pieces_len >= 1;
 }
 
+// The argument's formatter alone when there are no pieces to write and no
+// options to set; the engine otherwise.
+core::fmt::Result run(StackFirst& sink, const Arguments& args) {
+  if (!is_lone_placeholder(args)) return core::fmt::write_fmt(sink, args);
+  core::fmt::Formatter f{core::fmt::DynWrite(sink)};
+  const core::fmt::ArgumentV1& a = args.args[0];
+  return a.formatter(a.value, &f);
+}
+
 }  // namespace
 
 string::String format_integer(u64 magnitude, bool negative) {
@@ -59,19 +70,9 @@ string::String format_integer(u64 magnitude, bool negative) {
 }
 
 string::String format(const Arguments& args) {
-  if (is_lone_placeholder(args)) {
-    // No pieces to write and no options to set: the argument's formatter
-    // runs directly on a fresh formatter.
-    StackFirst sink;
-    core::fmt::Formatter f{core::fmt::DynWrite(sink)};
-    const core::fmt::ArgumentV1& a = args.args[0];
-    core::fmt::Result r = a.formatter(a.value, &f);
-    static_cast<core::fmt::Result&&>(r).expect("a formatting trait implementation returned an error");
-    return sink.finish();
-  }
-  string::String s = string::String::with_capacity(args.capacity_hint());
-  core::fmt::write_fmt(s, args).expect("a formatting trait implementation returned an error");
-  return s;
+  StackFirst sink;
+  run(sink, args).expect("a formatting trait implementation returned an error");
+  return sink.finish();
 }
 
 }  // namespace tarn::alloc::fmt

@@ -82,7 +82,8 @@ namespace tarn::alloc::fmt {
 
 using core::fmt::Arguments;
 
-// Runs a request into a new `String`, sized once up front.
+// Runs a request into a new `String`, allocated once at the text's length
+// (texts past 128 bytes grow on the heap as they are written).
 TARN_EXPORT string::String format(const Arguments& args);
 // What `format("{}", x)` gives for an integer of at most 64 bits: its
 // digits, written straight into a block of their exact length.
@@ -92,12 +93,19 @@ TARN_EXPORT string::String format_integer(u64 magnitude, bool negative);
 template <class T>
   requires core::fmt::Implements<core::fmt::Display, T>
 string::String to_string(const T& v) {
-  string::String s;
-  core::fmt::ArgumentV1 arg{&v, &core::fmt::thunk<core::fmt::Display, T>};
-  static constexpr Str piece[1] = {Str("")};
-  Arguments a = Arguments::new_v1(piece, 1, &arg, 1);
-  core::fmt::write_fmt(s, a).expect("a Display implementation returned an error unexpectedly");
-  return s;
+  if constexpr (core::fmt::num::Integer<T> && sizeof(T) <= 8) {
+    if constexpr (::std::is_signed_v<T>)
+      return format_integer(v < 0 ? u64(0) - u64(v) : u64(v), v < 0);
+    else
+      return format_integer(u64(v), false);
+  } else {
+    string::String s;
+    core::fmt::ArgumentV1 arg{&v, &core::fmt::thunk<core::fmt::Display, T>};
+    static constexpr Str piece[1] = {Str("")};
+    Arguments a = Arguments::new_v1(piece, 1, &arg, 1);
+    core::fmt::write_fmt(s, a).expect("a Display implementation returned an error unexpectedly");
+    return s;
+  }
 }
 
 }  // namespace tarn::alloc::fmt
@@ -113,11 +121,7 @@ template <class... A>
     const core::fmt::compile::Parsed& p = tmpl.parsed();
     if (p.lone() && (p.slots[0].trait == core::fmt::compile::Trait::Display ||
                      p.slots[0].trait == core::fmt::compile::Trait::Debug)) {
-      if constexpr ((::std::is_signed_v<A> && ...))
-        return alloc::fmt::format_integer(
-            (args < 0 ? u64(0) - u64(args) : u64(args))..., ((args < 0) || ...));
-      else
-        return alloc::fmt::format_integer(u64(args)..., false);
+      return alloc::fmt::to_string(args...);
     }
   }
   core::fmt::compile::Request<A...> r(tmpl, args...);

@@ -94,7 +94,7 @@ concept BuildHasher = requires(const S& s) {
 
 // The digest of one value under a factory's hasher.
 template <class S, class T>
-u64 hash_one(const S& build, const T& value) {
+[[gnu::always_inline]] inline u64 hash_one(const S& build, const T& value) {
   auto h = build.build_hasher();
   hash(value, h);
   return h.finish();

@@ -11,6 +11,7 @@
 
 #include "std/src/io/mod.hpp"
 #include "std/src/net/addr.hpp"
+#include "std/src/net/incoming.hpp"
 #include "std/src/net/shutdown.hpp"
 #include "std/src/sys_common/net.hpp"
 
@@ -85,27 +86,7 @@ class TcpStream : public io::Read<TcpStream>, public io::Write<TcpStream> {
 
 class TcpListener;
 
-// Yields `accept` results forever; an error is an item like any other.
-class Incoming {
- public:
-  explicit Incoming(const TcpListener& l) : listener_(&l) {}
-  inline Option<io::Result<TcpStream>> next();
-  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
-
-  // `for (auto s : listener.incoming())` runs until the caller breaks out.
-  struct End {};
-  struct Iter {
-    const TcpListener* l;
-    inline io::Result<TcpStream> operator*() const;
-    Iter& operator++() { return *this; }
-    friend bool operator!=(const Iter&, End) { return true; }
-  };
-  Iter begin() const { return Iter{listener_}; }
-  End end() const { return End{}; }
-
- private:
-  const TcpListener* listener_;
-};
+using Incoming = incoming::Incoming<TcpListener, TcpStream>;
 
 class TcpListener {
  public:
@@ -153,19 +134,5 @@ class TcpListener {
  private:
   Inner inner_;
 };
-
-Option<io::Result<TcpStream>> Incoming::next() {
-  auto r = listener_->accept();
-  if (r.is_err()) return Some(io::Result<TcpStream>(Err(static_cast<decltype(r)&&>(r).error())));
-  return Some(io::Result<TcpStream>(Ok(static_cast<TcpStream&&>(r.value().first))));
-}
-
-io::Result<TcpStream> Incoming::Iter::operator*() const {
-  return Incoming(*l).next().unwrap();
-}
-
-inline core::fmt::Result Incoming::fmt_debug(core::fmt::Formatter& f) const {
-  return f.debug_struct("Incoming").field("listener", *listener_).finish();
-}
 
 }  // namespace tarn::std::net::tcp

@@ -5,17 +5,7 @@
 #include "core/src/fmt/builders.hpp"
 #include "core/src/option.hpp"
 #include "std/src/ffi/os_str.hpp"
-// GCC 12 at -O2 reports false uninitialized and loop-bound warnings inside
-// the map's removal path for these key and value types.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Waggressive-loop-optimizations"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
 #include "alloc/src/collections/btree/map.hpp"
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace tarn::std::sys_common::process {
 

@@ -1,6 +1,8 @@
 #include "std/src/thread/local.hpp"
 
 #include "core/src/result.hpp"
+#include "std/src/panic.hpp"
+#include "std/src/sys_common/util.hpp"
 
 namespace tarn::std::thread::local {
 
@@ -8,6 +10,11 @@ namespace tarn::std::thread::local {
 void access_failed(const Location& loc) {
   core::result::unwrap_failed("cannot access a Thread Local Storage value during or after destruction",
                               AccessError{}, loc);
+}
+
+void drop_or_abort(void (*drop)(void*), void* value) {
+  if (panic::catch_unwind([&] { drop(value); }).is_err())
+    sys_common::util::abort_str("thread local panicked on drop");
 }
 
 }  // namespace tarn::std::thread::local

@@ -24,6 +24,11 @@ struct AccessError {
 
 [[noreturn]] TARN_EXPORT TARN_COLD void access_failed(const Location& loc);
 
+// Runs `drop(value)` at thread exit; a panic out of it is a fatal runtime
+// error ("thread local panicked on drop"), since it must not unwind into
+// the C library.
+TARN_EXPORT void drop_or_abort(void (*drop)(void*), void* value);
+
 namespace fast {
 
 enum class DtorState : u8 { Unregistered = 0, Registered = 1, RunningOrHasRun = 2 };
@@ -82,7 +87,10 @@ class Key {
     k->dtor_state_ = DtorState::RunningOrHasRun;
     if (k->some_) {
       k->some_ = false;
-      k->ptr()->~T();
+      if constexpr (::std::is_nothrow_destructible_v<T>)
+        k->ptr()->~T();
+      else
+        drop_or_abort([](void* v) { static_cast<T*>(v)->~T(); }, k->ptr());
     }
   }
 

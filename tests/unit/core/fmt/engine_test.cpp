@@ -291,9 +291,10 @@ TEST(Format, CapacityHint) {
   EXPECT_EQ(Arguments::new_v1(huge, 2, args, 1).capacity_hint(), 0u) << "doubling overflows";
 
   String s = tarn::alloc::fmt::format(Arguments::new_const(no_args, 2));
-  // Only one piece follows the last placeholder; the hint counts them all.
+  // Only one piece follows the last placeholder (the hint counts them
+  // all); the String holds just the text.
   EXPECT_EQ(str(s), "abc");
-  EXPECT_EQ(s.capacity(), 5u);
+  EXPECT_EQ(s.capacity(), 3u);
   String empty = tarn::alloc::fmt::format(Arguments::new_v1(short_first_empty, 1, args, 0));
   EXPECT_EQ(empty.capacity(), 0u);
 }
@@ -373,7 +374,7 @@ TEST(Format, LoneIntegersOfEveryType) {
   using tarn::i128;
   auto check = [](auto v) {
     std::string want = std::to_string(v);
-    String shown[2] = {tarn::format("{}", v), tarn::format("{:?}", v)};
+    String shown[3] = {tarn::format("{}", v), tarn::format("{:?}", v), tarn::to_string(v)};
     for (const String& s : shown) {
       EXPECT_EQ(str(s), want);
       EXPECT_EQ(s.capacity(), s.len()) << want;

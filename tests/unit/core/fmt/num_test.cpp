@@ -284,6 +284,14 @@ TEST(Integers, EveryDigitCountAndExactCapacity) {
       EXPECT_EQ(s.capacity(), n);
     }
   }
-  // Anything else keeps the hint's sizing: 2 * 3 bytes of pieces.
-  EXPECT_EQ(tarn::format("a{}b{}c", 1, 2).capacity(), 6u);
+  // Any other template too, where the pieces-based hint would be 0 or more
+  // than needed; past the stack buffer the String grows on the heap.
+  EXPECT_EQ(tarn::format("a{}b{}c", 1, 2).capacity(), 5u);
+  EXPECT_EQ(tarn::format("{:*>16}", -42).capacity(), 16u);
+  EXPECT_EQ(str(tarn::format("{:*>16}", -42)), "*************-42");
+  EXPECT_EQ(tarn::format("{} items", 3).capacity(), 7u);
+  std::string long_text(300, 'y');
+  String big = tarn::format("<{}>", Str(long_text.data(), long_text.size()));
+  EXPECT_EQ(str(big), "<" + long_text + ">");
+  EXPECT_GE(big.capacity(), big.len());
 }

@@ -1,4 +1,5 @@
 // Panics in spawned threads as a whole process shows them.
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "process_harness.hpp"
@@ -19,6 +20,18 @@ TEST(ThreadPanics, ReportNamesTheThreadAndJoinGetsThePayload) {
 }  // namespace
 
 namespace {
+
+// A panic out of a thread-local destructor at thread exit: the hook
+// reports it, then the process stops with the fatal runtime error.
+TEST(ThreadLocal, PanickingDestructorIsFatal) {
+  auto r = harness::run("tls_drop_panic");
+  ASSERT_FALSE(r.exited) << r.out << r.err;
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("panicked at 'dropped', "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("fatal runtime error: thread local panicked on drop\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
+}
 
 TEST(MainThread, HandleIsNamedMainWithTheFirstId) {
   auto r = harness::run("thread_main_debug");

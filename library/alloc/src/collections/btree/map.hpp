@@ -560,6 +560,15 @@ class BTreeMap {
 
   // `remove_kv_tracking`: takes a pair out, refilling an internal slot
   // with its in-order predecessor and rebalancing from the leaf up.
+  // GCC 12 at -O2 reports the slots as read uninitialised (for instance
+  // with `OsString` keys and `Option<OsString>` values); every path fills
+  // them before the read. Silenced here so that no includer sees it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Waggressive-loop-optimizations"
+#endif
   ::std::pair<K, V> remove_kv_tracking(H kv) {
     core::ptr::Slot<K> k;
     core::ptr::Slot<V> v;
@@ -587,6 +596,9 @@ class BTreeMap {
     v.get()->~V();
     return out;
   }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
   Ref root_;
   usize length_;

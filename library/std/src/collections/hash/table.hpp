@@ -100,6 +100,11 @@ class RawTable {
   bool find(u64 hash, Eq&& eq, usize* out) const {
     u8 tag = h2(hash);
     usize pos = static_cast<usize>(hash) & bucket_mask_;
+    // In a large table the control bytes and the slot are two cache misses;
+    // the element is most often in the first slots of the group, so its
+    // line is requested at once instead of after the control bytes arrive.
+    // (A prefetch never faults, even for the empty table's shared group.)
+    __builtin_prefetch(slots() + pos);
     usize stride = 0;
     for (;;) {
       Group g = Group::load(ctrl_ + pos);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "std/src/io/mod.hpp"
+#include "std/src/net/incoming.hpp"
 #include "std/src/net/shutdown.hpp"
 #include "std/src/path.hpp"
 #include "std/src/sys/unix/ext/ucred.hpp"
@@ -123,28 +124,7 @@ class UnixStream : public io::Read<UnixStream>, public io::Write<UnixStream> {
 
 class UnixListener;
 
-// Yields `accept` results forever; an error is an item like any other.
-class Incoming {
- public:
-  explicit Incoming(const UnixListener& l) : listener_(&l) {}
-  inline Option<io::Result<UnixStream>> next();
-  // (largest word value, no upper bound)
-  ::std::pair<usize, Option<usize>> size_hint() const { return {~usize(0), None}; }
-  inline core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
-
-  struct End {};
-  struct Iter {
-    const UnixListener* l;
-    inline io::Result<UnixStream> operator*() const;
-    Iter& operator++() { return *this; }
-    friend bool operator!=(const Iter&, End) { return true; }
-  };
-  Iter begin() const { return Iter{listener_}; }
-  End end() const { return End{}; }
-
- private:
-  const UnixListener* listener_;
-};
+using Incoming = ::tarn::std::net::incoming::Incoming<UnixListener, UnixStream>;
 
 class UnixListener {
  public:
@@ -173,19 +153,7 @@ class UnixListener {
   Socket inner_;
 };
 
-Option<io::Result<UnixStream>> Incoming::next() {
-  auto r = listener_->accept();
-  if (r.is_err()) return Some(io::Result<UnixStream>(Err(static_cast<decltype(r)&&>(r).error())));
-  return Some(io::Result<UnixStream>(Ok(static_cast<UnixStream&&>(r.value().first))));
-}
-
 Incoming::Iter UnixListener::begin() const { return incoming().begin(); }
-
-io::Result<UnixStream> Incoming::Iter::operator*() const { return Incoming(*l).next().unwrap(); }
-
-core::fmt::Result Incoming::fmt_debug(core::fmt::Formatter& f) const {
-  return f.debug_struct("Incoming").field("listener", *listener_).finish();
-}
 
 class UnixDatagram {
  public:

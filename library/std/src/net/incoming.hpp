@@ -1,0 +1,44 @@
+// `Incoming`: the endless sequence of streams a listener accepts, shared by
+// the TCP and Unix-domain listeners.
+#pragma once
+
+#include <utility>
+
+#include "core/src/fmt/builders.hpp"
+#include "core/src/option.hpp"
+#include "std/src/io/mod.hpp"
+
+namespace tarn::std::net::incoming {
+
+// Yields `accept` results forever; an error is an item like any other.
+template <class Listener, class Stream>
+class Incoming {
+ public:
+  explicit Incoming(const Listener& l) : listener_(&l) {}
+  Option<io::Result<Stream>> next() {
+    auto r = listener_->accept();
+    if (r.is_err()) return Some(io::Result<Stream>(Err(static_cast<decltype(r)&&>(r).error())));
+    return Some(io::Result<Stream>(Ok(static_cast<Stream&&>(r.value().first))));
+  }
+  // (largest word value, no upper bound)
+  ::std::pair<usize, Option<usize>> size_hint() const { return {~usize(0), None}; }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("Incoming").field("listener", *listener_).finish();
+  }
+
+  // `for (auto s : listener.incoming())` runs until the caller breaks out.
+  struct End {};
+  struct Iter {
+    const Listener* l;
+    io::Result<Stream> operator*() const { return Incoming(*l).next().unwrap(); }
+    Iter& operator++() { return *this; }
+    friend bool operator!=(const Iter&, End) { return true; }
+  };
+  Iter begin() const { return Iter{listener_}; }
+  End end() const { return End{}; }
+
+ private:
+  const Listener* listener_;
+};
+
+}  // namespace tarn::std::net::incoming
