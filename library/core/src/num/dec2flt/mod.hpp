@@ -55,7 +55,6 @@ inline Digits trim(const Decimal& d) {
   return Digits{a, b, e};
 }
 
-// Eight ASCII digits (first digit in the lowest byte) as their value.
 // Eight digit values 0..9 (first in the lowest byte) as one number.
 inline u64 digit_values8(u64 v) {
   v = (v * 10) + (v >> 8);  // pairs of digits in every other byte
@@ -63,6 +62,7 @@ inline u64 digit_values8(u64 v) {
           (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
 }
 
+// Eight ASCII digits (first digit in the lowest byte) as their value.
 inline u64 parse_digits8(const u8* p) {
   u64 v;
   __builtin_memcpy(&v, p, 8);
@@ -304,7 +304,8 @@ F convert(const Decimal& dec) {
 }
 
 
-// Any literal in one pass over its bytes: the digits are checked,
+// Any literal (the reader for those past 19 significant digits) in one pass
+// over its bytes: the digits are checked,
 // counted and accumulated together, and the exponent read. The summary is
 // the full path's (w, n, used, exponent) up to trailing zeros, which stay in
 // the count and the first 19 digits: digits * 10^e names the same value and
@@ -392,8 +393,8 @@ template <class F>
     u64 x;
     __builtin_memcpy(&x, p, 8);
     x ^= 0x3030303030303030ull;  // digits become 0..9
-    // Bit 7 of a byte set when it is above 9 (a byte of 0x8A or more also
-    // carries into the next one, no matter: the word is refused anyway).
+    // Bit 7 of a byte set when it is above 9 (one of 0x8A or more also
+    // carries into the next byte; no matter, its own bit 7 refuses the word).
     if (((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull) break;
     w = w * 100000000ull + digit_values8(x);
     p += 8;
