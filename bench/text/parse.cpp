@@ -1,9 +1,10 @@
-// Number parsing: integers against std::from_chars, floats against glibc
-// strtod and fast_float, over the same pre-generated texts.
+// Number parsing: integers against std::from_chars, floats (f64 and f32)
+// against glibc strtod/strtof and fast_float, over the same pre-generated texts.
 #include <benchmark/benchmark.h>
 #include <fast_float/fast_float.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -84,8 +85,53 @@ void FastFloat_ParseF64(benchmark::State& st) {
   st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * v.size()));
 }
 
+// f32 from texts printed with "%.9g" (enough digits to name every f32) of
+// values across the same range.
+const std::vector<std::string>& float32_texts() {
+  static const std::vector<std::string> v = [] {
+    std::vector<std::string> out;
+    std::mt19937_64 rng(6);
+    std::uniform_real_distribution<float> u(0, 1);
+    char buf[64];
+    for (int i = 0; i < 4096; ++i) {
+      float x = u(rng) * std::pow(10.0f, static_cast<float>(static_cast<int>(rng() % 40) - 20));
+      std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(x));
+      out.push_back(buf);
+    }
+    return out;
+  }();
+  return v;
+}
+
+void Tarn_ParseF32(benchmark::State& st) {
+  const auto& v = float32_texts();
+  for (auto _ : st)
+    for (const auto& s : v)
+      benchmark::DoNotOptimize(
+          tarn::core::num::dec2flt::from_str<float>(tarn::Str(s.data(), s.size())).is_ok());
+  st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * v.size()));
+}
+void Strtof_ParseF32(benchmark::State& st) {
+  const auto& v = float32_texts();
+  for (auto _ : st)
+    for (const auto& s : v) benchmark::DoNotOptimize(std::strtof(s.c_str(), nullptr));
+  st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * v.size()));
+}
+void FastFloat_ParseF32(benchmark::State& st) {
+  const auto& v = float32_texts();
+  for (auto _ : st)
+    for (const auto& s : v) {
+      float x;
+      benchmark::DoNotOptimize(fast_float::from_chars(s.data(), s.data() + s.size(), x).ec == std::errc());
+    }
+  st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * v.size()));
+}
+
 }  // namespace
 
+BENCHMARK(Tarn_ParseF32);
+BENCHMARK(Strtof_ParseF32);
+BENCHMARK(FastFloat_ParseF32);
 BENCHMARK(Tarn_ParseI64);
 BENCHMARK(FromChars_ParseI64);
 BENCHMARK(Tarn_ParseF64);
