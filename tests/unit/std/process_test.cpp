@@ -2,6 +2,7 @@
 // both spawn paths, pre_exec failures, waiting and killing, collecting large
 // output from both streams, stdin wiring and the child's environment.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,11 +269,45 @@ TEST(Spawn, PreExecRunsInTheChildInOrder) {
   EXPECT_EQ(str(o.stdout), "first second\n");
 }
 
+// Whether every writer of the pipe behind `fd` has gone.
+bool hung_up(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+}
+
+std::string read_text(const std::string& path) {
+  std::string text;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[256];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+// Waits until `pid` or one of its children runs `name`.
+bool wait_until_running(pid_t pid, const std::string& name) {
+  auto runs = [&](const std::string& p) { return read_text("/proc/" + p + "/comm") == name + "\n"; };
+  for (int i = 0; i < 10000; ++i) {
+    std::string p = std::to_string(pid);
+    if (runs(p)) return true;
+    std::istringstream kids(read_text("/proc/" + p + "/task/" + p + "/children"));
+    for (std::string k; kids >> k;)
+      if (runs(k)) return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
 TEST(Child, KillBeforeAndAfterWait) {
-  auto child = sh("sleep 30").spawn().unwrap();
+  // The shell becomes the sleep, so killing the child leaves nothing behind
+  // that still holds its output.
+  auto child = sh("exec sleep 30").stdout(Stdio::piped()).spawn().unwrap();
+  ASSERT_TRUE(wait_until_running(static_cast<pid_t>(child.id()), "sleep"));
   EXPECT_TRUE(child.kill().is_ok());
   ExitStatus s = child.wait().unwrap();
   EXPECT_EQ(s.signal(), Option<i32>(Some(SIGKILL)));
+  EXPECT_TRUE(hung_up(child.stdout->as_raw_fd())) << "a process outlived the child";
   auto again = child.kill();
   ASSERT_TRUE(again.is_err());
   EXPECT_EQ(again.error().kind(), io::ErrorKind::InvalidInput);
