@@ -505,6 +505,79 @@ TEST(Environment, ChildsPathIsUsedForTheSearch) {
   ::rmdir(dir.c_str());
 }
 
+// A scratch directory with files of given contents and modes.
+struct ScratchDir {
+  std::string path;
+  explicit ScratchDir(const std::string& name)
+      : path(std::string(testing::TempDir()) + name + "_" + std::to_string(::getpid())) {
+    EXPECT_EQ(::mkdir(path.c_str(), 0700), 0);
+  }
+  std::string file(const std::string& name, const std::string& text, mode_t mode) {
+    std::string p = path + "/" + name;
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    ::close(fd);
+    files.push_back(p);
+    return p;
+  }
+  ~ScratchDir() {
+    for (const std::string& f : files) ::unlink(f.c_str());
+    ::rmdir(path.c_str());
+  }
+  std::vector<std::string> files;
+};
+
+TEST(Spawn, ScriptWithoutInterpreterLineFailsOnEveryRoute) {
+  ScratchDir dir("tarn_noexec");
+  std::string script = dir.file("tarn-no-hashbang", "echo ran\n", 0700);
+  for (const Route& r : ROUTES) {
+    Command c(script);
+    r.prepare(c);
+    auto s = c.output();
+    ASSERT_TRUE(s.is_err()) << r.what << ": " << str(s.value().stdout);
+    EXPECT_EQ(*s.error().raw_os_error(), ENOEXEC) << r.what;
+    EXPECT_EQ(disp(s.error()), "Exec format error (os error 8)") << r.what;
+    EXPECT_TRUE(no_children_left()) << r.what;
+  }
+  // Found through the child's PATH (the fork path) it fails the same way.
+  auto s = Command("tarn-no-hashbang").env("PATH", dir.path).output();
+  ASSERT_TRUE(s.is_err());
+  EXPECT_EQ(*s.error().raw_os_error(), ENOEXEC);
+}
+
+TEST(Environment, PathSearchSkipsWhatCannotRun) {
+  ScratchDir first("tarn_path_a"), second("tarn_path_b");
+  first.file("tarn-prog", "#!/bin/sh\necho first\n", 0600);  // not executable
+  second.file("tarn-prog", "#!/bin/sh\necho second\n", 0700);
+  first.file("tarn-denied", "#!/bin/sh\n", 0600);
+  struct Case {
+    const char* program;
+    std::string path;
+    const char* out;
+    int error;
+  } cases[] = {
+      {"tarn-prog", first.path + ":" + second.path, "second\n", 0},
+      {"tarn-prog", "/tarn/no/such:" + second.path, "second\n", 0},
+      {"tarn-denied", first.path + ":" + second.path, nullptr, EACCES},
+      {"tarn-missing", first.path + ":" + second.path, nullptr, ENOENT},
+      {"", first.path, nullptr, ENOENT},
+  };
+  for (const Case& k : cases) {
+    auto o = Command(k.program).env("PATH", k.path).output();
+    if (k.out) {
+      ASSERT_TRUE(o.is_ok()) << k.program << " in " << k.path << ": " << disp(o.error());
+      EXPECT_EQ(str(o.value().stdout), k.out) << k.program;
+    } else {
+      ASSERT_TRUE(o.is_err()) << k.program;
+      EXPECT_EQ(*o.error().raw_os_error(), k.error) << k.program << " in " << k.path;
+    }
+  }
+  // Without PATH the search uses the default directories.
+  auto o = Command("sh").arg("-c").arg("echo default").env_clear().output();
+  ASSERT_TRUE(o.is_ok());
+  EXPECT_EQ(str(o.value().stdout), "default\n");
+}
+
 // The parent's side of the failure pipe, fed by a child that writes `bytes`.
 std::string report_from(std::string bytes) {
   int fds[2];
