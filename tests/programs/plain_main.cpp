@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
       tarn::print("named");
     else
       tarn::print("unnamed");
+  } else if (is(mode, "line")) {
+    tarn::println("line");
   } else if (is(mode, "panic")) {
     tarn::panic("outside any catcher");
   }

@@ -195,12 +195,18 @@ TEST(PlainMain, ExitWithBusyThreadsOrClosedPipe) {
   EXPECT_EQ(r.err, "cleanup\n");
 }
 
-// What a program without the runtime entry does not get.
+// What a program without the runtime entry does not get, as the guide says.
 TEST(PlainMain, NoMainThreadNameAndNoCatcher) {
   harness::Options o;
   o.args = {"name"};
   auto r = harness::run("plain_main", o);
   EXPECT_EQ(r.out, "unnamed");
+  o.args = {"line"};
+  o.out = Stdio::BrokenPipe;
+  r = harness::run("plain_main", o);
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.signal, SIGPIPE) << "SIGPIPE keeps its default action";
+  o.out = Stdio::Pipe;
   o.args = {"panic"};
   r = harness::run("plain_main", o);
   EXPECT_FALSE(r.exited);
