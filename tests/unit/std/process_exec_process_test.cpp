@@ -1,6 +1,7 @@
 // Command::exec replaces the running program, keeping its process id; a
 // failed exec returns the error and the program goes on.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,4 +27,23 @@ TEST(Exec, FailureReturnsAndTheProgramGoesOn) {
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("still here: NotFound\n"), std::string::npos) << r.out;
+}
+
+TEST(Exec, FailureLeavesTheCallerAsItWas) {
+  harness::Options o;
+  o.args = {"restores"};
+  auto r = harness::run("exec_replace", o);
+  ASSERT_TRUE(r.exited) << "signal " << r.signal << " " << r.err;
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(r.out.substr(at, nl - at));
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  EXPECT_EQ(lines[0], "NotFound");
+  // Descriptors, their close-on-exec flags, directory, mask, SIGPIPE.
+  EXPECT_NE(lines[1].find("fd0=pipe:"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("(cloexec) cwd="), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("usr1=blocked sigpipe=ignored"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2], lines[1]);
+  EXPECT_EQ(lines[3], "broken pipe: EPIPE");
 }

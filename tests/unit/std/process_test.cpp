@@ -2,6 +2,7 @@
 // both spawn paths, pre_exec failures, waiting and killing, collecting large
 // output from both streams, stdin wiring and the child's environment.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,11 +269,45 @@ TEST(Spawn, PreExecRunsInTheChildInOrder) {
   EXPECT_EQ(str(o.stdout), "first second\n");
 }
 
+// Whether every writer of the pipe behind `fd` has gone.
+bool hung_up(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+}
+
+std::string read_text(const std::string& path) {
+  std::string text;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[256];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+// Waits until `pid` or one of its children runs `name`.
+bool wait_until_running(pid_t pid, const std::string& name) {
+  auto runs = [&](const std::string& p) { return read_text("/proc/" + p + "/comm") == name + "\n"; };
+  for (int i = 0; i < 10000; ++i) {
+    std::string p = std::to_string(pid);
+    if (runs(p)) return true;
+    std::istringstream kids(read_text("/proc/" + p + "/task/" + p + "/children"));
+    for (std::string k; kids >> k;)
+      if (runs(k)) return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
 TEST(Child, KillBeforeAndAfterWait) {
-  auto child = sh("sleep 30").spawn().unwrap();
+  // The shell becomes the sleep, so killing the child leaves nothing behind
+  // that still holds its output.
+  auto child = sh("exec sleep 30").stdout(Stdio::piped()).spawn().unwrap();
+  ASSERT_TRUE(wait_until_running(static_cast<pid_t>(child.id()), "sleep"));
   EXPECT_TRUE(child.kill().is_ok());
   ExitStatus s = child.wait().unwrap();
   EXPECT_EQ(s.signal(), Option<i32>(Some(SIGKILL)));
+  EXPECT_TRUE(hung_up(child.stdout->as_raw_fd())) << "a process outlived the child";
   auto again = child.kill();
   ASSERT_TRUE(again.is_err());
   EXPECT_EQ(again.error().kind(), io::ErrorKind::InvalidInput);
@@ -467,6 +503,79 @@ TEST(Environment, ChildsPathIsUsedForTheSearch) {
   EXPECT_EQ(str(o.stdout), "found\n");
   ::unlink(prog.c_str());
   ::rmdir(dir.c_str());
+}
+
+// A scratch directory with files of given contents and modes.
+struct ScratchDir {
+  std::string path;
+  explicit ScratchDir(const std::string& name)
+      : path(std::string(testing::TempDir()) + name + "_" + std::to_string(::getpid())) {
+    EXPECT_EQ(::mkdir(path.c_str(), 0700), 0);
+  }
+  std::string file(const std::string& name, const std::string& text, mode_t mode) {
+    std::string p = path + "/" + name;
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    ::close(fd);
+    files.push_back(p);
+    return p;
+  }
+  ~ScratchDir() {
+    for (const std::string& f : files) ::unlink(f.c_str());
+    ::rmdir(path.c_str());
+  }
+  std::vector<std::string> files;
+};
+
+TEST(Spawn, ScriptWithoutInterpreterLineFailsOnEveryRoute) {
+  ScratchDir dir("tarn_noexec");
+  std::string script = dir.file("tarn-no-hashbang", "echo ran\n", 0700);
+  for (const Route& r : ROUTES) {
+    Command c(script);
+    r.prepare(c);
+    auto s = c.output();
+    ASSERT_TRUE(s.is_err()) << r.what << ": " << str(s.value().stdout);
+    EXPECT_EQ(*s.error().raw_os_error(), ENOEXEC) << r.what;
+    EXPECT_EQ(disp(s.error()), "Exec format error (os error 8)") << r.what;
+    EXPECT_TRUE(no_children_left()) << r.what;
+  }
+  // Found through the child's PATH (the fork path) it fails the same way.
+  auto s = Command("tarn-no-hashbang").env("PATH", dir.path).output();
+  ASSERT_TRUE(s.is_err());
+  EXPECT_EQ(*s.error().raw_os_error(), ENOEXEC);
+}
+
+TEST(Environment, PathSearchSkipsWhatCannotRun) {
+  ScratchDir first("tarn_path_a"), second("tarn_path_b");
+  first.file("tarn-prog", "#!/bin/sh\necho first\n", 0600);  // not executable
+  second.file("tarn-prog", "#!/bin/sh\necho second\n", 0700);
+  first.file("tarn-denied", "#!/bin/sh\n", 0600);
+  struct Case {
+    const char* program;
+    std::string path;
+    const char* out;
+    int error;
+  } cases[] = {
+      {"tarn-prog", first.path + ":" + second.path, "second\n", 0},
+      {"tarn-prog", "/tarn/no/such:" + second.path, "second\n", 0},
+      {"tarn-denied", first.path + ":" + second.path, nullptr, EACCES},
+      {"tarn-missing", first.path + ":" + second.path, nullptr, ENOENT},
+      {"", first.path, nullptr, ENOENT},
+  };
+  for (const Case& k : cases) {
+    auto o = Command(k.program).env("PATH", k.path).output();
+    if (k.out) {
+      ASSERT_TRUE(o.is_ok()) << k.program << " in " << k.path << ": " << disp(o.error());
+      EXPECT_EQ(str(o.value().stdout), k.out) << k.program;
+    } else {
+      ASSERT_TRUE(o.is_err()) << k.program;
+      EXPECT_EQ(*o.error().raw_os_error(), k.error) << k.program << " in " << k.path;
+    }
+  }
+  // Without PATH the search uses the default directories.
+  auto o = Command("sh").arg("-c").arg("echo default").env_clear().output();
+  ASSERT_TRUE(o.is_ok());
+  EXPECT_EQ(str(o.value().stdout), "default\n");
 }
 
 // The parent's side of the failure pipe, fed by a child that writes `bytes`.

@@ -1,4 +1,8 @@
 // Start-up, shutdown and allocation failure, as only a whole process shows.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -126,3 +130,87 @@ TEST(AllocFailure, InstalledHookSeesTheLayoutThenAborts) {
 }
 
 }  // namespace
+
+// A program with a plain `main` gets the cleanup at exit: its unfinished
+// line is written, and the at-exit queue runs once.
+TEST(PlainMain, CleanupRunsAtExitOnce) {
+  struct Case {
+    const char* mode;
+    int code;
+    const char* out;
+  } cases[] = {
+      {"partial", 0, "partial"},
+      {"process-exit", 3, "partial"},
+      {"late", 0, "partial destroyed at-exit"},
+      {"blocked-thread", 0, "thread partial"},
+  };
+  for (const Case& c : cases) {
+    harness::Options o;
+    o.args = {c.mode};
+    o.timeout_seconds = 20;
+    auto r = harness::run("plain_main", o);
+    ASSERT_TRUE(r.exited) << c.mode << ": signal " << r.signal;
+    EXPECT_EQ(r.code, c.code) << c.mode;
+    EXPECT_EQ(r.out, c.out) << c.mode;
+    EXPECT_EQ(r.err, "cleanup\n") << c.mode;
+  }
+}
+
+TEST(PlainMain, UnfinishedLineReachesAFile) {
+  std::string path = temp_path("plain_main_out");
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int null = open("/dev/null", O_WRONLY);
+    if (fd < 0 || null < 0 || dup2(fd, 1) < 0 || dup2(null, 2) < 0) _exit(120);
+    std::string prog = harness::program_path("plain_main");
+    execl(prog.c_str(), prog.c_str(), "partial", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(slurp(path), "partial");
+  std::remove(path.c_str());
+}
+
+// At exit, threads still printing or a reader that has gone must not crash
+// or hang the program.
+TEST(PlainMain, ExitWithBusyThreadsOrClosedPipe) {
+  harness::Options busy;
+  busy.args = {"printing-thread"};
+  busy.out = Stdio::DevNull;
+  busy.timeout_seconds = 20;
+  auto r = harness::run("plain_main", busy);
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  EXPECT_EQ(r.code, 0);
+
+  harness::Options closed;
+  closed.args = {"partial"};
+  closed.out = Stdio::BrokenPipe;
+  closed.timeout_seconds = 20;
+  r = harness::run("plain_main", closed);
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "cleanup\n");
+}
+
+// What a program without the runtime entry does not get, as the guide says.
+TEST(PlainMain, NoMainThreadNameAndNoCatcher) {
+  harness::Options o;
+  o.args = {"name"};
+  auto r = harness::run("plain_main", o);
+  EXPECT_EQ(r.out, "unnamed");
+  o.args = {"line"};
+  o.out = Stdio::BrokenPipe;
+  r = harness::run("plain_main", o);
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.signal, SIGPIPE) << "SIGPIPE keeps its default action";
+  o.out = Stdio::Pipe;
+  o.args = {"panic"};
+  r = harness::run("plain_main", o);
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_NE(r.err.find("panicked at 'outside any catcher'"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("fatal runtime error: failed to initiate panic, error 5"), std::string::npos) << r.err;
+}

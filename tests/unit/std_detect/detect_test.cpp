@@ -1,3 +1,5 @@
+#include <cpuid.h>
+
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -155,6 +157,13 @@ TEST(CpuFeatures, AgreesWithProcCpuinfo) {
       "avx512er", "avx512pf",  "avx512bw", "avx512dq", "avx512vl", "avx512ifma", "avx512vbmi", "f16c",
       "fma",      "bmi1",      "bmi2",     "tbm",      "popcnt",   "fxsr",       "xsave",      "xsaveopt",
       "xsaves",   "xsavec",    "adx",      "rtm"};
+  // Flags the kernel removes from /proc/cpuinfo while CPUID still reports
+  // them; here only "in CPUID, not in cpuinfo" is accepted, never the reverse.
+  const std::map<std::string, const char*> kernel_clears = {
+      {"rdseed", "AMD family 0x1A: \"RDSEED32 is broken. Disabling the corresponding CPUID bit.\""},
+      {"rdrand", "AMD families 0x15/0x16 whose RDRAND fails after resume"},
+      {"rtm", "TSX disabled, or RTM always aborting, without the CPUID bit being hidden"},
+  };
   int compared = 0;
   for (Feature f : detect::features()) {
     std::string name(sv(detect::arch::to_str(f)));
@@ -162,9 +171,24 @@ TEST(CpuFeatures, AgreesWithProcCpuinfo) {
       if (c == '.') c = '_';
     if (!shared.count(name)) continue;
     ++compared;
-    EXPECT_EQ(detect::is_detected(f), flags.count(name) == 1) << name;
+    bool listed = flags.count(name) == 1;
+    if (detect::is_detected(f) && !listed && kernel_clears.count(name)) continue;
+    EXPECT_EQ(detect::is_detected(f), listed) << name;
   }
   EXPECT_EQ(compared, 36);
+}
+
+// Where the kernel and CPUID disagree, the answer is CPUID's.
+TEST(CpuFeatures, FollowsCpuidWhereTheKernelOverrides) {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  ASSERT_TRUE(__get_cpuid(0, &a, &b, &c, &d));
+  unsigned max_basic = a;
+  ASSERT_TRUE(__get_cpuid(1, &a, &b, &c, &d));
+  EXPECT_EQ(detect::is_detected(Feature::rdrand), ((c >> 30) & 1) == 1);
+  unsigned ebx7 = 0;
+  if (max_basic >= 7) __cpuid_count(7, 0, a, ebx7, c, d);
+  EXPECT_EQ(detect::is_detected(Feature::rdseed), ((ebx7 >> 18) & 1) == 1);
+  EXPECT_EQ(detect::is_detected(Feature::rtm), ((ebx7 >> 11) & 1) == 1);
 }
 
 TEST(CpuFeatures, CacheFilledOnceWithMarker) {

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <climits>
+#include <cstring>
 #include <grp.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -70,6 +72,60 @@ io::Result<Unit> wire(const process_common::ChildStdio& s, int target) {
   return Ok();
 }
 
+// execvp without its fallback of handing a file the kernel will not run
+// (ENOEXEC, a script without "#!") to /bin/sh: posix_spawnp has none, and a
+// command must not run or fail depending on the path taken. Returns with
+// errno set. The search uses the PATH of the environment in place, the
+// child's.
+void exec_searching(const char* file, char* const* argv) {
+  if (*file == '\0') {
+    errno = ENOENT;
+    return;
+  }
+  if (::strchr(file, '/') != nullptr) {
+    ::execv(file, argv);
+    return;
+  }
+  const char* path = ::getenv("PATH");
+  if (path == nullptr) path = "/bin:/usr/bin";  // the C library's default search path
+  usize file_len = ::strlen(file);
+  char buf[PATH_MAX];
+  bool denied = false;
+  int last = ENOENT;
+  for (const char* p = path;;) {
+    const char* end = ::strchrnul(p, ':');
+    usize dir_len = static_cast<usize>(end - p);
+    if (dir_len + 1 + file_len + 1 > sizeof buf) {
+      last = ENAMETOOLONG;
+    } else {
+      // An empty entry is the current directory.
+      ::memcpy(buf, p, dir_len);
+      usize n = dir_len;
+      if (n != 0) buf[n++] = '/';
+      ::memcpy(buf + n, file, file_len + 1);
+      ::execv(buf, argv);
+      last = errno;
+      switch (last) {
+        case EACCES:
+          denied = true;
+          break;
+        // Not here: try the next directory.
+        case ENOENT:
+        case ESTALE:
+        case ENOTDIR:
+        case ENODEV:
+        case ETIMEDOUT:
+          break;
+        default:
+          return;
+      }
+    }
+    if (*end == '\0') break;
+    p = end + 1;
+  }
+  errno = denied ? EACCES : last;
+}
+
 // Between fork and exec: no allocation, no locks; every string and array was
 // built before.
 io::Result<Unit> exec_steps(Command& cmd, const ChildPipes& stdio, const CStringArray* envp) {
@@ -92,7 +148,7 @@ io::Result<Unit> exec_steps(Command& cmd, const ChildPipes& stdio, const CString
   for (process_common::PreExec& f : cmd.get_closures()) TARN_TRY(f());
   char** saved = ::environ;
   if (envp) ::environ = const_cast<char**>(envp->as_ptr());
-  ::execvp(cmd.get_program_cstr().as_ptr(), const_cast<char* const*>(cmd.get_argv()));
+  exec_searching(cmd.get_program_cstr().as_ptr(), const_cast<char* const*>(cmd.get_argv()));
   io::Error e = io::Error::last_os_error();
   ::environ = saved;
   return Err(static_cast<io::Error&&>(e));
@@ -266,12 +322,82 @@ io::Result<Spawned> spawn(Command& cmd, Stdio default_, bool needs_stdin) {
   return Ok(Spawned{static_cast<Process&&>(p), static_cast<StdioPipes&&>(io.ours)});
 }
 
+namespace {
+
+// What a failed exec must hand back to its caller: the standard descriptors
+// (with their close-on-exec flags), the working directory, the signal mask
+// and the SIGPIPE disposition. The copies are close-on-exec, so a successful
+// exec drops them.
+class CallerState {
+ public:
+  explicit CallerState(bool save_cwd) {
+    for (int fd = 0; fd < 3; ++fd) {
+      flags_[fd] = ::fcntl(fd, F_GETFD);
+      copies_[fd] = flags_[fd] < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+      if (flags_[fd] >= 0 && copies_[fd] < 0) note_error(errno);
+    }
+    if (save_cwd) {
+      cwd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (cwd_ < 0) note_error(errno);
+    }
+    int r = ::pthread_sigmask(SIG_SETMASK, nullptr, &mask_);
+    mask_saved_ = r == 0;
+    if (r != 0) note_error(r);
+    sigpipe_saved_ = ::sigaction(SIGPIPE, nullptr, &sigpipe_) == 0;
+    if (!sigpipe_saved_) note_error(errno);
+  }
+  // The first failure to save; exec must not start without a way back.
+  Option<io::Error> error() const {
+    if (error_ == 0) return None;
+    return Some(io::Error::from_raw_os_error(error_));
+  }
+  ~CallerState() {
+    for (int fd = 0; fd < 3; ++fd) {
+      if (flags_[fd] < 0) {
+        (void)::close(fd);  // it was closed before
+        continue;
+      }
+      if (copies_[fd] < 0) continue;
+      while (::dup2(copies_[fd], fd) < 0 && errno == EINTR) {
+      }
+      (void)::fcntl(fd, F_SETFD, flags_[fd]);
+      (void)::close(copies_[fd]);
+    }
+    if (cwd_ >= 0) {
+      (void)!::fchdir(cwd_);
+      (void)::close(cwd_);
+    }
+    if (sigpipe_saved_) (void)::sigaction(SIGPIPE, &sigpipe_, nullptr);
+    if (mask_saved_) (void)::pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+  }
+  CallerState(const CallerState&) = delete;
+  CallerState& operator=(const CallerState&) = delete;
+
+ private:
+  void note_error(int e) {
+    if (error_ == 0) error_ = e;
+  }
+  int error_ = 0;
+  int flags_[3];
+  int copies_[3];
+  int cwd_ = -1;
+  sigset_t mask_;
+  bool mask_saved_;
+  struct sigaction sigpipe_;
+  bool sigpipe_saved_;
+};
+
+}  // namespace
+
 io::Error exec(Command& cmd, Stdio default_) {
   Option<CStringArray> envp = cmd.capture_env();
   if (cmd.saw_nul()) return nul_error();
   auto io = cmd.setup_io(static_cast<Stdio&&>(default_), true);
   if (io.is_err()) return static_cast<decltype(io)&&>(io).error();
   sys_common::StaticMutexGuard g = os::env_lock();
+  // Restored on return, before `io` closes the child's descriptors.
+  CallerState saved(cmd.get_cwd().is_some());
+  if (Option<io::Error> e = saved.error(); e.is_some()) return static_cast<Option<io::Error>&&>(e).unwrap();
   return do_exec(cmd, io.value().theirs, envp.as_ptr());
 }
 
