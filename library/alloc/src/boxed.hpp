@@ -84,10 +84,15 @@ class Box<T[]> {
   }
   ~Box() noexcept(core::ptr::NOTHROW_DROP<T>) { drop(); }
   usize len() const { return len_; }
-  T* begin() const { return ptr_; }
-  T* end() const { return ptr_ + len_; }
-  T& operator[](core::slice::Index i) const { return as_slice()[i]; }
-  Slice<T> as_slice() const { return Slice<T>(ptr_, len_); }
+  // A const box gives out only const access to its elements.
+  const T* begin() const { return ptr_; }
+  const T* end() const { return ptr_ + len_; }
+  T* begin() { return ptr_; }
+  T* end() { return ptr_ + len_; }
+  const T& operator[](core::slice::Index i) const { return *i.in(ptr_, len_); }
+  T& operator[](core::slice::Index i) { return *i.in(ptr_, len_); }
+  Slice<const T> as_slice() const { return Slice<const T>(ptr_, len_); }
+  Slice<T> as_mut_slice() { return Slice<T>(ptr_, len_); }
 
  private:
   Box(T* p, usize n) : ptr_(p), len_(n) {}
