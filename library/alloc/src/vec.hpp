@@ -123,10 +123,14 @@ class Vec {
     ::new (buf_.ptr() + len) T(static_cast<T&&>(value));
     len_ = len + 1;
   }
+  // The arguments may refer to this vector's own elements (`v.emplace(v[0])`):
+  // when it must grow, the value is built before the block moves.
   template <class... A>
   T& emplace(A&&... a) {
-    if (len_ == buf_.capacity()) [[unlikely]]
-      buf_.grow_one(len_);
+    if (len_ == buf_.capacity()) [[unlikely]] {
+      push_grow(T(static_cast<A&&>(a)...));
+      return buf_.ptr()[len_ - 1];
+    }
     T* slot = ::new (buf_.ptr() + len_) T(static_cast<A&&>(a)...);
     ++len_;
     return *slot;

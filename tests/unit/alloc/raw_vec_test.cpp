@@ -134,6 +134,18 @@ const std::vector<Case>& cases() {
          return out;
        },
        [](const std::string& s) { return s + s; }},
+      {"Vec<Word>::emplace(own element)",
+       [](const std::string& s) {
+         Vec<Word> v;
+         for (char c : s) v.push(Word(u64(u8(c))));
+         v.shrink_to_fit();
+         v.emplace(v[0]);
+         v.emplace(*v.last());
+         std::string out;
+         for (const Word& w : v) out += char(w.v);
+         return out;
+       },
+       [](const std::string& s) { return s + s.substr(0, 1) + s.substr(0, 1); }},
       {"String::push_str(self)",
        [](const std::string& s) {
          String t = full_string(s);
