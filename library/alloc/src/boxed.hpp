@@ -46,9 +46,13 @@ class Box {
     p_ = nullptr;
     return p;
   }
-  T& operator*() const { return *p_; }
-  T* operator->() const { return p_; }
-  T* get() const { return p_; }
+  // A const box gives out only const access to its value.
+  const T& operator*() const { return *p_; }
+  const T* operator->() const { return p_; }
+  const T* get() const { return p_; }
+  T& operator*() { return *p_; }
+  T* operator->() { return p_; }
+  T* get() { return p_; }
 
  private:
   explicit Box(T* p) : p_(p) {}

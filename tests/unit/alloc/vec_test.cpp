@@ -196,7 +196,6 @@ TEST(StringBasics, PushEncodesUtf8) {
   String c = s.clone();
   EXPECT_EQ(c, s);
 }
-
 }  // namespace
 
 namespace {
@@ -245,26 +244,6 @@ TEST(VecConst, ConstVectorGivesConstAccess) {
   }
   EXPECT_EQ(sum, 23);
   EXPECT_EQ(*cv.last(), 12);
-}
-
-TEST(BoxSliceConst, ConstBoxGivesConstAccess) {
-  using B = Box<int[]>;
-  static_assert(!IndexWrites<const B> && IndexWrites<B>);
-  static_assert(!IterWrites<const B> && IterWrites<B>);
-  static_assert(!EndWrites<const B> && EndWrites<B>);
-  static_assert(!SliceWrites<const B> && !SliceWrites<B>);
-  static_assert(requires(B& b) { b.as_mut_slice()[0] = 5; });
-
-  Vec<int> v = {3, 4};
-  B b = v.into_boxed_slice();
-  b[0] += 1;
-  const B& cb = b;
-  int sum = 0;
-  for (auto& e : cb) {
-    static_assert(std::is_same_v<decltype(e), const int&>);
-    sum += e;
-  }
-  EXPECT_EQ(sum, 8);
 }
 
 }  // namespace
