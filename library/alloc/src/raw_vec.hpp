@@ -95,10 +95,10 @@ class RawVec {
   // as it is after the growth: moved along with the block when it pointed
   // into it, unchanged otherwise. The check is made only when the block
   // grows, so appends that fit cost nothing more.
-  const T* reserve_from(usize len, usize additional, const T* src) {
+  const T* reserve_from(usize len, usize additional, const T* src, bool exact = false) {
     if (cap_ - len >= additional) [[likely]]
       return src;
-    Parts p = grow_parts(ptr_, cap_, len, additional, false, src);
+    Parts p = grow_parts(ptr_, cap_, len, additional, exact, src);
     adopt(p);
     return p.src;
   }

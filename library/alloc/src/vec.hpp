@@ -166,6 +166,9 @@ class Vec {
   Slice<const T> reserve_from(usize n, Slice<const T> s) {
     return Slice<const T>(buf_.reserve_from(len_, n, s.ptr), s.len());
   }
+  Slice<const T> reserve_exact_from(usize n, Slice<const T> s) {
+    return Slice<const T>(buf_.reserve_from(len_, n, s.ptr, true), s.len());
+  }
 
   void insert(usize index, T value, const Location& loc = Location::caller()) {
     if (index > len_)

@@ -371,11 +371,12 @@ void PathBuf::push(Path p) {
     v.extend_from_slice(src);
     return;
   }
-  bool need_sep = v.len() != 0 && v[v.len() - 1] != '/';
-  // One growth for separator and path, made before the separator is
-  // written: a view of the old block is carried over into the new one.
-  src = v.reserve_from(usize(need_sep) + src.len(), src);
-  if (need_sep) v.push('/');
+  if (v.len() != 0 && v[v.len() - 1] != '/') {
+    // The separator's growth carries a view of the old block over into the
+    // new one; the append below does the same for its own growth.
+    src = v.reserve_from(1, src);
+    v.push('/');
+  }
   v.extend_from_slice(src);
 }
 
@@ -399,7 +400,7 @@ bool PathBuf::set_extension(OsStr ext) {
   v.truncate(end);
   if (!ext.is_empty()) {
     // `ext` may view this buffer (`b.set_extension(*b.file_stem())`).
-    Bytes src = v.reserve_from(ext.len() + 1, ext.as_bytes());
+    Bytes src = v.reserve_exact_from(ext.len() + 1, ext.as_bytes());
     v.push('.');
     v.extend_from_slice(src);
   }

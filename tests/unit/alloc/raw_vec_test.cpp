@@ -249,4 +249,32 @@ TEST(AppendOwnView, EveryGrowingAppendCopiesFromTheLiveBlock) {
   }
 }
 
+// A view of the receiver grows the path as the documented steps grow a
+// byte vector given a separate copy: "/" then the path for a push, an exact
+// reservation of "." plus the extension for set_extension.
+TEST(AppendOwnView, GrowsAsTheStepsOnACopy) {
+  for (usize n : {1, 5, 9, 40}) {
+    std::string s = text(n), whole = "d/" + s;
+    {
+      PathBuf b = full_path(whole);
+      b.push(b);
+      Vec<u8> v = full_vec(whole);
+      v.push('/');
+      v.extend_from_slice(bytes(whole));
+      EXPECT_EQ(str(b.as_bytes()), str(v.as_slice())) << n;
+      EXPECT_EQ(b.capacity(), v.capacity()) << "push at " << n;
+    }
+    {
+      PathBuf b = full_path(whole);
+      EXPECT_TRUE(b.set_extension(*b.file_stem()));
+      Vec<u8> v = full_vec(whole);
+      v.reserve_exact(s.size() + 1);
+      v.push('.');
+      v.extend_from_slice(bytes(s));
+      EXPECT_EQ(str(b.as_bytes()), str(v.as_slice())) << n;
+      EXPECT_EQ(b.capacity(), v.capacity()) << "set_extension at " << n;
+    }
+  }
+}
+
 }  // namespace
