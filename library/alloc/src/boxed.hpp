@@ -46,9 +46,13 @@ class Box {
     p_ = nullptr;
     return p;
   }
-  T& operator*() const { return *p_; }
-  T* operator->() const { return p_; }
-  T* get() const { return p_; }
+  // A const box gives out only const access to its value.
+  const T& operator*() const { return *p_; }
+  const T* operator->() const { return p_; }
+  const T* get() const { return p_; }
+  T& operator*() { return *p_; }
+  T* operator->() { return p_; }
+  T* get() { return p_; }
 
  private:
   explicit Box(T* p) : p_(p) {}
@@ -84,10 +88,15 @@ class Box<T[]> {
   }
   ~Box() noexcept(core::ptr::NOTHROW_DROP<T>) { drop(); }
   usize len() const { return len_; }
-  T* begin() const { return ptr_; }
-  T* end() const { return ptr_ + len_; }
-  T& operator[](core::slice::Index i) const { return as_slice()[i]; }
-  Slice<T> as_slice() const { return Slice<T>(ptr_, len_); }
+  // A const box gives out only const access to its elements.
+  const T* begin() const { return ptr_; }
+  const T* end() const { return ptr_ + len_; }
+  T* begin() { return ptr_; }
+  T* end() { return ptr_ + len_; }
+  const T& operator[](core::slice::Index i) const { return *i.in(ptr_, len_); }
+  T& operator[](core::slice::Index i) { return *i.in(ptr_, len_); }
+  Slice<const T> as_slice() const { return Slice<const T>(ptr_, len_); }
+  Slice<T> as_mut_slice() { return Slice<T>(ptr_, len_); }
 
  private:
   Box(T* p, usize n) : ptr_(p), len_(n) {}

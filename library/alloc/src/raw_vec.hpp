@@ -88,11 +88,23 @@ class RawVec {
   void reserve(usize len, usize additional) {
     if (cap_ - len >= additional) [[likely]]
       return;
-    adopt(grow_parts(ptr_, cap_, len, additional, false));
+    adopt(grow_parts(ptr_, cap_, len, additional, false, nullptr));
+  }
+  // Reserves as `reserve` for appending from `src`, which may point into
+  // this very block (a view of the receiver's own elements). Returns `src`
+  // as it is after the growth: moved along with the block when it pointed
+  // into it, unchanged otherwise. The check is made only when the block
+  // grows, so appends that fit cost nothing more.
+  const T* reserve_from(usize len, usize additional, const T* src, bool exact = false) {
+    if (cap_ - len >= additional) [[likely]]
+      return src;
+    Parts p = grow_parts(ptr_, cap_, len, additional, exact, src);
+    adopt(p);
+    return p.src;
   }
   void reserve_exact(usize len, usize additional) {
     if (cap_ - len >= additional) return;
-    adopt(grow_parts(ptr_, cap_, len, additional, true));
+    adopt(grow_parts(ptr_, cap_, len, additional, true, nullptr));
   }
   Result<Unit, TryReserveError> try_reserve(usize len, usize additional) {
     if (cap_ - len >= additional) return Ok();
@@ -105,7 +117,7 @@ class RawVec {
   // Grows for one more element. The work is out of line and sees only the
   // buffer's two words, never the vector: a vector whose address is never
   // taken keeps its fields in registers across a loop of pushes.
-  void grow_one(usize len) { adopt(grow_parts(ptr_, cap_, len, 1, false)); }
+  void grow_one(usize len) { adopt(grow_parts(ptr_, cap_, len, 1, false, nullptr)); }
 
   void shrink_to_fit(usize amount) {
     if (amount > cap_) shrink_too_far();
@@ -139,17 +151,25 @@ class RawVec {
   struct Parts {
     T* ptr;
     usize cap;
+    const T* src;
   };
   void adopt(Parts p) {
     ptr_ = p.ptr;
     cap_ = p.cap;
   }
   // The panicking growth, by value: see grow_one.
-  TARN_NOINLINE static Parts grow_parts(T* ptr, usize cap, usize len, usize additional, bool exact) {
+  // `src`, when it points into the old block, is carried over by its offset:
+  // the offset is taken before the block may be freed by the reallocation.
+  TARN_NOINLINE static Parts grow_parts(T* ptr, usize cap, usize len, usize additional, bool exact,
+                                        const T* src) {
+    usize base = reinterpret_cast<usize>(ptr);
+    usize at = reinterpret_cast<usize>(src);
+    bool inside = cap != 0 && at >= base && at - base < cap * sizeof(T);
     RawVec v = from_raw_parts(ptr, cap);
     Result<Unit, TryReserveError> r = exact ? v.grow_exact(len, additional) : v.grow_amortized(len, additional);
     // On failure the block is still the caller's: v must not release it.
-    Parts out{v.ptr_, v.cap_};
+    Parts out{v.ptr_, v.cap_, src};
+    if (inside && r.is_ok()) out.src = reinterpret_cast<const T*>(reinterpret_cast<usize>(v.ptr_) + (at - base));
     v.leak();
     handle_reserve(r);
     return out;

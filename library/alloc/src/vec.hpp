@@ -81,20 +81,34 @@ class Vec {
   usize len() const { return len_; }
   bool is_empty() const { return len_ == 0; }
   usize capacity() const { return buf_.capacity(); }
-  T* as_ptr() const { return buf_.ptr(); }
-  T* begin() const { return buf_.ptr(); }
-  T* end() const { return buf_.ptr() + len_; }
+  // A const vector gives out only const access to its elements.
+  const T* as_ptr() const { return buf_.ptr(); }
+  T* as_ptr() { return buf_.ptr(); }
+  const T* begin() const { return buf_.ptr(); }
+  const T* end() const { return buf_.ptr() + len_; }
+  T* begin() { return buf_.ptr(); }
+  T* end() { return buf_.ptr() + len_; }
   Slice<const T> as_slice() const { return Slice<const T>(buf_.ptr(), len_); }
   Slice<T> as_mut_slice() { return Slice<T>(buf_.ptr(), len_); }
   operator Slice<const T>() const { return as_slice(); }
 
-  T& operator[](core::slice::Index i) const { return *i.in(buf_.ptr(), len_); }
-  Option<T&> get(usize i) const {
+  const T& operator[](core::slice::Index i) const { return *i.in(buf_.ptr(), len_); }
+  T& operator[](core::slice::Index i) { return *i.in(buf_.ptr(), len_); }
+  Option<const T&> get(usize i) const {
+    if (i >= len_) return None;
+    return SomeRef(static_cast<const T&>(buf_.ptr()[i]));
+  }
+  Option<T&> get_mut(usize i) {
     if (i >= len_) return None;
     return SomeRef(buf_.ptr()[i]);
   }
-  Option<T&> first() const { return get(0); }
-  Option<T&> last() const {
+  Option<const T&> first() const { return get(0); }
+  Option<const T&> last() const {
+    if (len_ == 0) return None;
+    return SomeRef(static_cast<const T&>(buf_.ptr()[len_ - 1]));
+  }
+  Option<T&> first_mut() { return get_mut(0); }
+  Option<T&> last_mut() {
     if (len_ == 0) return None;
     return SomeRef(buf_.ptr()[len_ - 1]);
   }
@@ -109,10 +123,14 @@ class Vec {
     ::new (buf_.ptr() + len) T(static_cast<T&&>(value));
     len_ = len + 1;
   }
+  // The arguments may refer to this vector's own elements (`v.emplace(v[0])`):
+  // when it must grow, the value is built before the block moves.
   template <class... A>
   T& emplace(A&&... a) {
-    if (len_ == buf_.capacity()) [[unlikely]]
-      buf_.grow_one(len_);
+    if (len_ == buf_.capacity()) [[unlikely]] {
+      push_grow(T(static_cast<A&&>(a)...));
+      return buf_.ptr()[len_ - 1];
+    }
     T* slot = ::new (buf_.ptr() + len_) T(static_cast<A&&>(a)...);
     ++len_;
     return *slot;
@@ -125,18 +143,31 @@ class Vec {
     p->~T();
     return out;
   }
+  // `s` may be a view of this vector's own elements: see `reserve_from`.
   void extend_from_slice(Slice<const T> s) {
-    reserve(s.len());
+    usize n = s.len();
+    const T* src = buf_.reserve_from(len_, n, s.ptr);
     T* dst = buf_.ptr() + len_;
     if constexpr (::std::is_trivially_copyable_v<T>) {
-      if (s.len()) ::memcpy(static_cast<void*>(dst), s.ptr, s.len() * sizeof(T));
-      len_ += s.len();
+      // memmove: a caller that shortened the vector may hand back a view of
+      // the bytes just past the new end, which the copy then overlaps.
+      if (n) ::memmove(static_cast<void*>(dst), src, n * sizeof(T));
+      len_ += n;
     } else {
-      for (usize i = 0; i < s.len(); ++i) {
-        ::new (dst + i) T(s.ptr[i]);
+      for (usize i = 0; i < n; ++i) {
+        ::new (dst + i) T(src[i]);
         ++len_;
       }
     }
+  }
+  // Makes room for `n` more elements and returns `s` as it is afterwards:
+  // a view of this vector's own block follows the block when it moves.
+  // For appends made of several pieces, one of them a view of the vector.
+  Slice<const T> reserve_from(usize n, Slice<const T> s) {
+    return Slice<const T>(buf_.reserve_from(len_, n, s.ptr), s.len());
+  }
+  Slice<const T> reserve_exact_from(usize n, Slice<const T> s) {
+    return Slice<const T>(buf_.reserve_from(len_, n, s.ptr, true), s.len());
   }
 
   void insert(usize index, T value, const Location& loc = Location::caller()) {

@@ -360,14 +360,24 @@ void PathBuf::shrink_to(usize min, const Location& loc) {
   bytes().shrink_to(min);
 }
 
+// `p` may view this buffer (`b.push(b)`, `b.push(*b.parent())`).
 void PathBuf::push(Path p) {
   Vec<u8>& v = bytes();
-  bool need_sep = v.len() != 0 && v[v.len() - 1] != '/';
-  if (p.is_absolute())
+  Bytes src = p.as_bytes();
+  if (p.is_absolute()) {
+    // The new path replaces the old one: it may be a piece of it, so it is
+    // moved down rather than copied after emptying the buffer.
     v.truncate(0);
-  else if (need_sep)
+    v.extend_from_slice(src);
+    return;
+  }
+  if (v.len() != 0 && v[v.len() - 1] != '/') {
+    // The separator's growth carries a view of the old block over into the
+    // new one; the append below does the same for its own growth.
+    src = v.reserve_from(1, src);
     v.push('/');
-  v.extend_from_slice(p.as_bytes());
+  }
+  v.extend_from_slice(src);
 }
 
 bool PathBuf::pop() {
@@ -389,9 +399,10 @@ bool PathBuf::set_extension(OsStr ext) {
   usize end = static_cast<usize>(stem->as_bytes().ptr + stem->len() - v.as_ptr());
   v.truncate(end);
   if (!ext.is_empty()) {
-    v.reserve_exact(ext.len() + 1);
+    // `ext` may view this buffer (`b.set_extension(*b.file_stem())`).
+    Bytes src = v.reserve_exact_from(ext.len() + 1, ext.as_bytes());
     v.push('.');
-    v.extend_from_slice(ext.as_bytes());
+    v.extend_from_slice(src);
   }
   return true;
 }

@@ -121,3 +121,28 @@ TEST(StringFromUtf16, StopsAtTheFirstLoneSurrogate) {
 }
 
 }  // namespace
+
+namespace {
+
+// A const string's bytes are read-only; the mutable way in is `as_mut_vec`.
+template <class S>
+concept BytesWrite = requires(S& s) { s.as_bytes()[0] = u8('x'); };
+template <class S>
+concept PtrWrites = requires(S& s) { *s.as_ptr() = u8('x'); };
+template <class S>
+concept VecWrites = requires(S& s) { s.as_mut_vec()[0] = u8('x'); };
+template <class S>
+concept VecIterWrites = requires(S& s) { *s.as_mut_vec().begin() = u8('x'); };
+
+TEST(StringConst, ConstStringBytesAreReadOnly) {
+  static_assert(!BytesWrite<const String> && !BytesWrite<String>);
+  static_assert(!PtrWrites<const String> && !PtrWrites<String>);
+  static_assert(!VecWrites<const String> && VecWrites<String>);
+  static_assert(!VecIterWrites<const String> && VecIterWrites<String>);
+
+  String s = String::from("abc");
+  s.as_mut_vec()[0] = u8('x');
+  EXPECT_EQ(s, "xbc");
+}
+
+}  // namespace

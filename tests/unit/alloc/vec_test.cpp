@@ -196,5 +196,54 @@ TEST(StringBasics, PushEncodesUtf8) {
   String c = s.clone();
   EXPECT_EQ(c, s);
 }
+}  // namespace
+
+namespace {
+
+// Writes through each way in; instantiated with a const container they must
+// not compile, with a mutable one they must (so the checks can fail).
+template <class V>
+concept IndexWrites = requires(V& v) { v[0] = 5; };
+template <class V>
+concept IterWrites = requires(V& v) { *v.begin() = 5; };
+template <class V>
+concept EndWrites = requires(V& v) { v.end()[-1] = 5; };
+template <class V>
+concept PtrWrites = requires(V& v) { *v.as_ptr() = 5; };
+template <class V>
+concept OptionWrites = requires(V& v) {
+  *v.get(0) = 5;
+  *v.first() = 5;
+  *v.last() = 5;
+};
+template <class V>
+concept SliceWrites = requires(V& v) { v.as_slice()[0] = 5; };
+
+TEST(VecConst, ConstVectorGivesConstAccess) {
+  static_assert(!IndexWrites<const Vec<int>> && IndexWrites<Vec<int>>);
+  static_assert(!IterWrites<const Vec<int>> && IterWrites<Vec<int>>);
+  static_assert(!EndWrites<const Vec<int>> && EndWrites<Vec<int>>);
+  static_assert(!PtrWrites<const Vec<int>> && PtrWrites<Vec<int>>);
+  static_assert(!OptionWrites<const Vec<int>>);
+  static_assert(requires(Vec<int>& v) {
+    *v.get_mut(0) = 5;
+    *v.first_mut() = 5;
+    *v.last_mut() = 5;
+  });
+  static_assert(!SliceWrites<const Vec<int>> && !SliceWrites<Vec<int>>);
+  static_assert(requires(Vec<int>& v) { v.as_mut_slice()[0] = 5; });
+
+  // Range-for: const elements from a const vector, writable ones otherwise.
+  Vec<int> v = {1, 2};
+  for (auto& e : v) e += 10;
+  const Vec<int>& cv = v;
+  int sum = 0;
+  for (auto& e : cv) {
+    static_assert(std::is_same_v<decltype(e), const int&>);
+    sum += e;
+  }
+  EXPECT_EQ(sum, 23);
+  EXPECT_EQ(*cv.last(), 12);
+}
 
 }  // namespace

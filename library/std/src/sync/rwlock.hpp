@@ -114,7 +114,8 @@ class RwLock {
     if (b.is_ok()) return Ok(RwLockWriteGuard<T>(this, b.value()));
     return Err(P(RwLockWriteGuard<T>(this, b.error().get_ref())));
   }
-  Box<sys::unix_::rwlock::RWLock> inner_;
+  // Locked through a shared reference: the lock itself is the shared state.
+  mutable Box<sys::unix_::rwlock::RWLock> inner_;
   mutable sys_common::poison::Flag poison_;
   mutable T data_;
 };

@@ -444,3 +444,44 @@ TEST(BTreeSet, Basics) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class M>
+concept GetWrites = requires(M& m) { *m.get(1) = 5; };
+template <class E>
+concept OccupiedWrites = requires(E& e) { e.get() = 5; };
+template <class M>
+concept IterWrites = requires(M& m) { (*m.begin()).second = 5; };
+template <class M>
+concept FirstWrites = requires(M& m) { m.first_key_value()->second = 5; };
+template <class S>
+concept SetWrites = requires(S& s) { *s.first() = 5; };
+
+TEST(BTreeConst, ConstMapGivesConstValues) {
+  using M = BTreeMap<int, int>;
+  static_assert(!GetWrites<const M> && !GetWrites<M>);
+  // An occupied entry held const reads its value; a mutable one writes it.
+  using Occ = ::std::remove_reference_t<decltype(std::declval<M&>().entry(1).occupied())>;
+  static_assert(!OccupiedWrites<const Occ> && OccupiedWrites<Occ>);
+  static_assert(requires(Occ& e) { e.get_mut() = 5; });
+  static_assert(requires(M& m) { *m.get_mut(1) = 5; });
+  static_assert(!IterWrites<const M> && !IterWrites<M>);
+  static_assert(requires(M& m) { (*m.iter_mut().begin()).second = 5; });
+  static_assert(!FirstWrites<const M>);
+  static_assert(!SetWrites<const BTreeSet<int>>);
+
+  M m;
+  m.insert(1, 10);
+  m.insert(2, 20);
+  for (auto [k, v] : m.iter_mut()) v += k;
+  const M& cm = m;
+  int sum = 0;
+  for (auto [k, v] : cm) {
+    static_assert(std::is_same_v<decltype(v), const int&>);
+    sum += k + v;
+  }
+  EXPECT_EQ(sum, 36);
+}
+
+}  // namespace

@@ -202,3 +202,27 @@ TEST(BoxedCStr, DefaultCopyAndBackToCString) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class S>
+concept BytesWrite = requires(S& s) { s.as_bytes()[0] = u8('x'); };
+template <class S>
+concept NulBytesWrite = requires(S& s) { s.as_bytes_with_nul()[0] = u8('x'); };
+template <class S>
+concept PtrWrites = requires(S& s) { *s.as_ptr() = 'x'; };
+
+TEST(CStringConst, BytesAreReadOnly) {
+  static_assert(!BytesWrite<const CString> && !NulBytesWrite<const CString> && !PtrWrites<const CString>);
+  static_assert(!PtrWrites<const CStr>);
+  struct Writable {
+    tarn::Slice<u8> as_bytes() const { return {}; }
+    char* as_ptr() const { return nullptr; }
+  };
+  static_assert(BytesWrite<Writable> && PtrWrites<Writable>);
+
+  const CString c = CString::new_(Str("ab")).unwrap();
+  EXPECT_EQ(c.as_bytes_with_nul().len(), 3u);
+}
+
+}  // namespace

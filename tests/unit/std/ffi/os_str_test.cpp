@@ -155,3 +155,31 @@ TEST(Wtf8, SurrogatesEncodeAndDisplayLossy) {
 }
 
 }  // namespace
+
+namespace {
+
+// OS strings and paths hand out only read-only views of their bytes.
+template <class S>
+concept BytesWrite = requires(S& s) { s.as_bytes()[0] = u8('x'); };
+template <class S>
+concept IterWrites = requires(S& s) { *s.as_bytes().begin() = u8('x'); };
+
+TEST(OsStringConst, BytesAreReadOnly) {
+  using tarn::std::path::PathBuf;
+  static_assert(!BytesWrite<const OsString> && !IterWrites<const OsString>);
+  static_assert(!BytesWrite<const PathBuf> && !IterWrites<const PathBuf>);
+  static_assert(!BytesWrite<const OsStr>);
+  // The same forms compile where the view is writable.
+  struct Writable {
+    tarn::Slice<u8> as_bytes() const { return {}; }
+  };
+  static_assert(BytesWrite<Writable> && IterWrites<Writable>);
+
+  OsString o = os({'a', 'b'});
+  const OsString& co = o;
+  std::string seen;
+  for (const u8& b : co.as_bytes()) seen += char(b);
+  EXPECT_EQ(seen, "ab");
+}
+
+}  // namespace

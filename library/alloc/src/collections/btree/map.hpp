@@ -325,9 +325,11 @@ template <class K, class V>
 class OccupiedEntry {
  public:
   const K& key() const { return *kv_.node->key(kv_.idx); }
-  V& get() const { return *kv_.node->val(kv_.idx); }
+  const V& get() const { return *kv_.node->val(kv_.idx); }
+  V& get() { return get_mut(); }
+  V& get_mut() { return *kv_.node->val(kv_.idx); }
   // Replaces the value and gives the old one.
-  V insert(V value) { return entry::replace(&get(), static_cast<V&&>(value)); }
+  V insert(V value) { return entry::replace(&get_mut(), static_cast<V&&>(value)); }
   ::std::pair<K, V> remove_entry();
   V remove() { return static_cast<::std::pair<K, V>&&>(remove_entry()).second; }
 

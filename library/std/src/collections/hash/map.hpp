@@ -145,8 +145,10 @@ template <class K, class V, class S>
 class OccupiedEntry {
  public:
   const K& key() const { return map_->table_.slot(idx_)->key; }
-  V& get() const { return map_->table_.slot(idx_)->value; }
-  V insert(V value) { return ::tarn::alloc::collections::entry::replace(&get(), static_cast<V&&>(value)); }
+  const V& get() const { return map_->table_.slot(idx_)->value; }
+  V& get() { return get_mut(); }
+  V& get_mut() { return map_->table_.slot(idx_)->value; }
+  V insert(V value) { return ::tarn::alloc::collections::entry::replace(&get_mut(), static_cast<V&&>(value)); }
   ::std::pair<K, V> remove_entry() { return map_->take_bucket(idx_); }
   V remove() { return static_cast<::std::pair<K, V>&&>(remove_entry()).second; }
 

@@ -37,7 +37,7 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
 
   Result<Bytes> fill_buf() {
     if (pos_ >= cap_) {
-      cap_ = TARN_TRY(inner_.read(buf_.as_slice()));
+      cap_ = TARN_TRY(inner_.read(buf_.as_mut_slice()));
       pos_ = 0;
     }
     return Ok(buffer());
@@ -83,7 +83,7 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
     usize read = 0;
     for (;;) {
       if (pos_ >= cap_) {
-        Result<usize> n = inner_.read(buf_.as_slice());
+        Result<usize> n = inner_.read(buf_.as_mut_slice());
         if (n.is_err()) {
           if (n.error().kind() == ErrorKind::Interrupted) continue;
           return n;

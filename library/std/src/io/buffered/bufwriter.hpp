@@ -147,7 +147,9 @@ class BufWriter : public Write<BufWriter<W>> {
     // Small appends are the hot path of line-at-a-time output.
     if (data.is_empty()) return;
     usize len = buf_.len();
-    ::memcpy(buf_.as_ptr() + len, data.ptr, data.len());
+    // memmove: `data` may be a view of this buffer taken before a flush
+    // emptied it, and then overlaps where it goes.
+    ::memmove(buf_.as_ptr() + len, data.ptr, data.len());
     buf_.set_len(len + data.len());
   }
   Option<W> inner_;
