@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 #include <benchmark/benchmark.h>
@@ -35,6 +36,30 @@ void Std_MutexLock(benchmark::State& s) {
 }
 BENCHMARK(Tarn_MutexLock);
 BENCHMARK(Std_MutexLock);
+
+// Uncontended read lock and unlock; the value read is the checksum.
+void Tarn_RwLockRead(benchmark::State& s) {
+  tarn::std::sync::RwLock<long> l(7);
+  long sum = 0;
+  for (auto _ : s) {
+    sum += *l.read().unwrap();
+    benchmark::DoNotOptimize(sum);
+  }
+  s.counters["sum"] = static_cast<double>(sum) / static_cast<double>(s.iterations());
+}
+void Std_RwLockRead(benchmark::State& s) {
+  std::shared_mutex m;
+  long v = 7;
+  long sum = 0;
+  for (auto _ : s) {
+    std::shared_lock<std::shared_mutex> g(m);
+    sum += v;
+    benchmark::DoNotOptimize(sum);
+  }
+  s.counters["sum"] = static_cast<double>(sum) / static_cast<double>(s.iterations());
+}
+BENCHMARK(Tarn_RwLockRead);
+BENCHMARK(Std_RwLockRead);
 
 // The completed fast path of one-time initialisation.
 void Tarn_OnceDone(benchmark::State& s) {
@@ -197,6 +222,28 @@ void Std_SpawnJoin(benchmark::State& s) {
 }
 BENCHMARK(Tarn_SpawnJoin)->UseRealTime();
 BENCHMARK(Std_SpawnJoin)->UseRealTime();
+
+// Four threads in one scope, each adding its index to a shared total; the
+// total per scope is the checksum.
+void Tarn_ScopedFour(benchmark::State& s) {
+  std::atomic<long> total{0};
+  for (auto _ : s) {
+    tthread::scope([&](tthread::Scope& sc) {
+      for (long i = 1; i <= 4; ++i) sc.spawn([&, i] { total.fetch_add(i, std::memory_order_relaxed); });
+    });
+  }
+  s.counters["sum"] = static_cast<double>(total.load()) / static_cast<double>(s.iterations());
+}
+void Std_ScopedFour(benchmark::State& s) {
+  std::atomic<long> total{0};
+  for (auto _ : s) {
+    std::jthread t[4];
+    for (long i = 1; i <= 4; ++i) t[i - 1] = std::jthread([&, i] { total.fetch_add(i, std::memory_order_relaxed); });
+  }
+  s.counters["sum"] = static_cast<double>(total.load()) / static_cast<double>(s.iterations());
+}
+BENCHMARK(Tarn_ScopedFour)->UseRealTime();
+BENCHMARK(Std_ScopedFour)->UseRealTime();
 
 void Tarn_InstantNow(benchmark::State& s) {
   for (auto _ : s) benchmark::DoNotOptimize(tarn::std::Instant::now());

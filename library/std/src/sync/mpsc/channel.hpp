@@ -7,6 +7,7 @@
 #include "alloc/src/sync.hpp"
 #include "alloc/src/vec.hpp"
 #include "core/src/option.hpp"
+#include "core/src/ptr/mod.hpp"
 #include "core/src/result.hpp"
 #include "core/src/time.hpp"
 #include "std/src/sync/condvar.hpp"
@@ -50,21 +51,40 @@ class TrySendError {
 
 namespace channel_detail {
 
-// FIFO of two stacks: pushes go to `in`, pops come from `out`, which is
-// refilled (reversing `in`) only when empty, so each value moves twice.
+// FIFO of two buffers: pushes append to `in`, pops read `out` from `head`
+// on. A drained `out` trades places with `in` (no value moves), so each
+// value is moved in and out once and the two blocks are reused.
 template <class T>
 class Queue {
  public:
-  usize len() const { return in_.len() + out_.len(); }
+  Queue() = default;
+  Queue(const Queue&) = delete;
+  ~Queue() noexcept(core::ptr::NOTHROW_DROP<T>) {
+    // Values before `head` were moved out and destroyed already.
+    usize n = out_.len();
+    out_.set_len(0);
+    core::ptr::drop_in_place(out_.as_ptr() + head_, n - head_);
+  }
+  usize len() const { return in_.len() + out_.len() - head_; }
   void push(T v) { in_.push(static_cast<T&&>(v)); }
   Option<T> pop() {
-    if (out_.is_empty())
-      while (Option<T> v = in_.pop()) out_.push(static_cast<T&&>(*v));
-    return out_.pop();
+    if (head_ == out_.len()) {
+      out_.set_len(0);
+      head_ = 0;
+      if (in_.is_empty()) return None;
+      Vec<T> drained = static_cast<Vec<T>&&>(out_);
+      out_ = static_cast<Vec<T>&&>(in_);
+      in_ = static_cast<Vec<T>&&>(drained);
+    }
+    T* p = out_.as_ptr() + head_++;
+    Option<T> v = Some(static_cast<T&&>(*p));
+    p->~T();
+    return v;
   }
 
  private:
   Vec<T> in_, out_;
+  usize head_ = 0;
 };
 
 template <class T>
@@ -73,6 +93,7 @@ struct State {
   usize senders = 1;
   bool receiver = true;
   usize waiting_receivers = 0;
+  usize waiting_senders = 0;  // for room, on `not_full_`
   // Values taken so far and values accepted so far, for the rendezvous
   // sender to learn that its own value was taken.
   u64 taken = 0, sent = 0;
@@ -85,47 +106,78 @@ class Shared {
   explicit Shared(Option<usize> bound) : bound_(bound) {}
 
   Result<Unit, SendError<T>> send(T v) const {
-    Guard g = lock();
-    if (bound_.is_some()) {
-      // A rendezvous channel holds at most the one value being handed over.
-      usize room = *bound_ == 0 ? 1 : *bound_;
-      while (g->receiver && g->queue.len() >= room) g = wait(not_full_, static_cast<Guard&&>(g));
+    bool wake;
+    {
+      Guard g = lock();
+      if (bound_.is_some()) {
+        // A rendezvous channel holds at most the one value being handed over.
+        usize room = *bound_ == 0 ? 1 : *bound_;
+        while (g->receiver && g->queue.len() >= room) {
+          ++g->waiting_senders;
+          g = wait(not_full_, static_cast<Guard&&>(g));
+          --g->waiting_senders;
+        }
+      }
+      if (!g->receiver) return Err(SendError<T>{static_cast<T&&>(v)});
+      u64 ticket = push(*g, static_cast<T&&>(v));
+      if (bound_.is_some() && *bound_ == 0) {
+        if (g->waiting_receivers != 0) not_empty_.notify_one();
+        while (g->receiver && g->taken <= ticket) g = wait(taken_, static_cast<Guard&&>(g));
+        // Nobody took it: it is still the only value queued.
+        if (g->taken <= ticket) return Err(SendError<T>{g->queue.pop().unwrap()});
+        return Ok();
+      }
+      wake = g->waiting_receivers != 0;
     }
-    if (!g->receiver) return Err(SendError<T>{static_cast<T&&>(v)});
-    u64 ticket = push(*g, static_cast<T&&>(v));
-    if (bound_.is_some() && *bound_ == 0) {
-      while (g->receiver && g->taken <= ticket) g = wait(taken_, static_cast<Guard&&>(g));
-      // Nobody took it: it is still the only value queued.
-      if (g->taken <= ticket) return Err(SendError<T>{g->queue.pop().unwrap()});
-    }
+    // After the unlock, so the woken receiver does not block on the lock
+    // straight away; it was counted under the lock, so it cannot be missed.
+    if (wake) not_empty_.notify_one();
     return Ok();
   }
 
   Result<Unit, TrySendError<T>> try_send(T v) const {
-    Guard g = lock();
-    if (!g->receiver) return Err(TrySendError<T>::disconnected(static_cast<T&&>(v)));
-    usize len = g->queue.len();
-    bool full = bound_.is_some() && (*bound_ == 0 ? len >= g->waiting_receivers : len >= *bound_);
-    if (full) return Err(TrySendError<T>::full(static_cast<T&&>(v)));
-    push(*g, static_cast<T&&>(v));
+    bool wake;
+    {
+      Guard g = lock();
+      if (!g->receiver) return Err(TrySendError<T>::disconnected(static_cast<T&&>(v)));
+      usize len = g->queue.len();
+      bool full = bound_.is_some() && (*bound_ == 0 ? len >= g->waiting_receivers : len >= *bound_);
+      if (full) return Err(TrySendError<T>::full(static_cast<T&&>(v)));
+      push(*g, static_cast<T&&>(v));
+      wake = g->waiting_receivers != 0;
+    }
+    if (wake) not_empty_.notify_one();
     return Ok();
   }
 
   Result<T, RecvError> recv() const {
-    Guard g = lock();
-    for (;;) {
-      if (Option<T> v = take(*g)) return Ok(static_cast<T&&>(*v));
-      if (g->senders == 0) return Err(RecvError{});
-      ++g->waiting_receivers;
-      g = wait(not_empty_, static_cast<Guard&&>(g));
-      --g->waiting_receivers;
+    Option<T> v;
+    bool wake = false;
+    {
+      Guard g = lock();
+      for (;;) {
+        v = take(*g, wake);
+        if (v.is_some()) break;
+        if (g->senders == 0) return Err(RecvError{});
+        ++g->waiting_receivers;
+        g = wait(not_empty_, static_cast<Guard&&>(g));
+        --g->waiting_receivers;
+      }
     }
+    if (wake) not_full_.notify_one();
+    return Ok(static_cast<Option<T>&&>(v).unwrap());
   }
 
   Result<T, TryRecvError> try_recv() const {
-    Guard g = lock();
-    if (Option<T> v = take(*g)) return Ok(static_cast<T&&>(*v));
-    return Err(g->senders == 0 ? TryRecvError::Disconnected : TryRecvError::Empty);
+    Option<T> v;
+    bool wake = false;
+    {
+      Guard g = lock();
+      v = take(*g, wake);
+      if (v.is_none()) return Err(g->senders == 0 ? TryRecvError::Disconnected : TryRecvError::Empty);
+    }
+    if (wake) not_full_.notify_one();
+    return Ok(static_cast<Option<T>&&>(v).unwrap());
   }
 
   Result<T, RecvTimeoutError> recv_timeout(core::time::Duration d) const {
@@ -138,7 +190,11 @@ class Shared {
     }
     Guard g = lock();
     for (;;) {
-      if (Option<T> v = take(*g)) return Ok(static_cast<T&&>(*v));
+      bool wake = false;
+      if (Option<T> v = take(*g, wake)) {
+        if (wake) not_full_.notify_one();
+        return Ok(static_cast<T&&>(*v));
+      }
       if (g->senders == 0) return Err(RecvTimeoutError::Disconnected);
       time::Instant now = time::Instant::now();
       if (now >= *end) return Err(RecvTimeoutError::Timeout);
@@ -176,19 +232,20 @@ class Shared {
     if (r.is_ok()) return static_cast<LockResult<Guard>&&>(r).value();
     return static_cast<LockResult<Guard>&&>(r).error().into_inner();
   }
-  u64 push(State<T>& s, T v) const {
+  // The caller wakes a waiting receiver.
+  static u64 push(State<T>& s, T v) {
     s.queue.push(static_cast<T&&>(v));
-    not_empty_.notify_one();
     return s.sent++;
   }
-  Option<T> take(State<T>& s) const {
+  // One slot freed wakes one sender waiting for room (`wake_sender`: the
+  // caller does it); a hand-over wakes every rendezvous sender, as each
+  // waits for its own value.
+  Option<T> take(State<T>& s, bool& wake_sender) const {
     Option<T> v = s.queue.pop();
     if (v.is_some()) {
       ++s.taken;
-      // One slot freed wakes one sender waiting for room; a hand-over wakes
-      // every rendezvous sender, as each waits for its own value.
       if (bound_.is_some()) {
-        not_full_.notify_one();
+        wake_sender = s.waiting_senders != 0;
         if (*bound_ == 0) taken_.notify_all();
       }
     }
