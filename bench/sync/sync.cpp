@@ -1,5 +1,5 @@
-// Locks, one-time initialisation, condition variables, parking, spawning and
-// the monotonic clock, each beside its C++ standard library counterpart.
+// Locks, one-time initialisation, condition variables, parking and the
+// monotonic clock, each beside its C++ standard library counterpart.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -212,38 +212,6 @@ void Std_ParkerPingPong(benchmark::State& s) {
 }
 BENCHMARK(Tarn_ParkerPingPong)->UseRealTime();
 BENCHMARK(Std_ParkerPingPong)->UseRealTime();
-
-// Creating and joining a thread that does nothing.
-void Tarn_SpawnJoin(benchmark::State& s) {
-  for (auto _ : s) benchmark::DoNotOptimize(tthread::spawn([] {}).join().is_ok());
-}
-void Std_SpawnJoin(benchmark::State& s) {
-  for (auto _ : s) std::thread([] {}).join();
-}
-BENCHMARK(Tarn_SpawnJoin)->UseRealTime();
-BENCHMARK(Std_SpawnJoin)->UseRealTime();
-
-// Four threads in one scope, each adding its index to a shared total; the
-// total per scope is the checksum.
-void Tarn_ScopedFour(benchmark::State& s) {
-  std::atomic<long> total{0};
-  for (auto _ : s) {
-    tthread::scope([&](tthread::Scope& sc) {
-      for (long i = 1; i <= 4; ++i) sc.spawn([&, i] { total.fetch_add(i, std::memory_order_relaxed); });
-    });
-  }
-  s.counters["sum"] = static_cast<double>(total.load()) / static_cast<double>(s.iterations());
-}
-void Std_ScopedFour(benchmark::State& s) {
-  std::atomic<long> total{0};
-  for (auto _ : s) {
-    std::jthread t[4];
-    for (long i = 1; i <= 4; ++i) t[i - 1] = std::jthread([&, i] { total.fetch_add(i, std::memory_order_relaxed); });
-  }
-  s.counters["sum"] = static_cast<double>(total.load()) / static_cast<double>(s.iterations());
-}
-BENCHMARK(Tarn_ScopedFour)->UseRealTime();
-BENCHMARK(Std_ScopedFour)->UseRealTime();
 
 void Tarn_InstantNow(benchmark::State& s) {
   for (auto _ : s) benchmark::DoNotOptimize(tarn::std::Instant::now());
