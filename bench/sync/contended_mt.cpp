@@ -41,7 +41,7 @@ void StdBoxed_MutexContended(benchmark::State& s) {
 // Read-mostly: four threads read one value, and the first of them writes it
 // once in every 1024 of its turns. Writes taken and the value left are the
 // checksums (they agree when no write was lost).
-constexpr long WRITE_EVERY = 1L << 40;
+constexpr long WRITE_EVERY = 1024;
 tarn::std::sync::RwLock<long>* tarn_rw = new tarn::std::sync::RwLock<long>(0);
 std::shared_mutex std_rw;
 long std_rw_value = 0;
