@@ -54,19 +54,17 @@ bool keep_spare(void* sp) {
   return false;
 }
 
-void install(void* sp) {
+// Makes `sp` this thread's alternate stack; `old` receives the one it
+// replaces. False when the system refused.
+bool install(void* sp, stack_t* old) {
   stack_t st;
   st.ss_sp = sp;
   st.ss_flags = 0;
   st.ss_size = SIGSTKSZ_BYTES;
-  ::sigaltstack(&st, nullptr);
+  return ::sigaltstack(&st, old) == 0;
 }
 
-void* get_stack() {
-  if (void* sp = take_spare()) {
-    install(sp);
-    return sp;
-  }
+void* map_stack() {
   usize page = thread::guard::page_size();
   void* map = ::mmap(nullptr, SIGSTKSZ_BYTES + page, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -74,7 +72,7 @@ void* get_stack() {
   if (::mprotect(map, page, PROT_NONE) != 0)
     core::panicking::panic("failed to set up alternative stack guard page");
   void* sp = static_cast<u8*>(map) + page;
-  install(sp);
+  install(sp, nullptr);
   return sp;
 }
 
@@ -109,12 +107,23 @@ void retire(void* data) {
 
 Handler Handler::new_() {
   if (!NEED_ALTSTACK) return null();
+  if (void* sp = take_spare()) {
+    // Installing a spare tells in the same call whether the thread had one.
+    stack_t old;
+    __builtin_memset(&old, 0, sizeof old);
+    bool installed = install(sp, &old);
+    if (installed && (old.ss_flags & SS_DISABLE) != 0) return Handler(sp);
+    // Someone already gave this thread an alternate stack: it goes back.
+    if (installed) ::sigaltstack(&old, nullptr);
+    if (!keep_spare(sp)) unmap(sp);
+    return null();
+  }
   stack_t cur;
   __builtin_memset(&cur, 0, sizeof cur);
   ::sigaltstack(nullptr, &cur);
   // Someone already gave this thread an alternate stack: keep it.
   if ((cur.ss_flags & SS_DISABLE) == 0) return null();
-  return Handler(get_stack());
+  return Handler(map_stack());
 }
 
 Handler::~Handler() { retire(data_); }
