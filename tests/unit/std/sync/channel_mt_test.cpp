@@ -63,9 +63,9 @@ TEST(ChannelStress, BoundedChannelSharedByConstReference) {
 // The receiver takes values in batches: every way of receiving, mixed while
 // a producer keeps sending, sees each value once and in order.
 TEST(ChannelStress, MixedReceivesWhileSending) {
-  const usize n = support::rounds(per_producer);
+  constexpr usize n = support::rounds(per_producer);
   auto [tx, rx] = mpsc::channel<usize>();
-  std::thread producer([n, tx = static_cast<mpsc::Sender<usize>&&>(tx)] {
+  std::thread producer([tx = static_cast<mpsc::Sender<usize>&&>(tx)] {
     for (usize i = 0; i < n; ++i) ASSERT_TRUE(tx.send(i).is_ok());
   });
   for (usize want = 0; want < n; ++want) {
