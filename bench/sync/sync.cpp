@@ -1,9 +1,10 @@
-// Locks, one-time initialisation, condition variables, parking, spawning and
-// the monotonic clock, each beside its C++ standard library counterpart.
+// Locks, one-time initialisation, condition variables, parking and the
+// monotonic clock, each beside its C++ standard library counterpart.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 #include <benchmark/benchmark.h>
@@ -35,6 +36,30 @@ void Std_MutexLock(benchmark::State& s) {
 }
 BENCHMARK(Tarn_MutexLock);
 BENCHMARK(Std_MutexLock);
+
+// Uncontended read lock and unlock; the value read is the checksum.
+void Tarn_RwLockRead(benchmark::State& s) {
+  tarn::std::sync::RwLock<long> l(7);
+  long sum = 0;
+  for (auto _ : s) {
+    sum += *l.read().unwrap();
+    benchmark::DoNotOptimize(sum);
+  }
+  s.counters["sum"] = static_cast<double>(sum) / static_cast<double>(s.iterations());
+}
+void Std_RwLockRead(benchmark::State& s) {
+  std::shared_mutex m;
+  long v = 7;
+  long sum = 0;
+  for (auto _ : s) {
+    std::shared_lock<std::shared_mutex> g(m);
+    sum += v;
+    benchmark::DoNotOptimize(sum);
+  }
+  s.counters["sum"] = static_cast<double>(sum) / static_cast<double>(s.iterations());
+}
+BENCHMARK(Tarn_RwLockRead);
+BENCHMARK(Std_RwLockRead);
 
 // The completed fast path of one-time initialisation.
 void Tarn_OnceDone(benchmark::State& s) {
@@ -187,16 +212,6 @@ void Std_ParkerPingPong(benchmark::State& s) {
 }
 BENCHMARK(Tarn_ParkerPingPong)->UseRealTime();
 BENCHMARK(Std_ParkerPingPong)->UseRealTime();
-
-// Creating and joining a thread that does nothing.
-void Tarn_SpawnJoin(benchmark::State& s) {
-  for (auto _ : s) benchmark::DoNotOptimize(tthread::spawn([] {}).join().is_ok());
-}
-void Std_SpawnJoin(benchmark::State& s) {
-  for (auto _ : s) std::thread([] {}).join();
-}
-BENCHMARK(Tarn_SpawnJoin)->UseRealTime();
-BENCHMARK(Std_SpawnJoin)->UseRealTime();
 
 void Tarn_InstantNow(benchmark::State& s) {
   for (auto _ : s) benchmark::DoNotOptimize(tarn::std::Instant::now());

@@ -1,7 +1,7 @@
 // Faults for the overflow handler, chosen by argv[1]: "main" recursion on
 // the initial thread, "worker"/"unnamed" recursion on a spawned thread, "null"
-// a write through a null pointer, "altstack" reports whether a spawned
-// thread's alternate stack is released when it ends.
+// a write through a null pointer, "altstack" reports what becomes of spawned
+// threads' alternate stacks when they end.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +28,8 @@ int run(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "";
   if (!strcmp(mode, "main")) return recurse(0);
   if (!strcmp(mode, "worker") || !strcmp(mode, "unnamed")) {
+    // The overflowing thread runs on the alternate stack this one leaves.
+    (void)tarn::std::thread::spawn([] {}).join();
     tarn::std::thread::Builder b;
     if (!strcmp(mode, "worker")) b = static_cast<tarn::std::thread::Builder&&>(b).name(tarn::String::from("worker"));
     auto h = static_cast<tarn::std::thread::Builder&&>(b).spawn([] { return recurse(0); });
@@ -40,20 +42,39 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (!strcmp(mode, "altstack")) {
-    void* sp = nullptr;
-    (void)tarn::std::thread::spawn([&] {
+    // An ended thread's alternate stack serves the next thread, still behind
+    // its guard page; of twenty stacks in use at once, sixteen are kept for
+    // later threads and the others unmapped.
+    auto altstack = [] {
       stack_t st;
       sigaltstack(nullptr, &st);
-      if (!(st.ss_flags & SS_DISABLE)) sp = st.ss_sp;
-    }).join();
-    if (sp == nullptr) {
+      return (st.ss_flags & SS_DISABLE) ? nullptr : st.ss_sp;
+    };
+    long page = sysconf(_SC_PAGESIZE);
+    auto mapped = [&](void* sp) {
+      unsigned char vec;
+      return mincore(static_cast<char*>(sp) - page, 1, &vec) == 0;
+    };
+    void* first = tarn::std::thread::spawn(altstack).join().unwrap();
+    void* second = tarn::std::thread::spawn(altstack).join().unwrap();
+    if (first == nullptr || second == nullptr) {
       puts("no altstack");
       return 1;
     }
-    unsigned char vec;
-    long page = sysconf(_SC_PAGESIZE);
-    bool gone = mincore(static_cast<char*>(sp) - page, 1, &vec) == -1 && errno == ENOMEM;
-    puts(gone ? "released" : "still mapped");
+    puts(first == second && mapped(first) ? "reused" : "not reused");
+    constexpr int N = 20;
+    void* sps[N];
+    tarn::std::sync::Barrier all(N);
+    tarn::std::thread::scope([&](tarn::std::thread::Scope& sc) {
+      for (int i = 0; i < N; ++i)
+        sc.spawn([&, i] {
+          sps[i] = altstack();
+          (void)all.wait();
+        });
+    });
+    int kept = 0;
+    for (void* sp : sps) kept += sp != nullptr && mapped(sp);
+    printf("kept %d of %d\n", kept, N);
     return 0;
   }
   return 2;

@@ -216,7 +216,13 @@ void default_hook(const PanicInfo& info) {
 // ---------------------------------------------------------------------------
 // Raising.
 
-void tarn_panic_with_hook(BoxMeUp payload, const core::fmt::Arguments* message, const Location& location) {
+namespace {
+
+// The hook path, inlined into the two panic entries (and behind the exported
+// name for other callers): every frame between a panic and its catcher is
+// walked twice by the unwinder, and this one need not be a frame of its own.
+[[noreturn, gnu::always_inline]] inline void hook_path(BoxMeUp payload, const core::fmt::Arguments* message,
+                                                     const Location& location) {
   usize panics = panic_count::increase();
   // The hook of a double panic panicked: no hook can be trusted now.
   if (panics > 2) {
@@ -235,6 +241,12 @@ void tarn_panic_with_hook(BoxMeUp payload, const core::fmt::Arguments* message, 
   tarn_panic(payload);
 }
 
+}  // namespace
+
+void tarn_panic_with_hook(BoxMeUp payload, const core::fmt::Arguments* message, const Location& location) {
+  hook_path(payload, message, location);
+}
+
 void tarn_panic_without_hook(BoxAny payload) {
   panic_count::increase();
   RewrapBox rewrap{static_cast<BoxAny&&>(payload)};
@@ -251,7 +263,7 @@ namespace detail {
 void abort_taken() { process::abort(); }
 
 void begin_panic_impl(BoxMeUp payload, const Location& loc) {
-  sys_common::backtrace::__tarn_end_short_backtrace([&] { tarn_panic_with_hook(payload, nullptr, loc); });
+  sys_common::backtrace::__tarn_end_short_backtrace([&] { hook_path(payload, nullptr, loc); });
 }
 
 }  // namespace detail
@@ -265,10 +277,10 @@ void tarn_begin_unwind(const tarn::core::panic::PanicInfo* info) {
   tarn::std::sys_common::backtrace::__tarn_end_short_backtrace([&] {
     if (tarn::Option<tarn::Str> text = msg->as_str()) {
       StrPanicPayload payload{*text};
-      tarn_panic_with_hook(BoxMeUp::of(payload), msg, loc);
+      hook_path(BoxMeUp::of(payload), msg, loc);
     } else {
       FormatPanicPayload payload{msg, tarn::None};
-      tarn_panic_with_hook(BoxMeUp::of(payload), msg, loc);
+      hook_path(BoxMeUp::of(payload), msg, loc);
     }
   });
 }

@@ -60,6 +60,37 @@ TEST(ChannelStress, BoundedChannelSharedByConstReference) {
   EXPECT_EQ(rx.try_recv().unwrap_err(), mpsc::TryRecvError::Empty);
 }
 
+// The receiver takes values in batches: every way of receiving, mixed while
+// a producer keeps sending, sees each value once and in order.
+TEST(ChannelStress, MixedReceivesWhileSending) {
+  constexpr usize n = support::rounds(per_producer);
+  auto [tx, rx] = mpsc::channel<usize>();
+  std::thread producer([tx = static_cast<mpsc::Sender<usize>&&>(tx)] {
+    for (usize i = 0; i < n; ++i) ASSERT_TRUE(tx.send(i).is_ok());
+  });
+  for (usize want = 0; want < n; ++want) {
+    usize got = ~usize(0);
+    switch (want % 3) {
+      case 0: got = rx.recv().unwrap(); break;
+      case 1: got = rx.recv_timeout(Duration::from_secs(60)).unwrap(); break;
+      case 2:
+        for (;;) {
+          auto r = rx.try_recv();
+          if (r.is_ok()) {
+            got = r.value();
+            break;
+          }
+          ASSERT_EQ(r.error(), mpsc::TryRecvError::Empty);
+          std::this_thread::yield();
+        }
+        break;
+    }
+    ASSERT_EQ(got, want);
+  }
+  producer.join();
+  EXPECT_EQ(rx.recv().unwrap_err(), mpsc::RecvError{});
+}
+
 TEST(ChannelStress, SendersSharedThroughArc) {
   auto [tx, rx] = mpsc::channel<usize>();
   Arc<mpsc::Sender<usize>> shared = Arc<mpsc::Sender<usize>>::new_(static_cast<mpsc::Sender<usize>&&>(tx));

@@ -82,6 +82,28 @@ TEST(Channel, ReceiverGoneHandsValuesBack) {
   EXPECT_EQ(Tracked::live, 0);
 }
 
+// Values partly received from the older buffer while newer ones wait in the
+// other: each arrives once, in order, and whatever is left is destroyed with
+// the channel, none twice.
+TEST(Channel, PartlyDrainedQueueKeepsOrderAndDropsTheRestOnce) {
+  Tracked::reset();
+  {
+    auto [tx, rx] = mpsc::channel<Tracked>();
+    int next = 0, expect = 0;
+    for (int round = 1; round <= 4; ++round) {
+      for (int i = 0; i < round * 3; ++i) ASSERT_TRUE(tx.send(Tracked(next++)).is_ok());
+      for (int i = 0; i < round * 2; ++i) {
+        auto r = rx.try_recv();
+        ASSERT_TRUE(r.is_ok());
+        EXPECT_EQ(r.value().value, expect++);
+      }
+    }
+    EXPECT_EQ(next - expect, 10);
+    EXPECT_EQ(Tracked::live, 10);
+  }
+  EXPECT_EQ(Tracked::live, 0);
+}
+
 TEST(SyncChannel, BoundLimitsTrySend) {
   auto [tx, rx] = mpsc::sync_channel<int>(2);
   const mpsc::SyncSender<int>& shared = tx;

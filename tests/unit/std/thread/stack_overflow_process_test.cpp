@@ -35,12 +35,12 @@ TEST(StackOverflow, OtherFaultsKeepTheDefaultAction) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST(StackOverflow, ThreadAltStackIsReleasedAtThreadEnd) {
+TEST(StackOverflow, EndedThreadsAltStacksAreReusedUpToALimit) {
   harness::Options o;
   o.args = {"altstack"};
   auto r = harness::run("stack_overflow", o);
   EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.out, "released\n");
+  EXPECT_EQ(r.out, "reused\nkept 16 of 20\n");
 }
 
 TEST(StackOverflow, AHandlerInstalledBeforeStartUpIsKept) {

@@ -1,12 +1,15 @@
 // Channels: `channel<T>()` (unbounded) and `sync_channel<T>(bound)` (at most
 // `bound` queued values; 0 hands each value straight to a waiting receiver).
 // One mutex guards the queue and the counts; senders and the receiver sleep
-// on condition variables of their own.
+// on condition variables of their own, and are woken only when one waits.
+// The receiver of an unbounded channel takes the lock once per batch of
+// values rather than once per value.
 #pragma once
 
 #include "alloc/src/sync.hpp"
 #include "alloc/src/vec.hpp"
 #include "core/src/option.hpp"
+#include "core/src/ptr/mod.hpp"
 #include "core/src/result.hpp"
 #include "core/src/time.hpp"
 #include "std/src/sync/condvar.hpp"
@@ -50,21 +53,62 @@ class TrySendError {
 
 namespace channel_detail {
 
-// FIFO of two stacks: pushes go to `in`, pops come from `out`, which is
-// refilled (reversing `in`) only when empty, so each value moves twice.
+// Values handed out front to back from one buffer; a drained buffer trades
+// places with a full one (no value moves), so both blocks are reused.
+template <class T>
+class Batch {
+ public:
+  Batch() = default;
+  Batch(const Batch&) = delete;
+  ~Batch() noexcept(core::ptr::NOTHROW_DROP<T>) {
+    // Values before `head` were moved out and destroyed already.
+    usize n = buf_.len();
+    buf_.set_len(0);
+    core::ptr::drop_in_place(buf_.as_ptr() + head_, n - head_);
+  }
+  usize len() const { return buf_.len() - head_; }
+  Option<T> pop() {
+    if (head_ == buf_.len()) return None;
+    T* p = buf_.as_ptr() + head_++;
+    Option<T> v = Some(static_cast<T&&>(*p));
+    p->~T();
+    return v;
+  }
+  // Once drained, takes every value of `in`, leaving it this batch's empty
+  // buffer. False when `in` had none.
+  bool refill(Vec<T>& in) {
+    if (in.is_empty()) return false;
+    buf_.set_len(0);
+    head_ = 0;
+    Vec<T> drained = static_cast<Vec<T>&&>(buf_);
+    buf_ = static_cast<Vec<T>&&>(in);
+    in = static_cast<Vec<T>&&>(drained);
+    return true;
+  }
+
+ private:
+  Vec<T> buf_;
+  usize head_ = 0;
+};
+
+// FIFO: pushes append to `in`, pops come from `out`, refilled from `in`
+// when drained, so each value moves in and out once.
 template <class T>
 class Queue {
  public:
   usize len() const { return in_.len() + out_.len(); }
   void push(T v) { in_.push(static_cast<T&&>(v)); }
   Option<T> pop() {
-    if (out_.is_empty())
-      while (Option<T> v = in_.pop()) out_.push(static_cast<T&&>(*v));
+    if (Option<T> v = out_.pop()) return v;
+    if (!out_.refill(in_)) return None;
     return out_.pop();
   }
+  // Hands every queued value to a drained `b`, when `out` holds none.
+  bool refill(Batch<T>& b) { return out_.len() == 0 && b.refill(in_); }
 
  private:
-  Vec<T> in_, out_;
+  Vec<T> in_;
+  Batch<T> out_;
 };
 
 template <class T>
@@ -73,6 +117,30 @@ struct State {
   usize senders = 1;
   bool receiver = true;
   usize waiting_receivers = 0;
+  usize waiting_senders = 0;  // for room, on `not_full_`
+  // Waiters already signalled and not yet awake: a wake-up is sent only to
+  // a waiter that has none coming, so a sleeping receiver costs its sender
+  // one signal, not one per value.
+  usize signalled_receivers = 0, signalled_senders = 0;
+  bool wake_receiver() {
+    if (waiting_receivers <= signalled_receivers) return false;
+    ++signalled_receivers;
+    return true;
+  }
+  bool wake_sender() {
+    if (waiting_senders <= signalled_senders) return false;
+    ++signalled_senders;
+    return true;
+  }
+  // After a wait, woken or not.
+  void receiver_woke() {
+    --waiting_receivers;
+    if (signalled_receivers != 0) --signalled_receivers;
+  }
+  void sender_woke() {
+    --waiting_senders;
+    if (signalled_senders != 0) --signalled_senders;
+  }
   // Values taken so far and values accepted so far, for the rendezvous
   // sender to learn that its own value was taken.
   u64 taken = 0, sent = 0;
@@ -85,50 +153,87 @@ class Shared {
   explicit Shared(Option<usize> bound) : bound_(bound) {}
 
   Result<Unit, SendError<T>> send(T v) const {
-    Guard g = lock();
-    if (bound_.is_some()) {
-      // A rendezvous channel holds at most the one value being handed over.
-      usize room = *bound_ == 0 ? 1 : *bound_;
-      while (g->receiver && g->queue.len() >= room) g = wait(not_full_, static_cast<Guard&&>(g));
+    bool wake;
+    {
+      Guard g = lock();
+      if (bound_.is_some()) {
+        // A rendezvous channel holds at most the one value being handed over.
+        usize room = *bound_ == 0 ? 1 : *bound_;
+        while (g->receiver && g->queue.len() >= room) {
+          ++g->waiting_senders;
+          g = wait(not_full_, static_cast<Guard&&>(g));
+          g->sender_woke();
+        }
+      }
+      if (!g->receiver) return Err(SendError<T>{static_cast<T&&>(v)});
+      u64 ticket = push(*g, static_cast<T&&>(v));
+      if (bound_.is_some() && *bound_ == 0) {
+        if (g->wake_receiver()) not_empty_.notify_one();
+        while (g->receiver && g->taken <= ticket) g = wait(taken_, static_cast<Guard&&>(g));
+        // Nobody took it: it is still the only value queued.
+        if (g->taken <= ticket) return Err(SendError<T>{g->queue.pop().unwrap()});
+        return Ok();
+      }
+      wake = g->wake_receiver();
     }
-    if (!g->receiver) return Err(SendError<T>{static_cast<T&&>(v)});
-    u64 ticket = push(*g, static_cast<T&&>(v));
-    if (bound_.is_some() && *bound_ == 0) {
-      while (g->receiver && g->taken <= ticket) g = wait(taken_, static_cast<Guard&&>(g));
-      // Nobody took it: it is still the only value queued.
-      if (g->taken <= ticket) return Err(SendError<T>{g->queue.pop().unwrap()});
-    }
+    // After the unlock, so the woken receiver does not block on the lock
+    // straight away; it was counted under the lock, so it cannot be missed.
+    if (wake) not_empty_.notify_one();
     return Ok();
   }
 
   Result<Unit, TrySendError<T>> try_send(T v) const {
-    Guard g = lock();
-    if (!g->receiver) return Err(TrySendError<T>::disconnected(static_cast<T&&>(v)));
-    usize len = g->queue.len();
-    bool full = bound_.is_some() && (*bound_ == 0 ? len >= g->waiting_receivers : len >= *bound_);
-    if (full) return Err(TrySendError<T>::full(static_cast<T&&>(v)));
-    push(*g, static_cast<T&&>(v));
+    bool wake;
+    {
+      Guard g = lock();
+      if (!g->receiver) return Err(TrySendError<T>::disconnected(static_cast<T&&>(v)));
+      usize len = g->queue.len();
+      bool full = bound_.is_some() && (*bound_ == 0 ? len >= g->waiting_receivers : len >= *bound_);
+      if (full) return Err(TrySendError<T>::full(static_cast<T&&>(v)));
+      push(*g, static_cast<T&&>(v));
+      wake = g->wake_receiver();
+    }
+    if (wake) not_empty_.notify_one();
     return Ok();
   }
 
   Result<T, RecvError> recv() const {
-    Guard g = lock();
-    for (;;) {
-      if (Option<T> v = take(*g)) return Ok(static_cast<T&&>(*v));
-      if (g->senders == 0) return Err(RecvError{});
-      ++g->waiting_receivers;
-      g = wait(not_empty_, static_cast<Guard&&>(g));
-      --g->waiting_receivers;
+    if (bound_.is_none())
+      if (Option<T> v = batch_.pop()) return Ok(static_cast<Option<T>&&>(v).unwrap());
+    Option<T> v;
+    bool wake = false;
+    {
+      Guard g = lock();
+      for (;;) {
+        v = take(*g, wake);
+        if (v.is_some()) break;
+        if (g->senders == 0) return Err(RecvError{});
+        ++g->waiting_receivers;
+        g = wait(not_empty_, static_cast<Guard&&>(g));
+        g->receiver_woke();
+      }
     }
+    if (wake) not_full_.notify_one();
+    return Ok(static_cast<Option<T>&&>(v).unwrap());
   }
 
   Result<T, TryRecvError> try_recv() const {
-    Guard g = lock();
-    if (Option<T> v = take(*g)) return Ok(static_cast<T&&>(*v));
-    return Err(g->senders == 0 ? TryRecvError::Disconnected : TryRecvError::Empty);
+    if (bound_.is_none())
+      if (Option<T> v = batch_.pop()) return Ok(static_cast<Option<T>&&>(v).unwrap());
+    Option<T> v;
+    bool wake = false;
+    {
+      Guard g = lock();
+      v = take(*g, wake);
+      if (v.is_none()) return Err(g->senders == 0 ? TryRecvError::Disconnected : TryRecvError::Empty);
+    }
+    if (wake) not_full_.notify_one();
+    return Ok(static_cast<Option<T>&&>(v).unwrap());
   }
 
   Result<T, RecvTimeoutError> recv_timeout(core::time::Duration d) const {
+    if (bound_.is_none())
+      if (Option<T> v = batch_.pop()) return Ok(static_cast<Option<T>&&>(v).unwrap());
     Option<time::Instant> end = time::Instant::now().checked_add(d);
     if (end.is_none()) {
       // A deadline past the clock's range is no deadline.
@@ -138,7 +243,11 @@ class Shared {
     }
     Guard g = lock();
     for (;;) {
-      if (Option<T> v = take(*g)) return Ok(static_cast<T&&>(*v));
+      bool wake = false;
+      if (Option<T> v = take(*g, wake)) {
+        if (wake) not_full_.notify_one();
+        return Ok(static_cast<T&&>(*v));
+      }
       if (g->senders == 0) return Err(RecvTimeoutError::Disconnected);
       time::Instant now = time::Instant::now();
       if (now >= *end) return Err(RecvTimeoutError::Timeout);
@@ -146,7 +255,7 @@ class Shared {
       LockResult<GuardAndTimeout<State<T>>> r = not_empty_.wait_timeout(static_cast<Guard&&>(g), *end - now);
       g = r.is_ok() ? static_cast<decltype(r)&&>(r).value().guard
                     : static_cast<decltype(r)&&>(r).error().into_inner().guard;
-      --g->waiting_receivers;
+      g->receiver_woke();
     }
   }
 
@@ -176,19 +285,23 @@ class Shared {
     if (r.is_ok()) return static_cast<LockResult<Guard>&&>(r).value();
     return static_cast<LockResult<Guard>&&>(r).error().into_inner();
   }
-  u64 push(State<T>& s, T v) const {
+  // The caller wakes a waiting receiver.
+  static u64 push(State<T>& s, T v) {
     s.queue.push(static_cast<T&&>(v));
-    not_empty_.notify_one();
     return s.sent++;
   }
-  Option<T> take(State<T>& s) const {
+  // One slot freed wakes one sender waiting for room (`wake_sender`: the
+  // caller does it); a hand-over wakes every rendezvous sender, as each
+  // waits for its own value.
+  // An unbounded channel's receiver takes every queued value at once into
+  // its own batch, and then receives them without the lock.
+  Option<T> take(State<T>& s, bool& wake_sender) const {
+    if (bound_.is_none()) return s.queue.refill(batch_) ? batch_.pop() : Option<T>(None);
     Option<T> v = s.queue.pop();
     if (v.is_some()) {
       ++s.taken;
-      // One slot freed wakes one sender waiting for room; a hand-over wakes
-      // every rendezvous sender, as each waits for its own value.
       if (bound_.is_some()) {
-        not_full_.notify_one();
+        wake_sender = s.wake_sender();
         if (*bound_ == 0) taken_.notify_all();
       }
     }
@@ -197,6 +310,8 @@ class Shared {
 
   Option<usize> bound_;
   Mutex<State<T>> state_;
+  // Unbounded channels only: touched by the one receiver alone.
+  mutable Batch<T> batch_;
   // Receivers wait on `not_empty_`, senders for room on `not_full_`, and
   // rendezvous senders for their value to be taken on `taken_`.
   Condvar not_empty_, not_full_, taken_;

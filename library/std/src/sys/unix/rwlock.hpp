@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <pthread.h>
 
 #include "core/src/primitive.hpp"
@@ -14,7 +15,11 @@ namespace tarn::std::sys::unix_::rwlock {
 
 [[noreturn]] TARN_EXPORT TARN_COLD void rwlock_panic(Str msg);
 
-class RWLock {
+// Everything a reader writes (the counter and the C library's reader word,
+// which opens its record) shares one cache line: a reader then takes one
+// line from the other cores instead of two. What follows on the second line
+// is only read.
+class alignas(64) RWLock {
  public:
   constexpr RWLock() = default;
   RWLock(const RWLock&) = delete;
@@ -71,9 +76,15 @@ class RWLock {
 
  private:
   void raw_unlock() { (void)::pthread_rwlock_unlock(&inner_); }
-  pthread_rwlock_t inner_ = PTHREAD_RWLOCK_INITIALIZER;
-  bool write_locked_ = false;  // touched only by a thread holding `inner_`
   ::std::atomic<usize> num_readers_{0};
+  bool write_locked_ = false;  // touched only by a thread holding `inner_`
+  pthread_rwlock_t inner_ = PTHREAD_RWLOCK_INITIALIZER;
+
+  static void check_layout();
 };
+
+inline void RWLock::check_layout() {
+  static_assert(sizeof(RWLock) == 128 && offsetof(RWLock, inner_) == 16, "the reader word is on the first line");
+}
 
 }  // namespace tarn::std::sys::unix_::rwlock

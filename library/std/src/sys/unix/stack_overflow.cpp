@@ -1,5 +1,6 @@
 #include "std/src/sys/unix/stack_overflow.hpp"
 
+#include <atomic>
 #include <csignal>
 #include <sys/mman.h>
 
@@ -30,7 +31,40 @@ void signal_handler(int signum, siginfo_t* info, void*) {
   ::sigaction(signum, &dfl, nullptr);
 }
 
-void* get_stack() {
+// Alternate stacks of threads that have ended, kept for the next threads:
+// mapping, protecting and unmapping one per thread would cost three system
+// calls each time, and the unmapping a flush of every core running this
+// process. A slot holds a stack's usable start, or null.
+constexpr usize SPARE_SLOTS = 16;
+::std::atomic<void*> SPARE[SPARE_SLOTS];
+
+void* take_spare() {
+  for (auto& slot : SPARE)
+    if (slot.load(::std::memory_order_relaxed) != nullptr)
+      if (void* sp = slot.exchange(nullptr, ::std::memory_order_acquire)) return sp;
+  return nullptr;
+}
+
+bool keep_spare(void* sp) {
+  for (auto& slot : SPARE) {
+    void* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, sp, ::std::memory_order_release, ::std::memory_order_relaxed))
+      return true;
+  }
+  return false;
+}
+
+// Makes `sp` this thread's alternate stack; `old` receives the one it
+// replaces. False when the system refused.
+bool install(void* sp, stack_t* old) {
+  stack_t st;
+  st.ss_sp = sp;
+  st.ss_flags = 0;
+  st.ss_size = SIGSTKSZ_BYTES;
+  return ::sigaltstack(&st, old) == 0;
+}
+
+void* map_stack() {
   usize page = thread::guard::page_size();
   void* map = ::mmap(nullptr, SIGSTKSZ_BYTES + page, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -38,38 +72,61 @@ void* get_stack() {
   if (::mprotect(map, page, PROT_NONE) != 0)
     core::panicking::panic("failed to set up alternative stack guard page");
   void* sp = static_cast<u8*>(map) + page;
-  stack_t st;
-  st.ss_sp = sp;
-  st.ss_flags = 0;
-  st.ss_size = SIGSTKSZ_BYTES;
-  ::sigaltstack(&st, nullptr);
+  install(sp, nullptr);
   return sp;
 }
 
-void release(void* data) {
-  if (data == nullptr) return;
+void disable() {
   stack_t st;
   st.ss_sp = nullptr;
   st.ss_flags = SS_DISABLE;
   st.ss_size = SIGSTKSZ_BYTES;
   ::sigaltstack(&st, nullptr);
+}
+
+void unmap(void* data) {
   usize page = thread::guard::page_size();
   ::munmap(static_cast<u8*>(data) - page, SIGSTKSZ_BYTES + page);
+}
+
+void release(void* data) {
+  if (data == nullptr) return;
+  disable();
+  unmap(data);
+}
+
+// A thread's stack, once this thread no longer uses it, goes to the spares
+// (or is unmapped when they are full).
+void retire(void* data) {
+  if (data == nullptr) return;
+  disable();
+  if (!keep_spare(data)) unmap(data);
 }
 
 }  // namespace
 
 Handler Handler::new_() {
   if (!NEED_ALTSTACK) return null();
+  if (void* sp = take_spare()) {
+    // Installing a spare tells in the same call whether the thread had one.
+    stack_t old;
+    __builtin_memset(&old, 0, sizeof old);
+    bool installed = install(sp, &old);
+    if (installed && (old.ss_flags & SS_DISABLE) != 0) return Handler(sp);
+    // Someone already gave this thread an alternate stack: it goes back.
+    if (installed) ::sigaltstack(&old, nullptr);
+    if (!keep_spare(sp)) unmap(sp);
+    return null();
+  }
   stack_t cur;
   __builtin_memset(&cur, 0, sizeof cur);
   ::sigaltstack(nullptr, &cur);
   // Someone already gave this thread an alternate stack: keep it.
   if ((cur.ss_flags & SS_DISABLE) == 0) return null();
-  return Handler(get_stack());
+  return Handler(map_stack());
 }
 
-Handler::~Handler() { release(data_); }
+Handler::~Handler() { retire(data_); }
 
 namespace imp {
 
