@@ -2,15 +2,19 @@
 // directory.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -426,6 +430,113 @@ TEST_F(Fs, RemoveDirAll) {
   EXPECT_TRUE(fs::remove_dir(p(at("real"))).is_err());
   EXPECT_TRUE(fs::remove_file(p(at("real/keep"))).is_ok());
   EXPECT_TRUE(fs::remove_dir(p(at("real"))).is_ok());
+}
+
+// A chain of `depth` directories "d" below `base`, made by descriptor since
+// its path is far longer than the system takes; a file at the bottom.
+bool make_chain(const std::string& base, int depth) {
+  int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; i < depth && fd != -1; ++i) {
+    int next = mkdirat(fd, "d", 0700) == 0 ? openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    close(fd);
+    fd = next;
+  }
+  if (fd == -1) return false;
+  int leaf = openat(fd, "leaf", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  close(fd);
+  if (leaf == -1) return false;
+  close(leaf);
+  return true;
+}
+
+// The descriptor limit for the life of one test.
+struct FdLimit {
+  rlimit saved{};
+  bool ok = false;
+  explicit FdLimit(rlim_t soft) {
+    if (getrlimit(RLIMIT_NOFILE, &saved) != 0) return;
+    rlimit want = saved;
+    want.rlim_cur = soft;
+    if (want.rlim_max != RLIM_INFINITY && want.rlim_max < soft) want.rlim_max = soft;
+    ok = setrlimit(RLIMIT_NOFILE, &want) == 0;
+  }
+  ~FdLimit() {
+    if (ok) setrlimit(RLIMIT_NOFILE, &saved);
+  }
+};
+
+int highest_open_fd() {
+  int top = 2;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) top = std::max(top, std::stoi(e.path().filename()));
+  return top;
+}
+
+TEST_F(Fs, RemoveDirAllOfADeepTreeOnASmallStack) {
+  const int depth = 10000;
+  FdLimit limit(depth + 256);
+  if (!limit.ok) GTEST_SKIP() << "cannot raise the descriptor limit";
+  // On a memory file system when there is one: ten thousand directories
+  // are slow to remove from a busy disk.
+  char shm[] = "/dev/shm/tarn_fs_deep_XXXXXX";
+  std::string base = mkdtemp(shm) != nullptr ? std::string(shm) : dir;
+  struct Cleanup {
+    std::string base, dir;
+    ~Cleanup() {
+      if (base != dir) (void)std::system(("rm -rf " + base).c_str());
+    }
+  } cleanup{base, dir};
+  std::string root = base + "/deep";
+  ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+  ASSERT_TRUE(make_chain(root, depth));
+  auto h = tarn::std::thread::Builder()
+               .stack_size(usize(2) << 20)
+               .spawn([root] {
+                 auto r = fs::remove_dir_all(p(root));
+                 return r.is_ok() ? std::string("ok") : disp(r.error());
+               })
+               .unwrap();
+  auto r = h.join();
+  ASSERT_TRUE(r.is_ok());
+  EXPECT_EQ(r.value(), "ok");
+  EXPECT_FALSE(p(root).symlink_metadata().is_ok());
+}
+
+TEST_F(Fs, RemoveDirAllOutOfDescriptorsIsAnError) {
+  ASSERT_EQ(mkdir(at("deep").c_str(), 0700), 0);
+  ASSERT_TRUE(make_chain(at("deep"), 300));
+  {
+    FdLimit limit(highest_open_fd() + 40);
+    ASSERT_TRUE(limit.ok);
+    auto r = fs::remove_dir_all(p(at("deep")));
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error().raw_os_error(), Option<int>(Some(EMFILE)));
+  }
+  // Nothing half-done stands in the way of a second attempt.
+  EXPECT_TRUE(p(at("deep")).is_dir());
+  EXPECT_TRUE(fs::remove_dir_all(p(at("deep"))).is_ok());
+  EXPECT_FALSE(p(at("deep")).exists());
+}
+
+TEST_F(Fs, CopyRefusesFifosAndDevicesWithoutBlocking) {
+  ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+  for (std::string from : {at("fifo"), std::string("/dev/zero")}) {
+    std::string to = at("out");
+    auto done = std::async(std::launch::async, [&] {
+      auto r = fs::copy(p(from), p(to));
+      return r.is_ok() ? std::string("copied") : disp(r.error()) + " " + std::to_string(int(r.error().kind()));
+    });
+    bool in_time = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!in_time) {
+      // Release an open waiting for a writer, so that the test ends.
+      int w = open(from.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (w != -1) close(w);
+    }
+    std::string got = done.get();
+    EXPECT_TRUE(in_time) << from;
+    EXPECT_EQ(got, "the source path is not an existing regular file " + std::to_string(int(ErrorKind::InvalidInput)))
+        << from;
+    EXPECT_FALSE(p(to).symlink_metadata().is_ok()) << from;
+  }
 }
 
 TEST_F(Fs, Copy) {

@@ -428,12 +428,17 @@ io::Result<Kernel> kernel_copy(u64& written, F call) {
 }  // namespace
 
 io::Result<u64> copy(Path from, Path to) {
+  // Opened without blocking: opening a FIFO would otherwise wait for a
+  // writer before its type could be looked at. Only a regular file goes on,
+  // and it reads as it would have without the flag.
   OpenOptions ro;
   ro.read = true;
+  ro.custom_flags = O_NONBLOCK;
   File reader = TARN_TRY(File::open(from, ro));
   FileAttr meta = TARN_TRY(reader.file_attr());
   if (!meta.file_type().is_file())
     return Err(io::Error::new_(io::ErrorKind::InvalidInput, "the source path is not an existing regular file"));
+  TARN_TRY(reader.fd().set_nonblocking(false));
   u32 perm = meta.as_inner().st_mode;
   // Opened without O_TRUNC and truncated only once it is known not to be
   // the source itself (the same path, or a hard link to it): truncating
@@ -471,59 +476,124 @@ namespace {
 
 io::Error last() { return io::Error::last_os_error(); }
 
-// Removes everything below the directory `fd` (owned here), which is the
-// entry `name` of `parent`, then the directory itself. Every step is
-// relative to a descriptor, and no link is followed, so a directory
-// replaced by a link during the walk cannot lead outside the tree.
-io::Result<Unit> remove_dir_contents_at(int parent, const char* name, bool root);
+// One directory of the walk: its own descriptor, and where its name in the
+// parent starts in the walk's name store.
+struct Level {
+  int fd;
+  usize name;
+};
 
-io::Result<Unit> remove_entry_at(int dir, const struct dirent64& e) {
-  unsigned char t = e.d_type;
-  if (t == DT_UNKNOWN) {
-    struct stat64 st;
-    if (::fstatat64(dir, e.d_name, &st, AT_SYMLINK_NOFOLLOW) == -1) return Err(last());
-    t = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+// The walk's state on the heap, so that the depth of a tree costs neither
+// stack nor more than one directory buffer: every level keeps only its
+// descriptor, and the one stream being read is a duplicate of the deepest.
+class TreeWalk {
+ public:
+  ~TreeWalk() {
+    if (dir_ != nullptr) (void)::closedir(dir_);
+    for (const Level& l : levels_) ::close(l.fd);
   }
-  if (t == DT_DIR) return remove_dir_contents_at(dir, e.d_name, false);
-  if (::unlinkat(dir, e.d_name, 0) == -1) return Err(last());
-  return Ok();
-}
 
-io::Result<Unit> remove_dir_contents_at(int parent, const char* name, bool root) {
-  int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd == -1) {
-    int e = errno;
-    // An entry that is no longer a directory (now a link or a file) is
-    // removed itself, never what it points to. The root keeps the error.
-    if (!root && (e == ELOOP || e == ENOTDIR)) {
-      if (::unlinkat(parent, name, 0) == -1) return Err(last());
+  // Removes everything below the directory named `root` (relative to the
+  // working directory), then the directory itself. Every step below the
+  // root is relative to a descriptor, and no link is followed, so a
+  // directory replaced by a link during the walk cannot lead outside the
+  // tree.
+  io::Result<Unit> run(const char* root) {
+    int fd = ::openat(AT_FDCWD, root, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd == -1) return Err(last());
+    TARN_TRY(enter(fd, root));
+    while (!levels_.is_empty()) {
+      errno = 0;
+      struct dirent64* e = ::readdir64(dir_);
+      if (e == nullptr) {
+        if (errno != 0) return Err(last());
+        TARN_TRY(leave());
+        continue;
+      }
+      if (dot_or_dotdot(e->d_name)) continue;
+      TARN_TRY(remove_entry(*e));
+    }
+    return Ok();
+  }
+
+ private:
+  int top() const { return (*levels_.last()).fd; }
+  const char* name_at(usize at) const { return reinterpret_cast<const char*>(names_.as_ptr()) + at; }
+
+  // Opens a fresh stream on a duplicate of `fd`, from the start: entries
+  // already removed are gone, so reading again from the start yields just
+  // those still to do.
+  io::Result<Unit> open_stream(int fd) {
+    int dup = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (dup == -1) return Err(last());
+    DIR* d = ::fdopendir(dup);
+    if (d == nullptr) {
+      io::Error e = last();
+      ::close(dup);
+      return Err(static_cast<io::Error&&>(e));
+    }
+    // The duplicate shares the offset that an earlier stream moved.
+    ::rewinddir(d);
+    dir_ = d;
+    return Ok();
+  }
+
+  void close_stream() {
+    if (dir_ != nullptr) (void)::closedir(dir_);
+    dir_ = nullptr;
+  }
+
+  // `fd` is owned from here on, error or not.
+  io::Result<Unit> enter(int fd, const char* name) {
+    usize at = names_.len();
+    names_.extend_from_slice(Bytes(reinterpret_cast<const u8*>(name), ::strlen(name) + 1));
+    levels_.push(Level{fd, at});
+    close_stream();
+    return open_stream(fd);
+  }
+
+  // The deepest directory is empty: remove it and go back to its parent.
+  io::Result<Unit> leave() {
+    close_stream();
+    Level l = *levels_.pop();
+    ::close(l.fd);
+    int parent = levels_.is_empty() ? AT_FDCWD : top();
+    if (::unlinkat(parent, name_at(l.name), AT_REMOVEDIR) == -1) return Err(last());
+    names_.truncate(l.name);
+    if (levels_.is_empty()) return Ok();
+    return open_stream(parent);
+  }
+
+  io::Result<Unit> remove_entry(const struct dirent64& e) {
+    int dir = top();
+    unsigned char t = e.d_type;
+    if (t == DT_UNKNOWN) {
+      struct stat64 st;
+      if (::fstatat64(dir, e.d_name, &st, AT_SYMLINK_NOFOLLOW) == -1) return Err(last());
+      t = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    }
+    if (t != DT_DIR) {
+      if (::unlinkat(dir, e.d_name, 0) == -1) return Err(last());
       return Ok();
     }
-    return Err(io::Error::from_raw_os_error(e));
-  }
-  DIR* d = ::fdopendir(fd);
-  if (d == nullptr) {
-    io::Error e = last();
-    ::close(fd);
-    return Err(static_cast<io::Error&&>(e));
-  }
-  struct Closer {
-    DIR* d;
-    ~Closer() { (void)::closedir(d); }
-  } closer{d};
-  for (;;) {
-    errno = 0;
-    struct dirent64* e = ::readdir64(d);
-    if (e == nullptr) {
-      if (errno != 0) return Err(last());
-      break;
+    int fd = ::openat(dir, e.d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd == -1) {
+      int err = errno;
+      // An entry that is no longer a directory (now a link or a file) is
+      // removed itself, never what it points to.
+      if (err == ELOOP || err == ENOTDIR) {
+        if (::unlinkat(dir, e.d_name, 0) == -1) return Err(last());
+        return Ok();
+      }
+      return Err(io::Error::from_raw_os_error(err));
     }
-    if (dot_or_dotdot(e->d_name)) continue;
-    TARN_TRY(remove_entry_at(fd, *e));
+    return enter(fd, e.d_name);
   }
-  if (::unlinkat(parent, name, AT_REMOVEDIR) == -1) return Err(last());
-  return Ok();
-}
+
+  Vec<Level> levels_;
+  Vec<u8> names_;  // each level's name with its NUL, in order of depth
+  DIR* dir_ = nullptr;
+};
 
 }  // namespace
 
@@ -531,7 +601,8 @@ io::Result<Unit> remove_dir_all(Path p) {
   FileAttr a = TARN_TRY(lstat(p));
   if (a.file_type().is_symlink()) return unlink(p);
   CString c = TARN_TRY(cstr(p));
-  return remove_dir_contents_at(AT_FDCWD, c.as_ptr(), true);
+  TreeWalk walk;
+  return walk.run(c.as_ptr());
 }
 
 namespace testing {

@@ -250,7 +250,9 @@ TARN_EXPORT io::Result<Unit> set_perm(Path p, FilePermissions perm);
 // The bytes copied; the destination gets the source's permission bits.
 TARN_EXPORT io::Result<u64> copy(Path from, Path to);
 // Walks by descriptor and never follows a link met on the way: a directory
-// swapped for a link mid-walk is unlinked as a link.
+// swapped for a link mid-walk is unlinked as a link. The walk keeps its
+// levels on the heap, so a deep tree is limited by descriptors only (running
+// out is an error), never by the stack.
 TARN_EXPORT io::Result<Unit> remove_dir_all(Path p);
 
 namespace testing {
