@@ -432,21 +432,33 @@ TEST_F(Fs, RemoveDirAll) {
   EXPECT_TRUE(fs::remove_dir(p(at("real"))).is_ok());
 }
 
+bool touch_at(int dir, const char* name) {
+  int fd = openat(dir, name, O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd != -1) close(fd);
+  return fd != -1;
+}
+
 // A chain of `depth` directories "d" below `base`, made by descriptor since
-// its path is far longer than the system takes; a file at the bottom.
-bool make_chain(const std::string& base, int depth) {
+// its path is far longer than the system takes; a file at the bottom. With
+// `bushy`, every level also holds files and empty directories beside "d",
+// and the bottom a few directories of files.
+bool make_chain(const std::string& base, int depth, bool bushy = false) {
   int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (int i = 0; i < depth && fd != -1; ++i) {
-    int next = mkdirat(fd, "d", 0700) == 0 ? openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    bool ok = mkdirat(fd, "d", 0700) == 0;
+    if (bushy) ok = ok && touch_at(fd, "f1") && mkdirat(fd, "e", 0700) == 0 && touch_at(fd, "f2");
+    int next = ok ? openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     close(fd);
     fd = next;
   }
-  if (fd == -1) return false;
-  int leaf = openat(fd, "leaf", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-  close(fd);
-  if (leaf == -1) return false;
-  close(leaf);
-  return true;
+  bool ok = fd != -1 && touch_at(fd, "leaf");
+  for (int i = 0; bushy && ok && i < 6; ++i) {
+    std::string sub = "b" + std::to_string(i);
+    ok = mkdirat(fd, sub.c_str(), 0700) == 0;
+    for (int j = 0; ok && j < 4; ++j) ok = touch_at(fd, (sub + "/f" + std::to_string(j)).c_str());
+  }
+  if (fd != -1) close(fd);
+  return ok;
 }
 
 // The descriptor limit for the life of one test.
@@ -503,7 +515,7 @@ TEST_F(Fs, RemoveDirAllOfADeepTreeOnASmallStack) {
 
 TEST_F(Fs, RemoveDirAllOutOfDescriptorsIsAnError) {
   ASSERT_EQ(mkdir(at("deep").c_str(), 0700), 0);
-  ASSERT_TRUE(make_chain(at("deep"), 300));
+  ASSERT_TRUE(make_chain(at("deep"), 300, true));
   {
     FdLimit limit(highest_open_fd() + 40);
     ASSERT_TRUE(limit.ok);

@@ -476,21 +476,31 @@ namespace {
 
 io::Error last() { return io::Error::last_os_error(); }
 
-// One directory of the walk: its own descriptor, and where its name in the
-// parent starts in the walk's name store.
+// One directory of the walk: its descriptor, the stream reading it (which
+// then owns the descriptor) or none, and where its name in the parent starts
+// in the walk's name store.
 struct Level {
   int fd;
+  DIR* dir;
   usize name;
 };
 
-// The walk's state on the heap, so that the depth of a tree costs neither
-// stack nor more than one directory buffer: every level keeps only its
-// descriptor, and the one stream being read is a duplicate of the deepest.
+// The walk's state on the heap, so that the depth of a tree costs no stack.
+// The levels nearest the root keep their streams while the walk is below
+// them; deeper ones keep only their descriptor and read again from the start
+// when the walk comes back (what was removed is gone by then), so that a
+// deep tree costs one descriptor per level but no more buffers than this.
 class TreeWalk {
  public:
+  static constexpr usize KEEP_STREAMS = 32;
+
   ~TreeWalk() {
-    if (dir_ != nullptr) (void)::closedir(dir_);
-    for (const Level& l : levels_) ::close(l.fd);
+    for (const Level& l : levels_) {
+      if (l.dir != nullptr)
+        (void)::closedir(l.dir);
+      else
+        ::close(l.fd);
+    }
   }
 
   // Removes everything below the directory named `root` (relative to the
@@ -504,7 +514,7 @@ class TreeWalk {
     TARN_TRY(enter(fd, root));
     while (!levels_.is_empty()) {
       errno = 0;
-      struct dirent64* e = ::readdir64(dir_);
+      struct dirent64* e = ::readdir64(top().dir);
       if (e == nullptr) {
         if (errno != 0) return Err(last());
         TARN_TRY(leave());
@@ -517,55 +527,54 @@ class TreeWalk {
   }
 
  private:
-  int top() const { return (*levels_.last()).fd; }
+  Level& top() const { return *levels_.last(); }
   const char* name_at(usize at) const { return reinterpret_cast<const char*>(names_.as_ptr()) + at; }
 
-  // Opens a fresh stream on a duplicate of `fd`, from the start: entries
-  // already removed are gone, so reading again from the start yields just
-  // those still to do.
-  io::Result<Unit> open_stream(int fd) {
-    int dup = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (dup == -1) return Err(last());
-    DIR* d = ::fdopendir(dup);
-    if (d == nullptr) {
-      io::Error e = last();
-      ::close(dup);
-      return Err(static_cast<io::Error&&>(e));
-    }
-    // The duplicate shares the offset that an earlier stream moved.
-    ::rewinddir(d);
-    dir_ = d;
+  io::Result<Unit> open_stream(Level& l) {
+    DIR* d = ::fdopendir(l.fd);
+    if (d == nullptr) return Err(last());
+    l.dir = d;
     return Ok();
   }
 
-  void close_stream() {
-    if (dir_ != nullptr) (void)::closedir(dir_);
-    dir_ = nullptr;
-  }
-
-  // `fd` is owned from here on, error or not.
+  // `fd` is owned from here on, error or not. `name` may lie in the
+  // parent's stream buffer, so it is copied before anything else.
   io::Result<Unit> enter(int fd, const char* name) {
     usize at = names_.len();
     names_.extend_from_slice(Bytes(reinterpret_cast<const u8*>(name), ::strlen(name) + 1));
-    levels_.push(Level{fd, at});
-    close_stream();
-    return open_stream(fd);
+    if (levels_.len() > KEEP_STREAMS) {
+      // The parent gives up its stream but not its descriptor.
+      Level& parent = top();
+      int keep = ::fcntl(parent.fd, F_DUPFD_CLOEXEC, 0);
+      if (keep == -1) {
+        io::Error e = last();
+        ::close(fd);
+        return Err(static_cast<io::Error&&>(e));
+      }
+      (void)::closedir(parent.dir);
+      parent.dir = nullptr;
+      parent.fd = keep;
+    }
+    levels_.push(Level{fd, nullptr, at});
+    return open_stream(top());
   }
 
   // The deepest directory is empty: remove it and go back to its parent.
   io::Result<Unit> leave() {
-    close_stream();
     Level l = *levels_.pop();
-    ::close(l.fd);
-    int parent = levels_.is_empty() ? AT_FDCWD : top();
+    (void)::closedir(l.dir);
+    int parent = levels_.is_empty() ? AT_FDCWD : top().fd;
     if (::unlinkat(parent, name_at(l.name), AT_REMOVEDIR) == -1) return Err(last());
     names_.truncate(l.name);
-    if (levels_.is_empty()) return Ok();
-    return open_stream(parent);
+    if (levels_.is_empty() || top().dir != nullptr) return Ok();
+    TARN_TRY(open_stream(top()));
+    // The descriptor's offset is where the earlier stream stopped reading.
+    ::rewinddir(top().dir);
+    return Ok();
   }
 
   io::Result<Unit> remove_entry(const struct dirent64& e) {
-    int dir = top();
+    int dir = top().fd;
     unsigned char t = e.d_type;
     if (t == DT_UNKNOWN) {
       struct stat64 st;
@@ -592,7 +601,6 @@ class TreeWalk {
 
   Vec<Level> levels_;
   Vec<u8> names_;  // each level's name with its NUL, in order of depth
-  DIR* dir_ = nullptr;
 };
 
 }  // namespace
