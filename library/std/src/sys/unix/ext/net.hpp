@@ -80,7 +80,7 @@ class SocketAddr {
   sockaddr_un addr_;
   // Where the terminator of a full-length path would be, so that `len()`
   // bytes from `raw()` stay inside this value.
-  char terminator_ = 0;
+  [[maybe_unused]] char terminator_ = 0;
   u32 len_;
 };
 
