@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -125,9 +126,16 @@ class RangeFor {
   bool operator==(const RangeFor* p) const { return !(*this != p); }
 
  private:
-  void advance() { cur_ = it_.next(); }
+  using Item = decltype(::std::declval<It&>().next());
+  // The next item is built in place: an owning item is not moved once more
+  // on its way. `cur_` is empty meanwhile, so an unwinding `next` leaves
+  // nothing behind twice.
+  void advance() {
+    if constexpr (requires { cur_.reset(); }) cur_.reset();
+    ::new (static_cast<void*>(&cur_)) Item(it_.next());
+  }
   It it_;
-  decltype(::std::declval<It&>().next()) cur_;
+  Item cur_;
 };
 }  // namespace detail
 

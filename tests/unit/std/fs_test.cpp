@@ -320,6 +320,51 @@ TEST_F(Fs, ReadDirOfAThousandEntries) {
   EXPECT_TRUE(kept->metadata().is_ok());
 }
 
+int open_fds() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// Entries share the directory record, counted in batches: the stream closes
+// exactly when the iterator and the last entry are gone, also when the
+// iterator was moved or replaced in between.
+TEST_F(Fs, ReadDirStreamLivesAsLongAsItsEntries) {
+  const int count = 300;
+  for (int i = 0; i < count; ++i) put(at("f" + std::to_string(i)), "");
+  const int before = open_fds();
+  std::vector<fs::DirEntry> kept;
+  {
+    fs::ReadDir r = fs::read_dir(p(dir)).unwrap();
+    for (int i = 0; i < 100; ++i) {
+      fs::DirEntry e = r.next().unwrap().unwrap();
+      if (i % 3 == 0) kept.push_back(static_cast<fs::DirEntry&&>(e));
+    }
+    fs::ReadDir moved(static_cast<fs::ReadDir&&>(r));
+    int rest = 0;
+    while (auto e = moved.next()) rest += e->is_ok();
+    EXPECT_EQ(rest, count - 100);
+    moved = fs::read_dir(p(dir)).unwrap();
+    EXPECT_EQ(open_fds(), before + 2);
+    kept.push_back(moved.next().unwrap().unwrap());
+    // A stream whose entries are all gone closes when it is replaced.
+    fs::ReadDir other = fs::read_dir(p(dir)).unwrap();
+    (void)other.next();
+    EXPECT_EQ(open_fds(), before + 3);
+    other = fs::read_dir(p(dir)).unwrap();
+    EXPECT_EQ(open_fds(), before + 3);
+  }
+  // Both streams stay open for the entries left, and serve them.
+  EXPECT_EQ(open_fds(), before + 2);
+  for (const fs::DirEntry& e : kept) EXPECT_TRUE(e.metadata().is_ok());
+  kept.pop_back();
+  EXPECT_EQ(open_fds(), before + 1);
+  kept.erase(kept.begin() + 1, kept.end());
+  EXPECT_TRUE(kept[0].metadata().unwrap().is_file());
+  kept.clear();
+  EXPECT_EQ(open_fds(), before);
+}
+
 TEST_F(Fs, DirEntryNamesAndUnknownTypes) {
   // Names of every length up to the longest, kept inline or on the heap.
   std::set<std::string> want;

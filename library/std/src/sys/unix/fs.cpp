@@ -292,7 +292,7 @@ Option<io::Result<DirEntry>> ReadDir::next() {
   auto r = next_record();
   if (r.is_err()) return Some(io::Result<DirEntry>(Err(static_cast<decltype(r)&&>(r).error())));
   if (r.value() == nullptr) return None;
-  return Some(io::Result<DirEntry>(Ok(DirEntry(*r.value(), inner_.clone()))));
+  return Some(Ok(DirEntry::From{*r.value(), share()}));
 }
 
 DirEntry::DirEntry(const struct dirent64& e, Arc<InnerReadDir> dir)
@@ -453,7 +453,10 @@ io::Result<u64> copy(Path from, Path to) {
     const struct stat64 &a = meta.as_inner(), &b = dest.as_inner();
     if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
       return Err(io::Error::new_(io::ErrorKind::InvalidInput, "the source and destination are the same file"));
-    TARN_TRY(writer.truncate(0));
+    // An empty file (one just created) needs no truncating, and on ext4 a
+    // truncation to zero makes the close wait for all the new data to be
+    // written out.
+    if (b.st_size != 0) TARN_TRY(writer.truncate(0));
     TARN_TRY(writer.set_permissions(FilePermissions(perm)));
   }
 
