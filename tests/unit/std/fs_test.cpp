@@ -365,6 +365,42 @@ TEST_F(Fs, ReadDirStreamLivesAsLongAsItsEntries) {
   EXPECT_EQ(open_fds(), before);
 }
 
+// Names of every length around the inline limit and the record sizes the
+// kernel uses (24, 32, 40 bytes), with bytes of every kind.
+TEST_F(Fs, DirEntryNamesOfEveryLength) {
+  std::set<std::string> want;
+  for (int n = 1; n <= 40; ++n) {
+    std::string name;
+    for (int i = 0; i < n; ++i) name += static_cast<char>("aZ9\xff-\x80_~"[(i + n) % 8]);
+    put(at(name), "");
+    want.insert(name);
+  }
+  std::set<std::string> got;
+  for (auto r : fs::read_dir(p(dir)).unwrap()) {
+    fs::DirEntry e = r.unwrap();
+    std::string name = s(e.file_name().as_bytes());
+    got.insert(name);
+    EXPECT_EQ(s(e.path().as_bytes()), at(name));
+    EXPECT_EQ(s(e.as_inner().name_bytes()), name);
+    EXPECT_EQ(std::string(e.as_inner().name_ptr()), name);
+  }
+  EXPECT_EQ(got, want);
+  // A record whose name runs past its stated length is read up to its
+  // terminator all the same.
+  DIR* d = opendir(dir.c_str());
+  ASSERT_NE(d, nullptr);
+  auto inner = tarn::Arc<sys_fs::InnerReadDir>::new_(d, PathBuf::from(p(dir)));
+  for (unsigned short reclen : {24, 32}) {
+    struct dirent64 rec;
+    memset(&rec, 0x55, sizeof rec);
+    strcpy(rec.d_name, "a-name-of-twenty-bytes");
+    rec.d_reclen = reclen;
+    EXPECT_EQ(s(sys_fs::DirEntry(rec, inner.clone()).name_bytes()), "a-name-of-twenty-bytes") << reclen;
+    strcpy(rec.d_name, "ab");
+    EXPECT_EQ(s(sys_fs::DirEntry(rec, inner.clone()).name_bytes()), "ab") << reclen;
+  }
+}
+
 TEST_F(Fs, DirEntryNamesAndUnknownTypes) {
   // Names of every length up to the longest, kept inline or on the heap.
   std::set<std::string> want;
