@@ -3,7 +3,8 @@
 // directory listing against readdir64 and std::filesystem's iterator, tree
 // removal against std::filesystem::remove_all and copying against
 // std::filesystem::copy_file. Each pair records what it saw as counters,
-// which must agree. Files live in /dev/shm and are removed at the end.
+// which must agree. Files live in /dev/shm (one copy also in the temporary
+// directory) and are removed at the end.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -205,19 +206,40 @@ void StdFs_RemoveDirAll(benchmark::State& st) {
 
 std::string copy_src() { return g_base + "/copy_256m"; }
 std::string copy_dst() { return g_base + "/copy_dst"; }
+// The same on the temporary directory's file system, which is usually a
+// disk's: there, how the new file is prepared decides whether closing it
+// waits for its data to be written out.
+std::string g_disk;
+std::string disk_src() { return g_disk + "/copy_256m"; }
+std::string disk_dst() { return g_disk + "/copy_dst"; }
 
-void Tarn_Copy(benchmark::State& st) {
-  size_t n = 0;
-  for (auto _ : st) n = fs::copy(p(copy_src()), p(copy_dst())).value();
-  st.counters["bytes"] = double(n);
-}
-void StdFs_Copy(benchmark::State& st) {
+// Into a new file each time: the previous copy is removed untimed. The
+// counter is the size of what arrived.
+template <class Copy>
+void copy_new(benchmark::State& st, const std::string& dst, Copy copy) {
   size_t n = 0;
   for (auto _ : st) {
-    stdfs::copy_file(copy_src(), copy_dst(), stdfs::copy_options::overwrite_existing);
-    n = stdfs::file_size(copy_dst());
+    ::unlink(dst.c_str());
+    auto t0 = std::chrono::steady_clock::now();
+    copy();
+    auto t1 = std::chrono::steady_clock::now();
+    st.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    n = stdfs::file_size(dst);
   }
+  ::unlink(dst.c_str());
   st.counters["bytes"] = double(n);
+}
+void Tarn_Copy(benchmark::State& st) {
+  copy_new(st, copy_dst(), [] { (void)fs::copy(p(copy_src()), p(copy_dst())).value(); });
+}
+void StdFs_Copy(benchmark::State& st) {
+  copy_new(st, copy_dst(), [] { stdfs::copy_file(copy_src(), copy_dst()); });
+}
+void Tarn_CopyTmpDir(benchmark::State& st) {
+  copy_new(st, disk_dst(), [] { (void)fs::copy(p(disk_src()), p(disk_dst())).value(); });
+}
+void StdFs_CopyTmpDir(benchmark::State& st) {
+  copy_new(st, disk_dst(), [] { stdfs::copy_file(disk_src(), disk_dst()); });
 }
 
 void write_file(const std::string& name, size_t size) {
@@ -235,6 +257,9 @@ void make_files() {
   ::mkdir(g_base.c_str(), 0700);
   write_file(big_file(), kReadFile);
   write_file(copy_src(), kCopyFile);
+  g_disk = (stdfs::temp_directory_path() / ("tarn_bench_fs_" + std::to_string(::getpid()))).string();
+  ::mkdir(g_disk.c_str(), 0700);
+  write_file(disk_src(), kCopyFile);
   ::mkdir(list_dir().c_str(), 0700);
   for (int i = 0; i < kDirEntries; ++i) {
     std::string n = list_dir() + "/entry" + std::to_string(i);
@@ -258,8 +283,10 @@ BENCHMARK(Readdir_ReadDir)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StdFs_ReadDir)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Tarn_RemoveDirAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(StdFs_RemoveDirAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-BENCHMARK(Tarn_Copy)->Unit(benchmark::kMillisecond);
-BENCHMARK(StdFs_Copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(Tarn_Copy)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(StdFs_Copy)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(Tarn_CopyTmpDir)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(StdFs_CopyTmpDir)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -267,5 +294,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   stdfs::remove_all(g_base);
+  stdfs::remove_all(g_disk);
   return 0;
 }

@@ -66,6 +66,19 @@ class Arc {
   // The value's address, kept alive by this reference.
   const ArcInner<T>* inner() const { return p_; }
 
+  // References counted ahead in one step, for a holder that hands out many
+  // in a row: `count_ahead` adds `n` to the count, each `take_counted_ahead`
+  // makes one of them an `Arc` without touching the count, and
+  // `release_counted_ahead` gives back those never taken (never the last
+  // reference: `a` itself holds one).
+  static void count_ahead(const Arc& a, usize n) {
+    if (a.p_->strong.fetch_add(n, ::std::memory_order_relaxed) > MAX_REFCOUNT - n) __builtin_trap();
+  }
+  static Arc take_counted_ahead(const Arc& a) { return Arc(a.p_); }
+  static void release_counted_ahead(const Arc& a, usize n) {
+    a.p_->strong.fetch_sub(n, ::std::memory_order_release);
+  }
+
  private:
   friend class Weak<T>;
   explicit Arc(ArcInner<T>* p) : p_(p) {}

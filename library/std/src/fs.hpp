@@ -225,6 +225,7 @@ class TARN_EXPORT DirEntry {
  public:
   explicit DirEntry(sys_fs::DirEntry e) : inner_(static_cast<sys_fs::DirEntry&&>(e)) {}
   DirEntry(const struct dirent64& e, Arc<sys_fs::InnerReadDir> dir) : inner_(e, static_cast<Arc<sys_fs::InnerReadDir>&&>(dir)) {}
+  explicit DirEntry(sys_fs::DirEntry::From&& f) : inner_(static_cast<sys_fs::DirEntry::From&&>(f)) {}
   // The directory's path joined with the entry's name.
   PathBuf path() const { return inner_.path(); }
   ffi::OsString file_name() const { return inner_.file_name(); }
@@ -258,7 +259,7 @@ class TARN_EXPORT ReadDir {
     auto r = inner_.next_record();
     if (r.is_err()) return Some(io::Result<DirEntry>(Err(static_cast<decltype(r)&&>(r).error())));
     if (r.value() == nullptr) return None;
-    return Some(io::Result<DirEntry>(Ok(DirEntry(*r.value(), inner_.inner().clone()))));
+    return Some(Ok(sys_fs::DirEntry::From{*r.value(), inner_.share()}));
   }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_tuple("ReadDir").field(inner_.root()).finish();

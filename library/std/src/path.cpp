@@ -63,7 +63,11 @@ core::fmt::Result PrefixComponent::fmt_debug(core::fmt::Formatter& f) const {
 
 core::fmt::Result Component::fmt_debug(core::fmt::Formatter& f) const {
   switch (tag) {
-    case Prefix: return f.debug_tuple("Prefix").field(prefix()).finish();
+    case Prefix: {
+      Option<PrefixComponent> p = prefix();
+      if (p.is_some()) return f.debug_tuple("Prefix").field(*p).finish();
+      return f.debug_tuple("Prefix").field(normal).finish();
+    }
     case RootDir: return f.write_str("RootDir");
     case CurDir: return f.write_str("CurDir");
     case ParentDir: return f.write_str("ParentDir");
@@ -74,7 +78,14 @@ core::fmt::Result Component::fmt_debug(core::fmt::Formatter& f) const {
 
 ::std::strong_ordering operator<=>(const Component& a, const Component& b) {
   if (a.tag != b.tag) return a.tag <=> b.tag;
-  if (a.tag == Component::Prefix) return a.prefix() <=> b.prefix();
+  if (a.tag == Component::Prefix) {
+    // Parsed prefixes by what they name; raw bytes that are none (built by
+    // hand) before them, in byte order.
+    Option<PrefixComponent> x = a.prefix(), y = b.prefix();
+    if (x.is_some() && y.is_some()) return *x <=> *y;
+    if (x.is_some() != y.is_some()) return x.is_some() <=> y.is_some();
+    return cmp_bytes(a.normal.as_bytes(), b.normal.as_bytes());
+  }
   if (a.tag == Component::Normal) return cmp_bytes(a.normal.as_bytes(), b.normal.as_bytes());
   return ::std::strong_ordering::equal;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -76,11 +77,16 @@ struct TARN_EXPORT Component {
   static Component cur_dir() { return {CurDir, {}}; }
   static Component parent_dir() { return {ParentDir, {}}; }
   static Component normal_(OsStr s) { return {Normal, s}; }
-  // The raw bytes of a prefix that `parse_prefix` recognised.
-  static Component prefix_(OsStr raw) { return {Prefix, raw}; }
-  // For Prefix only; parsed again from the raw bytes, which keeps the
-  // component as small as the others.
-  PrefixComponent prefix() const { return PrefixComponent{normal, parse_prefix(normal.as_bytes()).unwrap()}; }
+  // The prefix of a Prefix component, parsed again from its raw bytes (which
+  // keeps the component as small as the others). None for every other
+  // component, and for bytes this platform does not read as a prefix: only
+  // a component built by hand holds those, and it stays inert.
+  Option<PrefixComponent> prefix() const {
+    if (tag != Prefix) return None;
+    Option<path::Prefix> p = parse_prefix(normal.as_bytes());
+    if (p.is_none()) return None;
+    return Some(PrefixComponent{normal, *p});
+  }
 
   OsStr as_os_str() const {
     switch (tag) {
@@ -94,6 +100,11 @@ struct TARN_EXPORT Component {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
   friend bool operator==(const Component& a, const Component& b) { return (a <=> b) == 0; }
   TARN_EXPORT friend ::std::strong_ordering operator<=>(const Component& a, const Component& b);
+
+ private:
+  friend class Components;
+  // The raw bytes of a prefix that `parse_prefix` recognised.
+  static Component prefix_(OsStr raw) { return {Prefix, raw}; }
 };
 
 enum class State : u8 { Prefix = 0, StartDir = 1, Body = 2, Done = 3 };
@@ -115,9 +126,16 @@ class RangeFor {
   bool operator==(const RangeFor* p) const { return !(*this != p); }
 
  private:
-  void advance() { cur_ = it_.next(); }
+  using Item = decltype(::std::declval<It&>().next());
+  // The next item is built in place: an owning item is not moved once more
+  // on its way. `cur_` is empty meanwhile, so an unwinding `next` leaves
+  // nothing behind twice.
+  void advance() {
+    if constexpr (requires { cur_.reset(); }) cur_.reset();
+    ::new (static_cast<void*>(&cur_)) Item(it_.next());
+  }
   It it_;
-  decltype(::std::declval<It&>().next()) cur_;
+  Item cur_;
 };
 }  // namespace detail
 

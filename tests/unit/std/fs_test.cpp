@@ -2,15 +2,19 @@
 // directory.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -316,6 +320,87 @@ TEST_F(Fs, ReadDirOfAThousandEntries) {
   EXPECT_TRUE(kept->metadata().is_ok());
 }
 
+int open_fds() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// Entries share the directory record, counted in batches: the stream closes
+// exactly when the iterator and the last entry are gone, also when the
+// iterator was moved or replaced in between.
+TEST_F(Fs, ReadDirStreamLivesAsLongAsItsEntries) {
+  const int count = 300;
+  for (int i = 0; i < count; ++i) put(at("f" + std::to_string(i)), "");
+  const int before = open_fds();
+  std::vector<fs::DirEntry> kept;
+  {
+    fs::ReadDir r = fs::read_dir(p(dir)).unwrap();
+    for (int i = 0; i < 100; ++i) {
+      fs::DirEntry e = r.next().unwrap().unwrap();
+      if (i % 3 == 0) kept.push_back(static_cast<fs::DirEntry&&>(e));
+    }
+    fs::ReadDir moved(static_cast<fs::ReadDir&&>(r));
+    int rest = 0;
+    while (auto e = moved.next()) rest += e->is_ok();
+    EXPECT_EQ(rest, count - 100);
+    moved = fs::read_dir(p(dir)).unwrap();
+    EXPECT_EQ(open_fds(), before + 2);
+    kept.push_back(moved.next().unwrap().unwrap());
+    // A stream whose entries are all gone closes when it is replaced.
+    fs::ReadDir other = fs::read_dir(p(dir)).unwrap();
+    (void)other.next();
+    EXPECT_EQ(open_fds(), before + 3);
+    other = fs::read_dir(p(dir)).unwrap();
+    EXPECT_EQ(open_fds(), before + 3);
+  }
+  // Both streams stay open for the entries left, and serve them.
+  EXPECT_EQ(open_fds(), before + 2);
+  for (const fs::DirEntry& e : kept) EXPECT_TRUE(e.metadata().is_ok());
+  kept.pop_back();
+  EXPECT_EQ(open_fds(), before + 1);
+  kept.erase(kept.begin() + 1, kept.end());
+  EXPECT_TRUE(kept[0].metadata().unwrap().is_file());
+  kept.clear();
+  EXPECT_EQ(open_fds(), before);
+}
+
+// Names of every length around the inline limit and the record sizes the
+// kernel uses (24, 32, 40 bytes), with bytes of every kind.
+TEST_F(Fs, DirEntryNamesOfEveryLength) {
+  std::set<std::string> want;
+  for (int n = 1; n <= 40; ++n) {
+    std::string name;
+    for (int i = 0; i < n; ++i) name += static_cast<char>("aZ9\xff-\x80_~"[(i + n) % 8]);
+    put(at(name), "");
+    want.insert(name);
+  }
+  std::set<std::string> got;
+  for (auto r : fs::read_dir(p(dir)).unwrap()) {
+    fs::DirEntry e = r.unwrap();
+    std::string name = s(e.file_name().as_bytes());
+    got.insert(name);
+    EXPECT_EQ(s(e.path().as_bytes()), at(name));
+    EXPECT_EQ(s(e.as_inner().name_bytes()), name);
+    EXPECT_EQ(std::string(e.as_inner().name_ptr()), name);
+  }
+  EXPECT_EQ(got, want);
+  // A record whose name runs past its stated length is read up to its
+  // terminator all the same.
+  DIR* d = opendir(dir.c_str());
+  ASSERT_NE(d, nullptr);
+  auto inner = tarn::Arc<sys_fs::InnerReadDir>::new_(d, PathBuf::from(p(dir)));
+  for (unsigned short reclen : {24, 32}) {
+    struct dirent64 rec;
+    memset(&rec, 0x55, sizeof rec);
+    strcpy(rec.d_name, "a-name-of-twenty-bytes");
+    rec.d_reclen = reclen;
+    EXPECT_EQ(s(sys_fs::DirEntry(rec, inner.clone()).name_bytes()), "a-name-of-twenty-bytes") << reclen;
+    strcpy(rec.d_name, "ab");
+    EXPECT_EQ(s(sys_fs::DirEntry(rec, inner.clone()).name_bytes()), "ab") << reclen;
+  }
+}
+
 TEST_F(Fs, DirEntryNamesAndUnknownTypes) {
   // Names of every length up to the longest, kept inline or on the heap.
   std::set<std::string> want;
@@ -426,6 +511,125 @@ TEST_F(Fs, RemoveDirAll) {
   EXPECT_TRUE(fs::remove_dir(p(at("real"))).is_err());
   EXPECT_TRUE(fs::remove_file(p(at("real/keep"))).is_ok());
   EXPECT_TRUE(fs::remove_dir(p(at("real"))).is_ok());
+}
+
+bool touch_at(int dir, const char* name) {
+  int fd = openat(dir, name, O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd != -1) close(fd);
+  return fd != -1;
+}
+
+// A chain of `depth` directories "d" below `base`, made by descriptor since
+// its path is far longer than the system takes; a file at the bottom. With
+// `bushy`, every level also holds files and empty directories beside "d",
+// and the bottom a few directories of files.
+bool make_chain(const std::string& base, int depth, bool bushy = false) {
+  int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; i < depth && fd != -1; ++i) {
+    bool ok = mkdirat(fd, "d", 0700) == 0;
+    if (bushy) ok = ok && touch_at(fd, "f1") && mkdirat(fd, "e", 0700) == 0 && touch_at(fd, "f2");
+    int next = ok ? openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    close(fd);
+    fd = next;
+  }
+  bool ok = fd != -1 && touch_at(fd, "leaf");
+  for (int i = 0; bushy && ok && i < 6; ++i) {
+    std::string sub = "b" + std::to_string(i);
+    ok = mkdirat(fd, sub.c_str(), 0700) == 0;
+    for (int j = 0; ok && j < 4; ++j) ok = touch_at(fd, (sub + "/f" + std::to_string(j)).c_str());
+  }
+  if (fd != -1) close(fd);
+  return ok;
+}
+
+// The descriptor limit for the life of one test.
+struct FdLimit {
+  rlimit saved{};
+  bool ok = false;
+  explicit FdLimit(rlim_t soft) {
+    if (getrlimit(RLIMIT_NOFILE, &saved) != 0) return;
+    rlimit want = saved;
+    want.rlim_cur = soft;
+    if (want.rlim_max != RLIM_INFINITY && want.rlim_max < soft) want.rlim_max = soft;
+    ok = setrlimit(RLIMIT_NOFILE, &want) == 0;
+  }
+  ~FdLimit() {
+    if (ok) setrlimit(RLIMIT_NOFILE, &saved);
+  }
+};
+
+int highest_open_fd() {
+  int top = 2;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) top = std::max(top, std::stoi(e.path().filename()));
+  return top;
+}
+
+TEST_F(Fs, RemoveDirAllOfADeepTreeOnASmallStack) {
+  const int depth = 10000;
+  FdLimit limit(depth + 256);
+  if (!limit.ok) GTEST_SKIP() << "cannot raise the descriptor limit";
+  // On a memory file system when there is one: ten thousand directories
+  // are slow to remove from a busy disk.
+  char shm[] = "/dev/shm/tarn_fs_deep_XXXXXX";
+  std::string base = mkdtemp(shm) != nullptr ? std::string(shm) : dir;
+  struct Cleanup {
+    std::string base, dir;
+    ~Cleanup() {
+      if (base != dir) (void)std::system(("rm -rf " + base).c_str());
+    }
+  } cleanup{base, dir};
+  std::string root = base + "/deep";
+  ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+  ASSERT_TRUE(make_chain(root, depth));
+  auto h = tarn::std::thread::Builder()
+               .stack_size(usize(2) << 20)
+               .spawn([root] {
+                 auto r = fs::remove_dir_all(p(root));
+                 return r.is_ok() ? std::string("ok") : disp(r.error());
+               })
+               .unwrap();
+  auto r = h.join();
+  ASSERT_TRUE(r.is_ok());
+  EXPECT_EQ(r.value(), "ok");
+  EXPECT_FALSE(p(root).symlink_metadata().is_ok());
+}
+
+TEST_F(Fs, RemoveDirAllOutOfDescriptorsIsAnError) {
+  ASSERT_EQ(mkdir(at("deep").c_str(), 0700), 0);
+  ASSERT_TRUE(make_chain(at("deep"), 300, true));
+  {
+    FdLimit limit(highest_open_fd() + 40);
+    ASSERT_TRUE(limit.ok);
+    auto r = fs::remove_dir_all(p(at("deep")));
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error().raw_os_error(), Option<int>(Some(EMFILE)));
+  }
+  // Nothing half-done stands in the way of a second attempt.
+  EXPECT_TRUE(p(at("deep")).is_dir());
+  EXPECT_TRUE(fs::remove_dir_all(p(at("deep"))).is_ok());
+  EXPECT_FALSE(p(at("deep")).exists());
+}
+
+TEST_F(Fs, CopyRefusesFifosAndDevicesWithoutBlocking) {
+  ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+  for (std::string from : {at("fifo"), std::string("/dev/zero")}) {
+    std::string to = at("out");
+    auto done = std::async(std::launch::async, [&] {
+      auto r = fs::copy(p(from), p(to));
+      return r.is_ok() ? std::string("copied") : disp(r.error()) + " " + std::to_string(int(r.error().kind()));
+    });
+    bool in_time = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!in_time) {
+      // Release an open waiting for a writer, so that the test ends.
+      int w = open(from.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (w != -1) close(w);
+    }
+    std::string got = done.get();
+    EXPECT_TRUE(in_time) << from;
+    EXPECT_EQ(got, "the source path is not an existing regular file " + std::to_string(int(ErrorKind::InvalidInput)))
+        << from;
+    EXPECT_FALSE(p(to).symlink_metadata().is_ok()) << from;
+  }
 }
 
 TEST_F(Fs, Copy) {

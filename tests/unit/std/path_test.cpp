@@ -361,6 +361,21 @@ TEST(Path, DebugAndDisplayTexts) {
             "PrefixComponent { raw: \"C:\", parsed: Disk(67) }");
 }
 
+// No path here has a prefix, so a Prefix component can only be put together
+// by hand from bytes that name none; it must still print and compare.
+TEST(Path, HandBuiltPrefixComponentIsInert) {
+  const Component c{Component::Prefix, OsStr::from_str("C:")};
+  const Component d{Component::Prefix, OsStr::from_str("D:")};
+  EXPECT_TRUE(c.prefix().is_none());
+  EXPECT_TRUE(Component::normal_(OsStr::from_str("C:")).prefix().is_none());
+  EXPECT_EQ(dbg(c), "Prefix(\"C:\")");
+  EXPECT_EQ(s(c.as_os_str().as_bytes()), "C:");
+  EXPECT_TRUE(c == c);
+  EXPECT_FALSE(c == d);
+  EXPECT_TRUE(c < d);
+  EXPECT_TRUE(c < Component::root_dir());
+}
+
 TEST(PathBuf, Buffer) {
   PathBuf b;
   EXPECT_EQ(b.capacity(), 0u);

@@ -142,19 +142,31 @@ class SocketAddr {
   constexpr Tag tag() const { return tag_; }
   constexpr bool is_ipv4() const { return tag_ == Tag::V4; }
   constexpr bool is_ipv6() const { return tag_ == Tag::V6; }
-  // Unchecked: for code that has tested the tag.
-  constexpr const SocketAddrV4& v4() const { return v4_; }
-  constexpr const SocketAddrV6& v6() const { return v6_; }
+  // The address when it is of that family.
+  Option<SocketAddrV4> as_v4() const {
+    if (is_ipv4()) return Some(v4_);
+    return None;
+  }
+  Option<SocketAddrV6> as_v6() const {
+    if (is_ipv6()) return Some(v6_);
+    return None;
+  }
+  // Calls the one of the two that fits the family with the address; both
+  // return the same type.
+  template <class F4, class F6>
+  constexpr decltype(auto) match(F4&& on_v4, F6&& on_v6) const {
+    if (is_ipv4()) return static_cast<F4&&>(on_v4)(v4_);
+    return static_cast<F6&&>(on_v6)(v6_);
+  }
 
   constexpr IpAddr ip() const { return is_ipv4() ? IpAddr(v4_.ip()) : IpAddr(v6_.ip()); }
   // The other family replaces the whole value, so flow label and scope go.
   constexpr void set_ip(IpAddr ip) {
-    if (is_ipv4() && ip.is_ipv4())
-      v4_.set_ip(ip.v4());
-    else if (is_ipv6() && ip.is_ipv6())
-      v6_.set_ip(ip.v6());
-    else
+    if (is_ipv4() != ip.is_ipv4()) {
       *this = SocketAddr(ip, port());
+      return;
+    }
+    ip.match([&](const Ipv4Addr& a) { v4_.set_ip(a); }, [&](const Ipv6Addr& a) { v6_.set_ip(a); });
   }
   constexpr u16 port() const { return is_ipv4() ? v4_.port() : v6_.port(); }
   constexpr void set_port(u16 p) {
@@ -183,8 +195,8 @@ class SocketAddr {
 
  private:
   static constexpr SocketAddr make(IpAddr ip, u16 port) {
-    if (ip.is_ipv4()) return SocketAddr(SocketAddrV4(ip.v4(), port));
-    return SocketAddr(SocketAddrV6(ip.v6(), port, 0, 0));
+    return ip.match([&](const Ipv4Addr& a) { return SocketAddr(SocketAddrV4(a, port)); },
+                    [&](const Ipv6Addr& a) { return SocketAddr(SocketAddrV6(a, port, 0, 0)); });
   }
   Tag tag_;
   union {

@@ -260,9 +260,22 @@ class IpAddr {
   constexpr Tag tag() const { return tag_; }
   constexpr bool is_ipv4() const { return tag_ == Tag::V4; }
   constexpr bool is_ipv6() const { return tag_ == Tag::V6; }
-  // Unchecked: for code that has tested the tag.
-  constexpr const Ipv4Addr& v4() const { return v4_; }
-  constexpr const Ipv6Addr& v6() const { return v6_; }
+  // The address when it is of that family.
+  Option<Ipv4Addr> as_v4() const {
+    if (is_ipv4()) return Some(v4_);
+    return None;
+  }
+  Option<Ipv6Addr> as_v6() const {
+    if (is_ipv6()) return Some(v6_);
+    return None;
+  }
+  // Calls the one of the two that fits the family with the address; both
+  // return the same type.
+  template <class F4, class F6>
+  constexpr decltype(auto) match(F4&& on_v4, F6&& on_v6) const {
+    if (is_ipv4()) return static_cast<F4&&>(on_v4)(v4_);
+    return static_cast<F6&&>(on_v6)(v6_);
+  }
 
   constexpr bool is_unspecified() const {
     return is_ipv4() ? v4_.is_unspecified() : v6_.is_unspecified();

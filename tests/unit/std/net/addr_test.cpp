@@ -103,7 +103,7 @@ TEST(NetAddr, Conversions) {
 TEST(NetAddr, SocketAddressAccessors) {
   SocketAddr s(IpAddr(Ipv6Addr::LOCALHOST), 80);
   EXPECT_TRUE(s.is_ipv6());
-  EXPECT_EQ(s.v6().flowinfo(), 0u);
+  EXPECT_EQ(s.as_v6().unwrap().flowinfo(), 0u);
   EXPECT_EQ(s.port(), 80);
   s.set_port(8080);
   EXPECT_EQ(s.port(), 8080);
@@ -111,14 +111,14 @@ TEST(NetAddr, SocketAddressAccessors) {
   SocketAddrV6 full(Ipv6Addr::LOCALHOST, 1, 9, 3);
   SocketAddr t(full);
   t.set_ip(IpAddr(Ipv6Addr::UNSPECIFIED));  // same family: only the address
-  EXPECT_EQ(t.v6().flowinfo(), 9u);
-  EXPECT_EQ(t.v6().scope_id(), 3u);
+  EXPECT_EQ(t.as_v6().unwrap().flowinfo(), 9u);
+  EXPECT_EQ(t.as_v6().unwrap().scope_id(), 3u);
   t.set_ip(IpAddr(Ipv4Addr::LOCALHOST));  // other family: the whole value
   ASSERT_TRUE(t.is_ipv4());
   EXPECT_EQ(t.port(), 1);
   t.set_ip(IpAddr(Ipv6Addr::LOCALHOST));
-  EXPECT_EQ(t.v6().flowinfo(), 0u);
-  EXPECT_EQ(t.v6().scope_id(), 0u);
+  EXPECT_EQ(t.as_v6().unwrap().flowinfo(), 0u);
+  EXPECT_EQ(t.as_v6().unwrap().scope_id(), 0u);
   EXPECT_EQ(t.ip(), IpAddr(Ipv6Addr::LOCALHOST));
 
   full.set_flowinfo(5);
@@ -127,6 +127,37 @@ TEST(NetAddr, SocketAddressAccessors) {
   EXPECT_EQ(full.flowinfo(), 5u);
   EXPECT_EQ(full.scope_id(), 6u);
   EXPECT_EQ(full.port(), 7);
+}
+
+// The family is checked on every access: the wrong one gives nothing, and no
+// accessor reads the other member unchecked.
+template <class T>
+concept HasUncheckedAccess = requires(const T& a) { a.v4(); } || requires(const T& a) { a.v6(); };
+static_assert(!HasUncheckedAccess<IpAddr> && !HasUncheckedAccess<SocketAddr>);
+
+TEST(NetAddr, CheckedFamilyAccess) {
+  const IpAddr ips[] = {IpAddr(Ipv4Addr::new_(10, 0, 0, 1)), IpAddr(Ipv6Addr::new_(0xfe80, 0, 0, 0, 0, 0, 0, 7))};
+  for (const IpAddr& ip : ips) {
+    EXPECT_EQ(ip.as_v4().is_some(), ip.is_ipv4()) << disp(ip);
+    EXPECT_EQ(ip.as_v6().is_some(), ip.is_ipv6()) << disp(ip);
+    std::string seen = ip.match([](const Ipv4Addr& a) { return "v4 " + disp(a); },
+                                [](const Ipv6Addr& a) { return "v6 " + disp(a); });
+    EXPECT_EQ(seen, (ip.is_ipv4() ? "v4 " : "v6 ") + disp(ip));
+    SocketAddr sa(ip, 443);
+    EXPECT_EQ(sa.as_v4().is_some(), ip.is_ipv4());
+    EXPECT_EQ(sa.as_v6().is_some(), ip.is_ipv6());
+    if (auto a = sa.as_v4()) {
+      EXPECT_EQ(IpAddr(a->ip()), ip);
+    }
+    if (auto a = sa.as_v6()) {
+      EXPECT_EQ(IpAddr(a->ip()), ip);
+    }
+    u16 port = sa.match([](const SocketAddrV4& a) { return a.port(); },
+                        [](const SocketAddrV6& a) { return static_cast<u16>(a.port() + a.scope_id()); });
+    EXPECT_EQ(port, 443);
+  }
+  EXPECT_TRUE(IpAddr(Ipv4Addr::LOCALHOST).as_v6().is_none());
+  EXPECT_TRUE(SocketAddr(IpAddr(Ipv6Addr::LOCALHOST), 1).as_v4().is_none());
 }
 
 TEST(NetAddr, Ordering) {
@@ -253,9 +284,9 @@ TEST(NetParse, SocketAddressTable) {
     ASSERT_EQ(r.is_ok(), c.want != nullptr) << c.text;
     if (!c.want) continue;
     EXPECT_EQ(disp(r.value()), c.want);
-    if (r.value().is_ipv6()) {
-      EXPECT_EQ(r.value().v6().scope_id(), c.scope);
-      EXPECT_EQ(r.value().v6().flowinfo(), 0u);
+    if (auto v6 = r.value().as_v6()) {
+      EXPECT_EQ(v6->scope_id(), c.scope);
+      EXPECT_EQ(v6->flowinfo(), 0u);
     }
   }
   EXPECT_TRUE(SocketAddrV4::from_str("[::1]:1").is_err());

@@ -5,8 +5,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <emmintrin.h>
+
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -292,11 +295,42 @@ Option<io::Result<DirEntry>> ReadDir::next() {
   auto r = next_record();
   if (r.is_err()) return Some(io::Result<DirEntry>(Err(static_cast<decltype(r)&&>(r).error())));
   if (r.value() == nullptr) return None;
-  return Some(io::Result<DirEntry>(Ok(DirEntry(*r.value(), inner_.clone()))));
+  return Some(Ok(DirEntry::From{*r.value(), share()}));
 }
+
+namespace {
+
+static_assert(offsetof(struct dirent64, d_name) == 19);
+
+// A name of up to 12 bytes sits in the last 16 bytes of its record (24 or 32
+// bytes long). Copied from there with whole-register loads and stores, it
+// needs no call, and the moves of the entry that follow read back just what
+// one store wrote instead of stalling on a patchwork of narrow ones. False
+// for any other record, which takes the general way.
+bool copy_short_name(const struct dirent64& e, char (&out)[32], u8& len) {
+  unsigned reclen = e.d_reclen;
+  if (reclen != 24 && reclen != 32) return false;
+  const char* rec = reinterpret_cast<const char*>(&e);
+  __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + reclen - 16));
+  // Brings d_name to the front; the bytes shifted in are zero.
+  w = reclen == 32 ? _mm_srli_si128(w, 3) : _mm_srli_si128(w, 11);
+  unsigned in_record = reclen - 19;
+  unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_setzero_si128())));
+  unsigned n = static_cast<unsigned>(__builtin_ctz(zeros));
+  if (n >= in_record) return false;  // no terminator inside the record
+  const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  w = _mm_and_si128(w, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), iota));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), w);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_setzero_si128());
+  len = static_cast<u8>(n);
+  return true;
+}
+
+}  // namespace
 
 DirEntry::DirEntry(const struct dirent64& e, Arc<InnerReadDir> dir)
     : ino_(e.d_ino), off_(e.d_off), reclen_(e.d_reclen), type_(e.d_type), dir_(static_cast<Arc<InnerReadDir>&&>(dir)) {
+  if (copy_short_name(e, short_, len_)) return;
   usize n = ::strnlen(e.d_name, sizeof e.d_name - 1);
   if (n <= SHORT) {
     len_ = static_cast<u8>(n);
@@ -428,12 +462,17 @@ io::Result<Kernel> kernel_copy(u64& written, F call) {
 }  // namespace
 
 io::Result<u64> copy(Path from, Path to) {
+  // Opened without blocking: opening a FIFO would otherwise wait for a
+  // writer before its type could be looked at. Only a regular file goes on,
+  // and it reads as it would have without the flag.
   OpenOptions ro;
   ro.read = true;
+  ro.custom_flags = O_NONBLOCK;
   File reader = TARN_TRY(File::open(from, ro));
   FileAttr meta = TARN_TRY(reader.file_attr());
   if (!meta.file_type().is_file())
     return Err(io::Error::new_(io::ErrorKind::InvalidInput, "the source path is not an existing regular file"));
+  TARN_TRY(reader.fd().set_nonblocking(false));
   u32 perm = meta.as_inner().st_mode;
   // Opened without O_TRUNC and truncated only once it is known not to be
   // the source itself (the same path, or a hard link to it): truncating
@@ -448,7 +487,10 @@ io::Result<u64> copy(Path from, Path to) {
     const struct stat64 &a = meta.as_inner(), &b = dest.as_inner();
     if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
       return Err(io::Error::new_(io::ErrorKind::InvalidInput, "the source and destination are the same file"));
-    TARN_TRY(writer.truncate(0));
+    // An empty file (one just created) needs no truncating, and on ext4 a
+    // truncation to zero makes the close wait for all the new data to be
+    // written out.
+    if (b.st_size != 0) TARN_TRY(writer.truncate(0));
     TARN_TRY(writer.set_permissions(FilePermissions(perm)));
   }
 
@@ -471,59 +513,132 @@ namespace {
 
 io::Error last() { return io::Error::last_os_error(); }
 
-// Removes everything below the directory `fd` (owned here), which is the
-// entry `name` of `parent`, then the directory itself. Every step is
-// relative to a descriptor, and no link is followed, so a directory
-// replaced by a link during the walk cannot lead outside the tree.
-io::Result<Unit> remove_dir_contents_at(int parent, const char* name, bool root);
+// One directory of the walk: its descriptor, the stream reading it (which
+// then owns the descriptor) or none, and where its name in the parent starts
+// in the walk's name store.
+struct Level {
+  int fd;
+  DIR* dir;
+  usize name;
+};
 
-io::Result<Unit> remove_entry_at(int dir, const struct dirent64& e) {
-  unsigned char t = e.d_type;
-  if (t == DT_UNKNOWN) {
-    struct stat64 st;
-    if (::fstatat64(dir, e.d_name, &st, AT_SYMLINK_NOFOLLOW) == -1) return Err(last());
-    t = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+// The walk's state on the heap, so that the depth of a tree costs no stack.
+// The levels nearest the root keep their streams while the walk is below
+// them; deeper ones keep only their descriptor and read again from the start
+// when the walk comes back (what was removed is gone by then), so that a
+// deep tree costs one descriptor per level but no more buffers than this.
+class TreeWalk {
+ public:
+  static constexpr usize KEEP_STREAMS = 32;
+
+  ~TreeWalk() {
+    for (const Level& l : levels_) {
+      if (l.dir != nullptr)
+        (void)::closedir(l.dir);
+      else
+        ::close(l.fd);
+    }
   }
-  if (t == DT_DIR) return remove_dir_contents_at(dir, e.d_name, false);
-  if (::unlinkat(dir, e.d_name, 0) == -1) return Err(last());
-  return Ok();
-}
 
-io::Result<Unit> remove_dir_contents_at(int parent, const char* name, bool root) {
-  int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd == -1) {
-    int e = errno;
-    // An entry that is no longer a directory (now a link or a file) is
-    // removed itself, never what it points to. The root keeps the error.
-    if (!root && (e == ELOOP || e == ENOTDIR)) {
-      if (::unlinkat(parent, name, 0) == -1) return Err(last());
+  // Removes everything below the directory named `root` (relative to the
+  // working directory), then the directory itself. Every step below the
+  // root is relative to a descriptor, and no link is followed, so a
+  // directory replaced by a link during the walk cannot lead outside the
+  // tree.
+  io::Result<Unit> run(const char* root) {
+    int fd = ::openat(AT_FDCWD, root, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd == -1) return Err(last());
+    TARN_TRY(enter(fd, root));
+    while (!levels_.is_empty()) {
+      errno = 0;
+      struct dirent64* e = ::readdir64(top().dir);
+      if (e == nullptr) {
+        if (errno != 0) return Err(last());
+        TARN_TRY(leave());
+        continue;
+      }
+      if (dot_or_dotdot(e->d_name)) continue;
+      TARN_TRY(remove_entry(*e));
+    }
+    return Ok();
+  }
+
+ private:
+  Level& top() const { return *levels_.last(); }
+  const char* name_at(usize at) const { return reinterpret_cast<const char*>(names_.as_ptr()) + at; }
+
+  io::Result<Unit> open_stream(Level& l) {
+    DIR* d = ::fdopendir(l.fd);
+    if (d == nullptr) return Err(last());
+    l.dir = d;
+    return Ok();
+  }
+
+  // `fd` is owned from here on, error or not. `name` may lie in the
+  // parent's stream buffer, so it is copied before anything else.
+  io::Result<Unit> enter(int fd, const char* name) {
+    usize at = names_.len();
+    names_.extend_from_slice(Bytes(reinterpret_cast<const u8*>(name), ::strlen(name) + 1));
+    if (levels_.len() > KEEP_STREAMS) {
+      // The parent gives up its stream but not its descriptor.
+      Level& parent = top();
+      int keep = ::fcntl(parent.fd, F_DUPFD_CLOEXEC, 0);
+      if (keep == -1) {
+        io::Error e = last();
+        ::close(fd);
+        return Err(static_cast<io::Error&&>(e));
+      }
+      (void)::closedir(parent.dir);
+      parent.dir = nullptr;
+      parent.fd = keep;
+    }
+    levels_.push(Level{fd, nullptr, at});
+    return open_stream(top());
+  }
+
+  // The deepest directory is empty: remove it and go back to its parent.
+  io::Result<Unit> leave() {
+    Level l = *levels_.pop();
+    (void)::closedir(l.dir);
+    int parent = levels_.is_empty() ? AT_FDCWD : top().fd;
+    if (::unlinkat(parent, name_at(l.name), AT_REMOVEDIR) == -1) return Err(last());
+    names_.truncate(l.name);
+    if (levels_.is_empty() || top().dir != nullptr) return Ok();
+    TARN_TRY(open_stream(top()));
+    // The descriptor's offset is where the earlier stream stopped reading.
+    ::rewinddir(top().dir);
+    return Ok();
+  }
+
+  io::Result<Unit> remove_entry(const struct dirent64& e) {
+    int dir = top().fd;
+    unsigned char t = e.d_type;
+    if (t == DT_UNKNOWN) {
+      struct stat64 st;
+      if (::fstatat64(dir, e.d_name, &st, AT_SYMLINK_NOFOLLOW) == -1) return Err(last());
+      t = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    }
+    if (t != DT_DIR) {
+      if (::unlinkat(dir, e.d_name, 0) == -1) return Err(last());
       return Ok();
     }
-    return Err(io::Error::from_raw_os_error(e));
-  }
-  DIR* d = ::fdopendir(fd);
-  if (d == nullptr) {
-    io::Error e = last();
-    ::close(fd);
-    return Err(static_cast<io::Error&&>(e));
-  }
-  struct Closer {
-    DIR* d;
-    ~Closer() { (void)::closedir(d); }
-  } closer{d};
-  for (;;) {
-    errno = 0;
-    struct dirent64* e = ::readdir64(d);
-    if (e == nullptr) {
-      if (errno != 0) return Err(last());
-      break;
+    int fd = ::openat(dir, e.d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd == -1) {
+      int err = errno;
+      // An entry that is no longer a directory (now a link or a file) is
+      // removed itself, never what it points to.
+      if (err == ELOOP || err == ENOTDIR) {
+        if (::unlinkat(dir, e.d_name, 0) == -1) return Err(last());
+        return Ok();
+      }
+      return Err(io::Error::from_raw_os_error(err));
     }
-    if (dot_or_dotdot(e->d_name)) continue;
-    TARN_TRY(remove_entry_at(fd, *e));
+    return enter(fd, e.d_name);
   }
-  if (::unlinkat(parent, name, AT_REMOVEDIR) == -1) return Err(last());
-  return Ok();
-}
+
+  Vec<Level> levels_;
+  Vec<u8> names_;  // each level's name with its NUL, in order of depth
+};
 
 }  // namespace
 
@@ -531,7 +646,8 @@ io::Result<Unit> remove_dir_all(Path p) {
   FileAttr a = TARN_TRY(lstat(p));
   if (a.file_type().is_symlink()) return unlink(p);
   CString c = TARN_TRY(cstr(p));
-  return remove_dir_contents_at(AT_FDCWD, c.as_ptr(), true);
+  TreeWalk walk;
+  return walk.run(c.as_ptr());
 }
 
 namespace testing {

@@ -152,7 +152,14 @@ class TARN_EXPORT InnerReadDir {
 // handing entries out does not copy a whole 280-byte record each time.
 class TARN_EXPORT DirEntry {
  public:
+  // What an entry is made from, so that `Some(Ok(From{...}))` builds it in
+  // its final place instead of moving it through each wrapper.
+  struct From {
+    const struct dirent64& e;
+    Arc<InnerReadDir> dir;
+  };
   DirEntry(const struct dirent64& e, Arc<InnerReadDir> dir);
+  explicit DirEntry(From&& f) : DirEntry(f.e, static_cast<Arc<InnerReadDir>&&>(f.dir)) {}
   DirEntry(DirEntry&&) = default;
   DirEntry& operator=(DirEntry&&) = default;
   // A copy shares the directory record, so `auto e = r.unwrap()` on a
@@ -213,17 +220,48 @@ class TARN_EXPORT DirEntry {
 class TARN_EXPORT ReadDir {
  public:
   explicit ReadDir(Arc<InnerReadDir> inner) : inner_(static_cast<Arc<InnerReadDir>&&>(inner)) {}
+  ReadDir(ReadDir&& o) noexcept
+      : inner_(static_cast<Arc<InnerReadDir>&&>(o.inner_)), end_of_stream_(o.end_of_stream_), ahead_(o.ahead_) {
+    o.ahead_ = 0;
+  }
+  ReadDir& operator=(ReadDir&& o) noexcept {
+    if (this != &o) {
+      give_back();
+      inner_ = static_cast<Arc<InnerReadDir>&&>(o.inner_);
+      end_of_stream_ = o.end_of_stream_;
+      ahead_ = o.ahead_;
+      o.ahead_ = 0;
+    }
+    return *this;
+  }
+  ~ReadDir() { give_back(); }
   // Never "." or "..". An error ends the stream and is reported once.
   Option<io::Result<DirEntry>> next();
   // The same as the record itself, valid until the next call; null at the
   // end. For wrappers that build their own entry from it.
   io::Result<const struct dirent64*> next_record();
   const Arc<InnerReadDir>& inner() const { return inner_; }
+  // A reference to the directory record for a new entry. They are counted
+  // a batch at a time: one atomic step for many entries.
+  Arc<InnerReadDir> share() {
+    if (ahead_ == 0) {
+      Arc<InnerReadDir>::count_ahead(inner_, AHEAD);
+      ahead_ = AHEAD;
+    }
+    --ahead_;
+    return Arc<InnerReadDir>::take_counted_ahead(inner_);
+  }
   Path root() const { return inner_->root.as_path(); }
 
  private:
+  static constexpr u32 AHEAD = 64;
+  void give_back() {
+    if (ahead_ != 0) Arc<InnerReadDir>::release_counted_ahead(inner_, ahead_);
+    ahead_ = 0;
+  }
   Arc<InnerReadDir> inner_;
   bool end_of_stream_ = false;
+  u32 ahead_ = 0;  // references counted but not yet handed out
 };
 
 class TARN_EXPORT DirBuilder {
@@ -250,7 +288,9 @@ TARN_EXPORT io::Result<Unit> set_perm(Path p, FilePermissions perm);
 // The bytes copied; the destination gets the source's permission bits.
 TARN_EXPORT io::Result<u64> copy(Path from, Path to);
 // Walks by descriptor and never follows a link met on the way: a directory
-// swapped for a link mid-walk is unlinked as a link.
+// swapped for a link mid-walk is unlinked as a link. The walk keeps its
+// levels on the heap, so a deep tree is limited by descriptors only (running
+// out is an error), never by the stack.
 TARN_EXPORT io::Result<Unit> remove_dir_all(Path p);
 
 namespace testing {

@@ -34,13 +34,15 @@ core::fmt::Result AsciiEscaped::fmt_display(core::fmt::Formatter& f) const {
 
 io::Result<SocketAddr> SocketAddr::from_parts(const sockaddr_un& addr, u32 len) {
   if (len == 0) return Ok(SocketAddr(addr, SUN_PATH_OFFSET));
-  // The kernel reports neither, but a caller might: a length shorter than
-  // the family is refused and one longer than the record cut to it, so the
-  // kinds never read outside the record.
+  // A length shorter than the family is refused. A path that fills all of
+  // `sun_path` has its terminator counted just past the record (the kernel
+  // reports 111), so that length stands; anything longer is cut to it, and
+  // an abstract name to the record, so the kinds never read outside it.
   if (len < SUN_PATH_OFFSET || addr.sun_family != AF_UNIX)
     return Err(io::Error::new_(io::ErrorKind::InvalidInput,
                                "file descriptor did not correspond to a Unix socket"));
-  return Ok(SocketAddr(addr, len < sizeof addr ? len : static_cast<u32>(sizeof addr)));
+  u32 max = static_cast<u32>(sizeof addr) + (len > SUN_PATH_OFFSET && addr.sun_path[0] != 0 ? 1 : 0);
+  return Ok(SocketAddr(addr, len < max ? len : max));
 }
 
 core::fmt::Result SocketAddr::fmt_debug(core::fmt::Formatter& f) const {

@@ -64,7 +64,8 @@ class SocketAddr {
     if (kind() != AddressKind::Pathname) return None;
     return Some(Path::from_bytes(Bytes(reinterpret_cast<const u8*>(addr_.sun_path), len_ - SUN_PATH_OFFSET - 1)));
   }
-  // Counting the two family bytes.
+  // Counting the two family bytes and the terminator of a pathname: 111 for
+  // a path of the full 108 bytes, one more than the record.
   u32 len() const { return len_; }
   const sockaddr_un& raw() const { return addr_; }
 
@@ -77,6 +78,9 @@ class SocketAddr {
     return Bytes(reinterpret_cast<const u8*>(addr_.sun_path) + 1, len_ - SUN_PATH_OFFSET - 1);
   }
   sockaddr_un addr_;
+  // Where the terminator of a full-length path would be, so that `len()`
+  // bytes from `raw()` stay inside this value.
+  [[maybe_unused]] char terminator_ = 0;
   u32 len_;
 };
 

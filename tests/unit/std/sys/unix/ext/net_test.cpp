@@ -311,6 +311,58 @@ TEST(UnixDatagram, SendToRecvFromAndUnnamedSenders) {
   EXPECT_EQ(empty.error().kind(), io::ErrorKind::WouldBlock);
 }
 
+// A path that fills all of sun_path has no terminator in the record; bound
+// through the raw descriptor (the library refuses to make one), every address
+// the kernel reports for it still names all of its bytes.
+TEST(UnixDatagram, FullLengthPathsKeepTheirLastByte) {
+  TempDir dir;
+  auto full = [&](char c) { return dir.path + "/" + std::string(108 - dir.path.size() - 1, c); };
+  auto raw_bound = [](const std::string& path) {
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path.data(), sizeof a.sun_path);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+    return std::pair<int, sockaddr_un>(fd, a);
+  };
+  std::string pa = full('a'), pb = full('b');
+  ASSERT_EQ(pa.size(), 108u);
+  auto [fa, addr_a] = raw_bound(pa);
+  auto [fb, addr_b] = raw_bound(pb);
+  UnixDatagram a = UnixDatagram::from_raw_fd(fa);
+  UnixDatagram b = UnixDatagram::from_raw_fd(fb);
+  ASSERT_EQ(::connect(fa, reinterpret_cast<sockaddr*>(&addr_b), sizeof addr_b), 0);
+  (void)addr_a;
+
+  SocketAddr local = a.local_addr().unwrap();
+  ASSERT_TRUE(local.as_pathname().is_some());
+  EXPECT_EQ(local.as_pathname()->as_bytes(), P(pa).as_bytes());
+  EXPECT_EQ(local.len(), 111u);
+  EXPECT_EQ(dbg(local), "\"" + pa + "\" (pathname)");
+  SocketAddr peer = a.peer_addr().unwrap();
+  ASSERT_TRUE(peer.as_pathname().is_some());
+  EXPECT_EQ(peer.as_pathname()->as_bytes(), P(pb).as_bytes());
+
+  EXPECT_EQ(a.send(B("hi")).unwrap(), 2u);
+  u8 buf[8];
+  auto got = b.recv_from(Slice<u8>(buf)).unwrap();
+  EXPECT_EQ(got.first, 2u);
+  ASSERT_TRUE(got.second.as_pathname().is_some());
+  EXPECT_EQ(got.second.as_pathname()->as_bytes(), P(pa).as_bytes());
+
+  // Lengths beyond what the kernel reports are cut so that nothing is read
+  // outside the record.
+  sockaddr_un over{};
+  over.sun_family = AF_UNIX;
+  std::memset(over.sun_path, 'x', sizeof over.sun_path);
+  EXPECT_EQ(SocketAddr::from_parts(over, 500).unwrap().as_pathname()->as_bytes().len(), 108u);
+  over.sun_path[0] = 0;
+  SocketAddr abs = SocketAddr::from_parts(over, 500).unwrap();
+  EXPECT_EQ(abs.kind(), SocketAddr::AddressKind::Abstract);
+  EXPECT_EQ(abs.len(), 110u);
+  EXPECT_EQ(dbg(abs), "\"" + std::string(107, 'x') + "\" (abstract)");
+}
+
 TEST(UnixDatagram, PairAndAnEmptyPath) {
   auto p = UnixDatagram::pair().unwrap();
   EXPECT_EQ(p.first.send(B("abc")).unwrap(), 3u);
