@@ -267,6 +267,38 @@ TEST(Resolve, CacheKeepsFourObjects) {
   EXPECT_EQ(sym::mappings_created() - before, 6u);
 }
 
+// A walk ends in a frame with a null address, and an address outside every
+// object proves nothing was loaded: neither may cost the parsed objects.
+TEST(Resolve, ListingsKeepTheParsedObjects) {
+  namespace sc = tarn::std::sys_common::backtrace;
+  struct Sink {
+    usize n = 0;
+    tarn::core::fmt::Result write_str(Str s) {
+      n += s.len();
+      return tarn::core::fmt::OK;
+    }
+  };
+  auto listing = [] {
+    Sink sink;
+    auto guard = sc::lock();
+    EXPECT_TRUE(tarn::write(sink, "{}", sc::DisplayBacktrace{PrintFmt::Full}).is_ok());
+    return sink.n;
+  };
+  {
+    auto g = sc::lock();
+    sym::clear_cache_unsynchronized();
+  }
+  usize before = sym::mappings_created();
+  ASSERT_GT(listing(), 0u);
+  usize parsed = sym::mappings_created() - before;
+  ASSERT_GT(parsed, 0u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GT(listing(), 0u);
+    EXPECT_TRUE(resolve_here(reinterpret_cast<void*>(16)).empty());
+  }
+  EXPECT_EQ(sym::mappings_created() - before, parsed);
+}
+
 TEST(Frames, DebugFormsAndTheBomb) {
   std::string frame, symbol;
   {

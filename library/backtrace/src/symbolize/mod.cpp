@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <link.h>
+#include <stddef.h>
 #include <stdlib.h>
 
 #include "backtrace/src/symbolize/dwarf.hpp"
@@ -159,6 +160,29 @@ Vec<Library> native_libraries() {
   return libs;
 }
 
+// The loader's counts of objects loaded and unloaded so far: the list of
+// objects changed exactly when one of them did.
+struct LoadCounts {
+  u64 adds = 0, subs = 0;
+  friend bool operator==(LoadCounts, LoadCounts) = default;
+};
+
+int read_counts(dl_phdr_info* info, size_t size, void* data) {
+  if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs)
+    *static_cast<LoadCounts*>(data) = LoadCounts{info->dlpi_adds, info->dlpi_subs};
+  return 1;  // the first object carries them
+}
+
+LoadCounts load_counts() {
+  LoadCounts c;
+  dl_iterate_phdr(read_counts, &c);
+  return c;
+}
+
+bool same_object(const Library& a, const Library& b) {
+  return a.bias == b.bias && a.name.as_slice() == b.name.as_slice();
+}
+
 Option<Box<Mapping>> new_mapping(const Vec<u8>& path) {
   if (path.is_empty()) return None;
   Option<elf::Mmap> map = elf::Mmap::map(std::path::Path::from_bytes(path.as_slice()));
@@ -187,6 +211,24 @@ struct CachedMapping {
 struct Cache {
   Vec<Library> libraries;
   Vec<CachedMapping> mappings;  // most recently used first
+  LoadCounts counts;            // when `libraries` was read
+
+  // After a dlopen or dlclose: the list read again, the parsed objects of
+  // those still loaded kept under their new places in it.
+  void refresh(LoadCounts now) {
+    counts = now;
+    Vec<Library> fresh = native_libraries();
+    Vec<CachedMapping> kept = Vec<CachedMapping>::with_capacity(MAPPINGS_CACHE_SIZE);
+    for (CachedMapping& m : mappings) {
+      for (usize i = 0; i < fresh.len(); ++i) {
+        if (!same_object(libraries[m.library], fresh[i])) continue;
+        kept.push(CachedMapping{i, static_cast<Box<Mapping>&&>(m.mapping)});
+        break;
+      }
+    }
+    mappings = static_cast<Vec<CachedMapping>&&>(kept);
+    libraries = static_cast<Vec<Library>&&>(fresh);
+  }
 
   // (library index, file-relative address)
   bool avma_to_svma(usize addr, usize& lib, usize& svma) const {
@@ -231,8 +273,13 @@ Cache* MAPPINGS_CACHE = nullptr;
 
 Cache& with_global() {
   if (MAPPINGS_CACHE == nullptr) {
-    MAPPINGS_CACHE = new Cache{native_libraries(), Vec<CachedMapping>::with_capacity(MAPPINGS_CACHE_SIZE)};
+    LoadCounts counts = load_counts();
+    MAPPINGS_CACHE =
+        new Cache{native_libraries(), Vec<CachedMapping>::with_capacity(MAPPINGS_CACHE_SIZE), counts};
+    return *MAPPINGS_CACHE;
   }
+  LoadCounts now = load_counts();
+  if (!(now == MAPPINGS_CACHE->counts)) MAPPINGS_CACHE->refresh(now);
   return *MAPPINGS_CACHE;
 }
 
@@ -247,14 +294,11 @@ void clear_cache_unsynchronized() {
 
 void resolve_unsynchronized(ResolveWhat what, FnRef<void(const Symbol&)> cb) {
   usize addr = reinterpret_cast<usize>(what.address_or_ip());
+  // The end of every walk; no object holds it.
+  if (addr == 0) return;
   Cache& cache = with_global();
   usize lib, svma;
-  if (!cache.avma_to_svma(addr, lib, svma)) {
-    // An object loaded after the list was read (dlopen): read it again.
-    cache.mappings.clear();
-    cache.libraries = native_libraries();
-    if (!cache.avma_to_svma(addr, lib, svma)) return;
-  }
+  if (!cache.avma_to_svma(addr, lib, svma)) return;
   Mapping* m = cache.mapping_for_lib(lib);
   if (m == nullptr) return;
   void* rel = reinterpret_cast<void*>(svma);
