@@ -196,6 +196,31 @@ TEST_F(Backtraces, SpawnedThreadStopsAtItsStart) {
     EXPECT_FALSE(contains(o.err, hidden)) << hidden << "\n" << o.err;
 }
 
+// GCC moves the unlikely path of a function into a ".cold" part and makes
+// ".constprop" copies; a panic in either names the function.
+TEST_F(Backtraces, SplitAndCopiedFunctionsKeepTheirNames) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message, frame, source;
+  } cases[] = {
+      {{}, "negative", "checked_half", "panic(\"negative\")"},
+      {{"copy", "x"}, "too big", "(anonymous namespace)::scaled(int, int)", "panic(\"too big\")"},
+  };
+  for (const Case& c : cases) {
+    harness::Options o;
+    o.args = c.args;
+    o.unset_env = {"TARN_LIB_BACKTRACE"};
+    o.env = {{"TARN_BACKTRACE", "1"}};
+    harness::Outcome out = harness::run_path(harness::program_path("backtraces_split"), o);
+    EXPECT_EQ(out.code, 101);
+    EXPECT_TRUE(contains(out.err, "panicked at '" + c.message + "'")) << out.err;
+    std::string line = std::to_string(line_of("backtraces_split.cpp", c.source));
+    EXPECT_TRUE(contains(out.err, ": " + c.frame + "\n             at ./tests/programs/backtraces_split.cpp:" + line + ":"))
+        << out.err;
+    for (const char* fragment : {".cold", "constprop", "[clone"}) EXPECT_FALSE(contains(out.err, fragment)) << out.err;
+  }
+}
+
 // The Display, full Display and Debug sections the program prints.
 struct Printed {
   std::string status, display, full, debug, again;

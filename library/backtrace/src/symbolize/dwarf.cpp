@@ -101,6 +101,17 @@ Option<u32> udata_attr(Dwarf_Die* die, int name) {
   return Some(static_cast<u32>(v));
 }
 
+// Where a function is entered: its stated entry, else its low address,
+// else the start of its first range (a function split into parts lists
+// the part holding the entry first).
+Option<u64> entry_address(Dwarf_Die* die) {
+  Dwarf_Addr a;
+  if (dwarf_entrypc(die, &a) == 0) return Some(static_cast<u64>(a));
+  Dwarf_Addr base, start, end;
+  if (dwarf_ranges(die, 0, &base, &start, &end) > 0) return Some(static_cast<u64>(start));
+  return None;
+}
+
 constexpr int MAX_SCOPES = 64;
 
 bool is_code_scope(int tag) {
@@ -252,6 +263,7 @@ usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) {
     info.function = function_name(&scopes[i], info.linkage);
     info.location = loc;
     info.outermost = tag == DW_TAG_subprogram;
+    if (info.outermost) info.entry = entry_address(&scopes[i]);
     if (!cb(info)) break;
     if (tag == DW_TAG_subprogram) break;
     // The caller's position is where this inlined call was made.

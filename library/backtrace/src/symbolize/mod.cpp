@@ -267,6 +267,48 @@ struct Cache {
   static inline usize CREATED = 0;
 };
 
+// GCC's names for the parts and copies it makes of a function: a ".cold"
+// part, a ".part.N" split, ".constprop.N" and ".isra.N" specialisations,
+// ".lto_priv.N" and ".localalias" copies.
+bool is_fragment_word(Bytes w) {
+  for (Str k : {Str("cold"), Str("part"), Str("constprop"), Str("isra"), Str("lto_priv"), Str("localalias")})
+    if (w == k.as_bytes()) return true;
+  return false;
+}
+
+// The position of the last '.' before `end`; none at the start counts.
+Option<usize> last_dot(Bytes name, usize end) {
+  for (usize i = end; i-- > 1;)
+    if (name[i] == '.') return Some(i);
+  return None;
+}
+
+bool is_number(Bytes b) {
+  for (u8 c : b)
+    if (c < '0' || c > '9') return false;
+  return !b.is_empty();
+}
+
+}  // namespace
+
+Bytes function_of_fragment(Bytes name) {
+  // Peel ".word" and ".word.N" off the end while the word is one of GCC's.
+  usize end = name.len();
+  for (Option<usize> dot = last_dot(name, end); dot.is_some(); dot = last_dot(name, end)) {
+    usize word_to = end;
+    if (is_number(name.sub(*dot + 1, end))) {
+      word_to = *dot;
+      dot = last_dot(name, word_to);
+      if (dot.is_none()) break;
+    }
+    if (!is_fragment_word(name.sub(*dot + 1, word_to))) break;
+    end = *dot;
+  }
+  return name.to(end);
+}
+
+namespace {
+
 // Created on first use, never dropped (a thread may print while the process
 // exits).
 Cache* MAPPINGS_CACHE = nullptr;
@@ -302,16 +344,14 @@ void resolve_unsynchronized(ResolveWhat what, FnRef<void(const Symbol&)> cb) {
   Mapping* m = cache.mapping_for_lib(lib);
   if (m == nullptr) return;
   void* rel = reinterpret_cast<void*>(svma);
-  Option<Bytes> symtab_name;
-  bool looked_up = false;
   auto on_frame = [&](const dwarf::FrameInfo& fi) {
     Option<Bytes> name = fi.function;
-    // Without a linkage name (little debug information) the symbol table
-    // knows the function's full name.
+    // Without a linkage name (little debug information, internal or C
+    // linkage) the symbol table knows the function's full name: at its
+    // entry, for the address may lie in a part split off from it.
     if (fi.outermost && !fi.linkage) {
-      if (!looked_up) symtab_name = m->object.search_symtab(svma);
-      looked_up = true;
-      if (symtab_name.is_some()) name = symtab_name;
+      Option<Bytes> full = m->object.search_symtab(fi.entry.is_some() ? *fi.entry : svma);
+      if (full.is_some()) name = Some(function_of_fragment(*full));
     }
     cb(Symbol::from_frame(rel, Location{fi.location.file, fi.location.line, fi.location.column}, name));
     return true;

@@ -94,6 +94,10 @@ void resolve_unsynchronized(ResolveWhat what, F&& cb) {
   resolve_unsynchronized(what, FnRef<void(const Symbol&)>(cb));
 }
 
+// The function a compiler-made part or copy belongs to: "f.cold" and
+// "f.constprop.0" are parts of "f"; any other name is returned whole.
+TARN_EXPORT Bytes function_of_fragment(Bytes name);
+
 // How many parsed objects the cache keeps, most recently used first.
 inline constexpr usize MAPPINGS_CACHE_SIZE = 4;
 
