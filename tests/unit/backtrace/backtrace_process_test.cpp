@@ -110,9 +110,11 @@ TEST_F(Backtraces, ShortStyle) {
     EXPECT_TRUE(contains(listing, ": (anonymous namespace)::outer_with_inlined()\n" + at_line)) << listing;
     EXPECT_TRUE(contains(listing, ": (anonymous namespace)::run()\n" + at_line)) << listing;
     // What lies beyond the markers stays hidden.
+    // The runtime's call of `main`, inlined into the start marker's frame,
+    // goes with that frame.
     for (const char* hidden : {"default_hook", "tarn_panic_with_hook", "__tarn_end_short_backtrace",
                                "__tarn_begin_short_backtrace", "lang_start_internal", "__libc_start_main",
-                               "0x"})
+                               "FnRef", "0x"})
       EXPECT_FALSE(contains(listing, hidden)) << hidden << "\n" << listing;
     std::vector<int> idx = indices(listing);
     for (size_t i = 0; i < idx.size(); ++i) EXPECT_EQ(idx[i], static_cast<int>(i));
@@ -218,6 +220,52 @@ TEST_F(Backtraces, SplitAndCopiedFunctionsKeepTheirNames) {
     EXPECT_TRUE(contains(out.err, ": " + c.frame + "\n             at ./tests/programs/backtraces_split.cpp:" + line + ":"))
         << out.err;
     for (const char* fragment : {".cold", "constprop", "[clone"}) EXPECT_FALSE(contains(out.err, fragment)) << out.err;
+  }
+}
+
+// A hook's own capture, trimmed, shows what the panic's short listing shows.
+TEST_F(Backtraces, TrimmedCaptureInAHookMatchesTheShortListing) {
+  harness::Outcome panic = run("panic", {{"TARN_BACKTRACE", "1"}});
+  size_t start = panic.err.find("stack backtrace:\n");
+  ASSERT_NE(start, std::string::npos) << panic.err;
+  std::string listing = panic.err.substr(start + 17);
+  listing.resize(listing.size() - strlen(SHORT_NOTE));
+
+  harness::Outcome o = run("hook", {});
+  EXPECT_EQ(o.code, 101);
+  auto between = [&](const std::string& from, const std::string& to) {
+    size_t a = o.out.find(from);
+    if (a == std::string::npos) return std::string("<missing>");
+    a += from.size();
+    return o.out.substr(a, o.out.find(to, a) - a);
+  };
+  std::string trimmed = between("trimmed:\n", "\ntrimmed debug: ");
+  std::string debug = between("trimmed debug: ", "\nwhole:\n");
+  std::string whole = between("whole:\n", "\n\n");
+  // The same functions in the same order (a captured backtrace lists a
+  // frame's inlined calls as continuation lines and prints no columns).
+  auto names = [](const std::string& text) {
+    std::vector<std::string> out;
+    static const std::regex name(R"(^(?: {0,3}[0-9]+: | {6})(\S.*)$)");
+    for (const std::string& l : lines(text)) {
+      std::smatch m;
+      if (std::regex_match(l, m, name)) out.push_back(m[1]);
+    }
+    return out;
+  };
+  EXPECT_GT(names(listing).size(), 5u);
+  EXPECT_EQ(names(trimmed), names(listing)) << trimmed << "\n----\n" << listing;
+  EXPECT_TRUE(contains(whole, "__tarn_end_short_backtrace")) << whole;
+  EXPECT_TRUE(contains(whole, "lang_start_internal")) << whole;
+  EXPECT_EQ(debug.rfind("Backtrace [{ fn: \"tarn_begin_unwind\", file: \"./library/std/src/panicking.cpp\", line: ", 0),
+            0u)
+      << debug;
+  EXPECT_TRUE(contains(debug, "{ fn: \"(anonymous namespace)::run()\", file: \"./tests/programs/backtraces.cpp\""))
+      << debug;
+  for (const char* hidden : {"__tarn_end_short_backtrace", "__tarn_begin_short_backtrace", "lang_start_internal",
+                             "FnRef", "force_capture"}) {
+    EXPECT_FALSE(contains(trimmed, hidden)) << hidden << "\n" << trimmed;
+    EXPECT_FALSE(contains(debug, hidden)) << hidden << "\n" << debug;
   }
 }
 

@@ -56,7 +56,8 @@ struct Location {
   Option<u32> column;
 };
 
-// One resolved symbol; borrows from the cache, valid only in the callback.
+// One resolved symbol; borrows from the cache, valid until the next
+// resolution.
 class TARN_EXPORT Symbol {
  public:
   static Symbol from_frame(void* addr, Location loc, Option<Bytes> name) {
