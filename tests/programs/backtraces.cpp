@@ -67,6 +67,7 @@ int run() {
     print_captured(b);
     // A second print resolves nothing again and prints the same.
     tarn::println("again:\n{}", b);
+    tarn::println("trimmed:\n{}", b.trimmed());
   }
   if (mode == Str("hook")) {
     // A hook of the program's own: the stack it captures holds the hook and

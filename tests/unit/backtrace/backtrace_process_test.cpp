@@ -271,7 +271,7 @@ TEST_F(Backtraces, TrimmedCaptureInAHookMatchesTheShortListing) {
 
 // The Display, full Display and Debug sections the program prints.
 struct Printed {
-  std::string status, display, full, debug, again;
+  std::string status, display, full, debug, again, trimmed;
 };
 
 Printed sections(const std::string& out) {
@@ -287,7 +287,8 @@ Printed sections(const std::string& out) {
   p.display = between("display:\n", "\nfull:\n");
   p.full = between("full:\n", "\ndebug: ");
   p.debug = between("debug: ", "\nagain:\n");
-  p.again = between("again:\n", "");
+  p.again = between("again:\n", "\ntrimmed:\n");
+  p.trimmed = between("trimmed:\n", "");
   return p;
 }
 
@@ -340,7 +341,16 @@ TEST_F(Backtraces, CapturedDisplayAndDebug) {
   EXPECT_TRUE(contains(p.display, "\n      ")) << p.display;
   EXPECT_FALSE(contains(p.display, "stack backtrace"));
   EXPECT_FALSE(contains(p.display, "note:"));
-  EXPECT_EQ(p.again, p.display + "\n");
+  EXPECT_EQ(p.again, p.display);
+  // Outside a panic the cut is at the start-up only: the display up to the
+  // frame of the start marker.
+  ASSERT_GT(p.trimmed.size(), 1u);
+  std::string trimmed = p.trimmed.substr(0, p.trimmed.size() - 1);
+  EXPECT_EQ(p.display.rfind(trimmed, 0), 0u) << p.trimmed;
+  EXPECT_TRUE(contains(trimmed, ": (anonymous namespace)::run()\n")) << p.trimmed;
+  EXPECT_TRUE(contains(p.display.substr(trimmed.size()), "__tarn_begin_short_backtrace")) << p.display;
+  for (const char* hidden : {"__tarn_begin_short_backtrace", "FnRef", "lang_start_internal", "__libc_start_main"})
+    EXPECT_FALSE(contains(trimmed, hidden)) << hidden << "\n" << p.trimmed;
   // The full form holds every frame, the capture's own too, with addresses.
   // The walk starts inside the capturing function (the walker is inlined there).
   static const std::regex first(R"(^ {3}0: +0x[0-9a-f]{12} - [^\n]*trace_unsynchronized)");
