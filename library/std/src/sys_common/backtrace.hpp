@@ -81,7 +81,7 @@ namespace detail {
 // the user's code (a closure's body, a function) stays out of the marker's
 // frame, which the short style hides whole.
 template <class F>
-decltype(auto) call_apart(F& f) {
+[[gnu::always_inline]] inline decltype(auto) call_apart(F& f) {
   using C = ::std::remove_reference_t<F>;
   if constexpr (::std::is_pointer_v<C>) {
     C p = f;
