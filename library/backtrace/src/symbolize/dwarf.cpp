@@ -150,8 +150,10 @@ bool scope_path(Dwarf_Die* die, u64 address, Dwarf_Die* path, int& n, u32 depth,
   return false;
 }
 
-// Every function under `die` (through namespaces and classes) with its
-// address ranges; bounded like `scope_path`.
+// Every function under `die` (through namespaces) with its address ranges;
+// bounded like `scope_path`. Classes hold only declarations of their
+// members (compilers put each definition outside, naming the declaration as
+// its specification): skipping them saves most of a C++ unit's entries.
 void collect_functions(Dwarf_Die* die, Vec<FunctionRange>& out, u32 depth, usize& budget) {
   Dwarf_Die child;
   if (depth > 2 * MAX_SCOPES || dwarf_child(die, &child) != 0) return;
@@ -167,7 +169,7 @@ void collect_functions(Dwarf_Die* die, Vec<FunctionRange>& out, u32 depth, usize
       ptrdiff_t off = 0;
       for (int k = 0; k < 1024 && (off = dwarf_ranges(&child, off, &base, &start, &end)) > 0; ++k)
         if (end > start) out.push(FunctionRange{start, end, here});
-    } else if (is_container(tag)) {
+    } else if (tag == DW_TAG_namespace || tag == DW_TAG_module) {
       collect_functions(&child, out, depth + 1, budget);
     }
   } while (dwarf_siblingof(&child, &child) == 0);
