@@ -209,6 +209,32 @@ struct DwflResolver {
   }
 };
 
+// The least libdw's front end does for an address: the line table's file
+// and line, and the name from the symbol table (no inlined chain, one symbol
+// per address).
+struct DwflLinesResolver : DwflResolver {
+  using DwflResolver::DwflResolver;
+  void resolve(uint64_t file_addr, Output& out) {
+    Dwarf_Addr a = file_addr + base;
+    Dwfl_Line* line = dwfl_module_getsrc(mod, a);
+    const char* file = line ? dwfl_lineinfo(line, nullptr, nullptr, nullptr, nullptr, nullptr) : nullptr;
+    const char* name = dwfl_module_addrname(mod, a);
+    out.add(name ? strlen(name) : 2, file ? strlen(file) : 2);
+  }
+};
+
+void DwflLines_SymbolizeCold32(benchmark::State& state) {
+  Output out;
+  for (auto _ : state) {
+    out = Output{};
+    DwflLinesResolver r(SELF);
+    for (uint64_t a : ADDRESSES) r.resolve(a, out);
+  }
+  state.counters["addresses"] = static_cast<double>(ADDRESSES.size());
+  state.counters["symbols"] = static_cast<double>(out.symbols);
+  state.counters["bytes"] = static_cast<double>(out.bytes);
+}
+
 void Dwfl_SymbolizeCold32(benchmark::State& state) {
   Output out;
   for (auto _ : state) {
@@ -352,6 +378,7 @@ BENCHMARK(Tarn_Capture32);
 BENCHMARK(Glibc_Capture32);
 BENCHMARK(Tarn_SymbolizeCold32)->Unit(benchmark::kMillisecond);
 BENCHMARK(Dwfl_SymbolizeCold32)->Unit(benchmark::kMillisecond);
+BENCHMARK(DwflLines_SymbolizeCold32)->Unit(benchmark::kMillisecond);
 BENCHMARK(Addr2line_SymbolizeCold32)->Unit(benchmark::kMillisecond);
 BENCHMARK(Tarn_SymbolizeWarm32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Dwfl_SymbolizeWarm32)->Unit(benchmark::kMicrosecond);

@@ -67,6 +67,18 @@ int run() {
     print_captured(b);
     // A second print resolves nothing again and prints the same.
     tarn::println("again:\n{}", b);
+    tarn::println("trimmed:\n{}", b.trimmed());
+  }
+  if (mode == Str("hook")) {
+    // A hook of the program's own: the stack it captures holds the hook and
+    // the panic machinery above the panic, the runtime's start below.
+    tarn::std::panic::set_hook([](const tarn::core::panic::PanicInfo&) {
+      auto b = bt::Backtrace::force_capture();
+      tarn::println("trimmed:\n{}", b.trimmed());
+      tarn::println("trimmed debug: {:?}", b.trimmed());
+      tarn::println("whole:\n{}", b);
+    });
+    outer_with_inlined();
   }
   if (mode == Str("thread")) {
     auto h = tarn::std::thread::spawn([] { inner_panics(); });

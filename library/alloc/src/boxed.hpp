@@ -237,7 +237,9 @@ class FnRef<R(A...)> {
   template <class F>
     requires(!::std::is_same_v<::std::decay_t<F>, FnRef>)
   FnRef(F& f) : data_(&f), vt_(&FN_VTABLE<F, R, A...>) {}
-  R operator()(A... a) const { return vt_->call(data_, static_cast<A&&>(a)...); }
+  // Always inline, so that it stays in its caller's frame (the start marker
+  // hides the runtime's call of `main` with its own frame).
+  [[gnu::always_inline]] R operator()(A... a) const { return vt_->call(data_, static_cast<A&&>(a)...); }
 
  private:
   void* data_;

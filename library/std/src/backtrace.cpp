@@ -99,9 +99,45 @@ bt::BytesOrWideString borrow(const BytesOrWide& f) {
   return bt::BytesOrWideString::bytes(f.bytes.as_slice());
 }
 
+sc::Marker marker_of(const BacktraceFrame& f) {
+  for (const BacktraceSymbol& s : f.symbols) {
+    if (s.name.is_none()) continue;
+    sc::Marker m = sc::marker_of(vec_bytes(*s.name));
+    if (m != sc::Marker::None) return m;
+  }
+  return sc::Marker::None;
+}
+
+// The frames [from, to) to show of a resolved capture. Cut like the panic
+// path's short style: after the last frame of the end marker, and before
+// the first frame of the begin marker (a marker at any inline depth makes
+// its frame the runtime's).
+struct Range {
+  usize from, to;
+};
+Range shown(const Capture& cap, bool all, bool trim) {
+  Range r{all ? 0 : cap.actual_start, cap.frames.len()};
+  if (!trim) return r;
+  for (usize i = cap.actual_start; i < cap.frames.len(); ++i) {
+    sc::Marker m = marker_of(cap.frames[i]);
+    if (m == sc::Marker::End) r.from = i + 1;
+    if (m == sc::Marker::Begin) {
+      r.to = i;
+      break;
+    }
+  }
+  if (r.from > r.to) r.from = r.to;
+  return r;
+}
+
 }  // namespace
 
-core::fmt::Result Backtrace::fmt_display(core::fmt::Formatter& f) const {
+core::fmt::Result Backtrace::fmt_display(core::fmt::Formatter& f) const { return display(f, false); }
+core::fmt::Result Backtrace::fmt_debug(core::fmt::Formatter& f) const { return debug(f, false); }
+core::fmt::Result TrimmedBacktrace::fmt_display(core::fmt::Formatter& f) const { return bt_.display(f, true); }
+core::fmt::Result TrimmedBacktrace::fmt_debug(core::fmt::Formatter& f) const { return bt_.debug(f, true); }
+
+core::fmt::Result Backtrace::display(core::fmt::Formatter& f, bool trim) const {
   if (status_ == BacktraceStatus::Unsupported) return f.write_str("unsupported backtrace");
   if (status_ == BacktraceStatus::Disabled) return f.write_str("disabled backtrace");
   auto guard = (*capture_)->lock().unwrap();
@@ -117,7 +153,8 @@ core::fmt::Result Backtrace::fmt_display(core::fmt::Formatter& f) const {
   };
   bt::BacktraceFmt fmt(f, style, bt::PrintPath(print_path));
   if (fmt.add_context().is_err()) return core::fmt::ERR;
-  for (usize i = full ? 0 : cap.actual_start; i < cap.frames.len(); ++i) {
+  Range range = shown(cap, full, trim);
+  for (usize i = range.from; i < range.to; ++i) {
     const BacktraceFrame& frame = cap.frames[i];
     bt::BacktraceFrameFmt ff = fmt.frame();
     if (frame.symbols.is_empty()) {
@@ -157,7 +194,7 @@ core::fmt::Result BacktraceSymbol::fmt_debug(core::fmt::Formatter& f) const {
   return f.write_str(" }");
 }
 
-core::fmt::Result Backtrace::fmt_debug(core::fmt::Formatter& f) const {
+core::fmt::Result Backtrace::debug(core::fmt::Formatter& f, bool trim) const {
   if (status_ == BacktraceStatus::Unsupported) return f.write_str("<unsupported>");
   if (status_ == BacktraceStatus::Disabled) return f.write_str("<disabled>");
   auto guard = (*capture_)->lock().unwrap();
@@ -165,7 +202,8 @@ core::fmt::Result Backtrace::fmt_debug(core::fmt::Formatter& f) const {
   cap.resolve();
   if (f.write_str("Backtrace ").is_err()) return core::fmt::ERR;
   auto list = f.debug_list();
-  for (usize i = cap.actual_start; i < cap.frames.len(); ++i) {
+  Range range = shown(cap, false, trim);
+  for (usize i = range.from; i < range.to; ++i) {
     if (cap.frames[i].frame.ip() == nullptr) continue;
     for (const BacktraceSymbol& s : cap.frames[i].symbols) list.entry(s);
   }

@@ -42,6 +42,23 @@ struct TARN_EXPORT Capture {
   void resolve();
 };
 
+class Backtrace;
+
+// The frames of a captured backtrace that the short style of a panic shows:
+// without the panic machinery above the user's code (when captured in a
+// panic hook) and the runtime's start-up below it. Display and Debug as
+// `Backtrace`'s, over those frames; "{:#}" keeps the cut and adds addresses.
+class TARN_EXPORT TrimmedBacktrace {
+ public:
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
+
+ private:
+  friend class Backtrace;
+  explicit TrimmedBacktrace(const Backtrace& b) : bt_(b) {}
+  const Backtrace& bt_;
+};
+
 class TARN_EXPORT Backtrace {
  public:
   // Captures when enabled by the environment, else a disabled backtrace.
@@ -54,12 +71,17 @@ class TARN_EXPORT Backtrace {
 
   core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
+  // The same, cut to the frames between the runtime's markers.
+  TrimmedBacktrace trimmed() const { return TrimmedBacktrace(*this); }
 
   // Whether capture is enabled; read once per process.
   static bool enabled();
 
  private:
+  friend class TrimmedBacktrace;
   explicit Backtrace(BacktraceStatus s) : status_(s) {}
+  core::fmt::Result display(core::fmt::Formatter& f, bool trim) const;
+  core::fmt::Result debug(core::fmt::Formatter& f, bool trim) const;
   // `marker` is the return address of the capturing function: frames from
   // the one it returns into are the caller's.
   static Backtrace create(void* marker);

@@ -110,9 +110,11 @@ TEST_F(Backtraces, ShortStyle) {
     EXPECT_TRUE(contains(listing, ": (anonymous namespace)::outer_with_inlined()\n" + at_line)) << listing;
     EXPECT_TRUE(contains(listing, ": (anonymous namespace)::run()\n" + at_line)) << listing;
     // What lies beyond the markers stays hidden.
+    // The runtime's call of `main`, inlined into the start marker's frame,
+    // goes with that frame.
     for (const char* hidden : {"default_hook", "tarn_panic_with_hook", "__tarn_end_short_backtrace",
                                "__tarn_begin_short_backtrace", "lang_start_internal", "__libc_start_main",
-                               "0x"})
+                               "FnRef", "0x"})
       EXPECT_FALSE(contains(listing, hidden)) << hidden << "\n" << listing;
     std::vector<int> idx = indices(listing);
     for (size_t i = 0; i < idx.size(); ++i) EXPECT_EQ(idx[i], static_cast<int>(i));
@@ -196,9 +198,80 @@ TEST_F(Backtraces, SpawnedThreadStopsAtItsStart) {
     EXPECT_FALSE(contains(o.err, hidden)) << hidden << "\n" << o.err;
 }
 
+// GCC moves the unlikely path of a function into a ".cold" part and makes
+// ".constprop" copies; a panic in either names the function.
+TEST_F(Backtraces, SplitAndCopiedFunctionsKeepTheirNames) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message, frame, source;
+  } cases[] = {
+      {{}, "negative", "checked_half", "panic(\"negative\")"},
+      {{"copy", "x"}, "too big", "(anonymous namespace)::scaled(int, int)", "panic(\"too big\")"},
+  };
+  for (const Case& c : cases) {
+    harness::Options o;
+    o.args = c.args;
+    o.unset_env = {"TARN_LIB_BACKTRACE"};
+    o.env = {{"TARN_BACKTRACE", "1"}};
+    harness::Outcome out = harness::run_path(harness::program_path("backtraces_split"), o);
+    EXPECT_EQ(out.code, 101);
+    EXPECT_TRUE(contains(out.err, "panicked at '" + c.message + "'")) << out.err;
+    std::string line = std::to_string(line_of("backtraces_split.cpp", c.source));
+    EXPECT_TRUE(contains(out.err, ": " + c.frame + "\n             at ./tests/programs/backtraces_split.cpp:" + line + ":"))
+        << out.err;
+    for (const char* fragment : {".cold", "constprop", "[clone"}) EXPECT_FALSE(contains(out.err, fragment)) << out.err;
+  }
+}
+
+// A hook's own capture, trimmed, shows what the panic's short listing shows.
+TEST_F(Backtraces, TrimmedCaptureInAHookMatchesTheShortListing) {
+  harness::Outcome panic = run("panic", {{"TARN_BACKTRACE", "1"}});
+  size_t start = panic.err.find("stack backtrace:\n");
+  ASSERT_NE(start, std::string::npos) << panic.err;
+  std::string listing = panic.err.substr(start + 17);
+  listing.resize(listing.size() - strlen(SHORT_NOTE));
+
+  harness::Outcome o = run("hook", {});
+  EXPECT_EQ(o.code, 101);
+  auto between = [&](const std::string& from, const std::string& to) {
+    size_t a = o.out.find(from);
+    if (a == std::string::npos) return std::string("<missing>");
+    a += from.size();
+    return o.out.substr(a, o.out.find(to, a) - a);
+  };
+  std::string trimmed = between("trimmed:\n", "\ntrimmed debug: ");
+  std::string debug = between("trimmed debug: ", "\nwhole:\n");
+  std::string whole = between("whole:\n", "\n\n");
+  // The same functions in the same order (a captured backtrace lists a
+  // frame's inlined calls as continuation lines and prints no columns).
+  auto names = [](const std::string& text) {
+    std::vector<std::string> out;
+    static const std::regex name(R"(^(?: {0,3}[0-9]+: | {6})(\S.*)$)");
+    for (const std::string& l : lines(text)) {
+      std::smatch m;
+      if (std::regex_match(l, m, name)) out.push_back(m[1]);
+    }
+    return out;
+  };
+  EXPECT_GT(names(listing).size(), 5u);
+  EXPECT_EQ(names(trimmed), names(listing)) << trimmed << "\n----\n" << listing;
+  EXPECT_TRUE(contains(whole, "__tarn_end_short_backtrace")) << whole;
+  EXPECT_TRUE(contains(whole, "lang_start_internal")) << whole;
+  EXPECT_EQ(debug.rfind("Backtrace [{ fn: \"tarn_begin_unwind\", file: \"./library/std/src/panicking.cpp\", line: ", 0),
+            0u)
+      << debug;
+  EXPECT_TRUE(contains(debug, "{ fn: \"(anonymous namespace)::run()\", file: \"./tests/programs/backtraces.cpp\""))
+      << debug;
+  for (const char* hidden : {"__tarn_end_short_backtrace", "__tarn_begin_short_backtrace", "lang_start_internal",
+                             "FnRef", "force_capture"}) {
+    EXPECT_FALSE(contains(trimmed, hidden)) << hidden << "\n" << trimmed;
+    EXPECT_FALSE(contains(debug, hidden)) << hidden << "\n" << debug;
+  }
+}
+
 // The Display, full Display and Debug sections the program prints.
 struct Printed {
-  std::string status, display, full, debug, again;
+  std::string status, display, full, debug, again, trimmed;
 };
 
 Printed sections(const std::string& out) {
@@ -214,7 +287,8 @@ Printed sections(const std::string& out) {
   p.display = between("display:\n", "\nfull:\n");
   p.full = between("full:\n", "\ndebug: ");
   p.debug = between("debug: ", "\nagain:\n");
-  p.again = between("again:\n", "");
+  p.again = between("again:\n", "\ntrimmed:\n");
+  p.trimmed = between("trimmed:\n", "");
   return p;
 }
 
@@ -267,7 +341,16 @@ TEST_F(Backtraces, CapturedDisplayAndDebug) {
   EXPECT_TRUE(contains(p.display, "\n      ")) << p.display;
   EXPECT_FALSE(contains(p.display, "stack backtrace"));
   EXPECT_FALSE(contains(p.display, "note:"));
-  EXPECT_EQ(p.again, p.display + "\n");
+  EXPECT_EQ(p.again, p.display);
+  // Outside a panic the cut is at the start-up only: the display up to the
+  // frame of the start marker.
+  ASSERT_GT(p.trimmed.size(), 1u);
+  std::string trimmed = p.trimmed.substr(0, p.trimmed.size() - 1);
+  EXPECT_EQ(p.display.rfind(trimmed, 0), 0u) << p.trimmed;
+  EXPECT_TRUE(contains(trimmed, ": (anonymous namespace)::run()\n")) << p.trimmed;
+  EXPECT_TRUE(contains(p.display.substr(trimmed.size()), "__tarn_begin_short_backtrace")) << p.display;
+  for (const char* hidden : {"__tarn_begin_short_backtrace", "FnRef", "lang_start_internal", "__libc_start_main"})
+    EXPECT_FALSE(contains(trimmed, hidden)) << hidden << "\n" << p.trimmed;
   // The full form holds every frame, the capture's own too, with addresses.
   // The walk starts inside the capturing function (the walker is inlined there).
   static const std::regex first(R"(^ {3}0: +0x[0-9a-f]{12} - [^\n]*trace_unsynchronized)");

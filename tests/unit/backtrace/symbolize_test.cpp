@@ -25,6 +25,7 @@ using bt::PrintFmt;
 namespace {
 
 std::string str(const tarn::String& s) { return std::string(s.as_str().data(), s.len()); }
+std::string text_of(Bytes b) { return std::string(reinterpret_cast<const char*>(b.ptr), b.len()); }
 Bytes B(const std::string& s) { return Bytes(reinterpret_cast<const u8*>(s.data()), s.size()); }
 Bytes B(const char* s) { return Bytes(reinterpret_cast<const u8*>(s), strlen(s)); }
 
@@ -197,6 +198,31 @@ TEST(SymbolName, DisplayDebugAndText) {
   EXPECT_EQ(std::string(cut.as_str()->data(), cut.as_str()->len()), "_ZN3foo3barE");
 }
 
+TEST(SymbolName, FunctionOfACompilerFragment) {
+  struct Case {
+    std::string name, want;
+  } cases[] = {
+      {"f.cold", "f"},
+      {"work.constprop.0", "work"},
+      {"_ZN12_GLOBAL__N_16scaledEii.constprop.0.cold", "_ZN12_GLOBAL__N_16scaledEii"},
+      {"g.isra.12.part.3", "g"},
+      {"h.lto_priv.0", "h"},
+      {"k.localalias", "k"},
+      {"f.cold.1", "f"},
+      {"f.constprop", "f"},
+      // Not GCC's words, or nothing left before them: the name is whole.
+      {"f.hot", "f.hot"},
+      {"f.0", "f.0"},
+      {".cold", ".cold"},
+      {"f.", "f."},
+      {"_ZN50_$LT$alloc..vec..Vec$LT$T$GT$$u20$as$u20$Drop$GT$4drop17h0123456789abcdefE",
+       "_ZN50_$LT$alloc..vec..Vec$LT$T$GT$$u20$as$u20$Drop$GT$4drop17h0123456789abcdefE"},
+      {"plain", "plain"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text_of(sym::function_of_fragment(B(c.name))), c.want) << c.name;
+}
+
 __attribute__((noinline)) std::vector<std::string> resolve_here(void* addr, std::vector<std::string>* files = nullptr,
                                                                  std::vector<u32>* lines = nullptr) {
   std::vector<std::string> names;
@@ -265,6 +291,38 @@ TEST(Resolve, CacheKeepsFourObjects) {
   EXPECT_EQ(sym::mappings_created() - before, 5u);
   (void)resolve(addrs[0]);
   EXPECT_EQ(sym::mappings_created() - before, 6u);
+}
+
+// A walk ends in a frame with a null address, and an address outside every
+// object proves nothing was loaded: neither may cost the parsed objects.
+TEST(Resolve, ListingsKeepTheParsedObjects) {
+  namespace sc = tarn::std::sys_common::backtrace;
+  struct Sink {
+    usize n = 0;
+    tarn::core::fmt::Result write_str(Str s) {
+      n += s.len();
+      return tarn::core::fmt::OK;
+    }
+  };
+  auto listing = [] {
+    Sink sink;
+    auto guard = sc::lock();
+    EXPECT_TRUE(tarn::write(sink, "{}", sc::DisplayBacktrace{PrintFmt::Full}).is_ok());
+    return sink.n;
+  };
+  {
+    auto g = sc::lock();
+    sym::clear_cache_unsynchronized();
+  }
+  usize before = sym::mappings_created();
+  ASSERT_GT(listing(), 0u);
+  usize parsed = sym::mappings_created() - before;
+  ASSERT_GT(parsed, 0u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GT(listing(), 0u);
+    EXPECT_TRUE(resolve_here(reinterpret_cast<void*>(16)).empty());
+  }
+  EXPECT_EQ(sym::mappings_created() - before, parsed);
 }
 
 TEST(Frames, DebugFormsAndTheBomb) {
@@ -419,7 +477,6 @@ ElfBuilder fixture(u32 symbol_table_type) {
 }
 
 Bytes bytes_of(const std::vector<u64>& w, size_t n) { return Bytes(reinterpret_cast<const u8*>(w.data()), n); }
-std::string text_of(Bytes b) { return std::string(reinterpret_cast<const char*>(b.ptr), b.len()); }
 
 TEST(ElfObject, SymbolsSortedAndSearched) {
   for (u32 table : {2u, 11u}) {

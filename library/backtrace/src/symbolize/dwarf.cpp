@@ -101,6 +101,17 @@ Option<u32> udata_attr(Dwarf_Die* die, int name) {
   return Some(static_cast<u32>(v));
 }
 
+// Where a function is entered: its stated entry, else its low address,
+// else the start of its first range (a function split into parts lists
+// the part holding the entry first).
+Option<u64> entry_address(Dwarf_Die* die) {
+  Dwarf_Addr a;
+  if (dwarf_entrypc(die, &a) == 0) return Some(static_cast<u64>(a));
+  Dwarf_Addr base, start, end;
+  if (dwarf_ranges(die, 0, &base, &start, &end) > 0) return Some(static_cast<u64>(start));
+  return None;
+}
+
 constexpr int MAX_SCOPES = 64;
 
 bool is_code_scope(int tag) {
@@ -139,8 +150,10 @@ bool scope_path(Dwarf_Die* die, u64 address, Dwarf_Die* path, int& n, u32 depth,
   return false;
 }
 
-// Every function under `die` (through namespaces and classes) with its
-// address ranges; bounded like `scope_path`.
+// Every function under `die` (through namespaces) with its address ranges;
+// bounded like `scope_path`. Classes hold only declarations of their
+// members (compilers put each definition outside, naming the declaration as
+// its specification): skipping them saves most of a C++ unit's entries.
 void collect_functions(Dwarf_Die* die, Vec<FunctionRange>& out, u32 depth, usize& budget) {
   Dwarf_Die child;
   if (depth > 2 * MAX_SCOPES || dwarf_child(die, &child) != 0) return;
@@ -156,7 +169,7 @@ void collect_functions(Dwarf_Die* die, Vec<FunctionRange>& out, u32 depth, usize
       ptrdiff_t off = 0;
       for (int k = 0; k < 1024 && (off = dwarf_ranges(&child, off, &base, &start, &end)) > 0; ++k)
         if (end > start) out.push(FunctionRange{start, end, here});
-    } else if (is_container(tag)) {
+    } else if (tag == DW_TAG_namespace || tag == DW_TAG_module) {
       collect_functions(&child, out, depth + 1, budget);
     }
   } while (dwarf_siblingof(&child, &child) == 0);
@@ -252,6 +265,7 @@ usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) {
     info.function = function_name(&scopes[i], info.linkage);
     info.location = loc;
     info.outermost = tag == DW_TAG_subprogram;
+    if (info.outermost) info.entry = entry_address(&scopes[i]);
     if (!cb(info)) break;
     if (tag == DW_TAG_subprogram) break;
     // The caller's position is where this inlined call was made.

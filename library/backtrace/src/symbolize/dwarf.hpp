@@ -31,6 +31,7 @@ struct FrameInfo {
   Option<Bytes> function;  // the linkage name when known, raw
   bool linkage = false;    // else the plain source name
   bool outermost = false;  // the function itself, not an inlined call
+  Option<u64> entry;       // the function's entry address, when known
   Location location;
 };
 

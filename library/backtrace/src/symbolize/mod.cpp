@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <link.h>
+#include <stddef.h>
 #include <stdlib.h>
 
 #include "backtrace/src/symbolize/dwarf.hpp"
@@ -159,6 +160,29 @@ Vec<Library> native_libraries() {
   return libs;
 }
 
+// The loader's counts of objects loaded and unloaded so far: the list of
+// objects changed exactly when one of them did.
+struct LoadCounts {
+  u64 adds = 0, subs = 0;
+  friend bool operator==(LoadCounts, LoadCounts) = default;
+};
+
+int read_counts(dl_phdr_info* info, size_t size, void* data) {
+  if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs)
+    *static_cast<LoadCounts*>(data) = LoadCounts{info->dlpi_adds, info->dlpi_subs};
+  return 1;  // the first object carries them
+}
+
+LoadCounts load_counts() {
+  LoadCounts c;
+  dl_iterate_phdr(read_counts, &c);
+  return c;
+}
+
+bool same_object(const Library& a, const Library& b) {
+  return a.bias == b.bias && a.name.as_slice() == b.name.as_slice();
+}
+
 Option<Box<Mapping>> new_mapping(const Vec<u8>& path) {
   if (path.is_empty()) return None;
   Option<elf::Mmap> map = elf::Mmap::map(std::path::Path::from_bytes(path.as_slice()));
@@ -187,6 +211,24 @@ struct CachedMapping {
 struct Cache {
   Vec<Library> libraries;
   Vec<CachedMapping> mappings;  // most recently used first
+  LoadCounts counts;            // when `libraries` was read
+
+  // After a dlopen or dlclose: the list read again, the parsed objects of
+  // those still loaded kept under their new places in it.
+  void refresh(LoadCounts now) {
+    counts = now;
+    Vec<Library> fresh = native_libraries();
+    Vec<CachedMapping> kept = Vec<CachedMapping>::with_capacity(MAPPINGS_CACHE_SIZE);
+    for (CachedMapping& m : mappings) {
+      for (usize i = 0; i < fresh.len(); ++i) {
+        if (!same_object(libraries[m.library], fresh[i])) continue;
+        kept.push(CachedMapping{i, static_cast<Box<Mapping>&&>(m.mapping)});
+        break;
+      }
+    }
+    mappings = static_cast<Vec<CachedMapping>&&>(kept);
+    libraries = static_cast<Vec<Library>&&>(fresh);
+  }
 
   // (library index, file-relative address)
   bool avma_to_svma(usize addr, usize& lib, usize& svma) const {
@@ -225,14 +267,61 @@ struct Cache {
   static inline usize CREATED = 0;
 };
 
+// GCC's names for the parts and copies it makes of a function: a ".cold"
+// part, a ".part.N" split, ".constprop.N" and ".isra.N" specialisations,
+// ".lto_priv.N" and ".localalias" copies.
+bool is_fragment_word(Bytes w) {
+  for (Str k : {Str("cold"), Str("part"), Str("constprop"), Str("isra"), Str("lto_priv"), Str("localalias")})
+    if (w == k.as_bytes()) return true;
+  return false;
+}
+
+// The position of the last '.' before `end`; none at the start counts.
+Option<usize> last_dot(Bytes name, usize end) {
+  for (usize i = end; i-- > 1;)
+    if (name[i] == '.') return Some(i);
+  return None;
+}
+
+bool is_number(Bytes b) {
+  for (u8 c : b)
+    if (c < '0' || c > '9') return false;
+  return !b.is_empty();
+}
+
+}  // namespace
+
+Bytes function_of_fragment(Bytes name) {
+  // Peel ".word" and ".word.N" off the end while the word is one of GCC's.
+  usize end = name.len();
+  for (Option<usize> dot = last_dot(name, end); dot.is_some(); dot = last_dot(name, end)) {
+    usize word_to = end;
+    if (is_number(name.sub(*dot + 1, end))) {
+      word_to = *dot;
+      dot = last_dot(name, word_to);
+      if (dot.is_none()) break;
+    }
+    if (!is_fragment_word(name.sub(*dot + 1, word_to))) break;
+    end = *dot;
+  }
+  return name.to(end);
+}
+
+namespace {
+
 // Created on first use, never dropped (a thread may print while the process
 // exits).
 Cache* MAPPINGS_CACHE = nullptr;
 
 Cache& with_global() {
   if (MAPPINGS_CACHE == nullptr) {
-    MAPPINGS_CACHE = new Cache{native_libraries(), Vec<CachedMapping>::with_capacity(MAPPINGS_CACHE_SIZE)};
+    LoadCounts counts = load_counts();
+    MAPPINGS_CACHE =
+        new Cache{native_libraries(), Vec<CachedMapping>::with_capacity(MAPPINGS_CACHE_SIZE), counts};
+    return *MAPPINGS_CACHE;
   }
+  LoadCounts now = load_counts();
+  if (!(now == MAPPINGS_CACHE->counts)) MAPPINGS_CACHE->refresh(now);
   return *MAPPINGS_CACHE;
 }
 
@@ -247,27 +336,22 @@ void clear_cache_unsynchronized() {
 
 void resolve_unsynchronized(ResolveWhat what, FnRef<void(const Symbol&)> cb) {
   usize addr = reinterpret_cast<usize>(what.address_or_ip());
+  // The end of every walk; no object holds it.
+  if (addr == 0) return;
   Cache& cache = with_global();
   usize lib, svma;
-  if (!cache.avma_to_svma(addr, lib, svma)) {
-    // An object loaded after the list was read (dlopen): read it again.
-    cache.mappings.clear();
-    cache.libraries = native_libraries();
-    if (!cache.avma_to_svma(addr, lib, svma)) return;
-  }
+  if (!cache.avma_to_svma(addr, lib, svma)) return;
   Mapping* m = cache.mapping_for_lib(lib);
   if (m == nullptr) return;
   void* rel = reinterpret_cast<void*>(svma);
-  Option<Bytes> symtab_name;
-  bool looked_up = false;
   auto on_frame = [&](const dwarf::FrameInfo& fi) {
     Option<Bytes> name = fi.function;
-    // Without a linkage name (little debug information) the symbol table
-    // knows the function's full name.
+    // Without a linkage name (little debug information, internal or C
+    // linkage) the symbol table knows the function's full name: at its
+    // entry, for the address may lie in a part split off from it.
     if (fi.outermost && !fi.linkage) {
-      if (!looked_up) symtab_name = m->object.search_symtab(svma);
-      looked_up = true;
-      if (symtab_name.is_some()) name = symtab_name;
+      Option<Bytes> full = m->object.search_symtab(fi.entry.is_some() ? *fi.entry : svma);
+      if (full.is_some()) name = Some(function_of_fragment(*full));
     }
     cb(Symbol::from_frame(rel, Location{fi.location.file, fi.location.line, fi.location.column}, name));
     return true;

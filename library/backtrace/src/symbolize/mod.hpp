@@ -56,7 +56,8 @@ struct Location {
   Option<u32> column;
 };
 
-// One resolved symbol; borrows from the cache, valid only in the callback.
+// One resolved symbol; borrows from the cache, valid until the next
+// resolution.
 class TARN_EXPORT Symbol {
  public:
   static Symbol from_frame(void* addr, Location loc, Option<Bytes> name) {
@@ -93,6 +94,10 @@ template <class F>
 void resolve_unsynchronized(ResolveWhat what, F&& cb) {
   resolve_unsynchronized(what, FnRef<void(const Symbol&)>(cb));
 }
+
+// The function a compiler-made part or copy belongs to: "f.cold" and
+// "f.constprop.0" are parts of "f"; any other name is returned whole.
+TARN_EXPORT Bytes function_of_fragment(Bytes name);
 
 // How many parsed objects the cache keeps, most recently used first.
 inline constexpr usize MAPPINGS_CACHE_SIZE = 4;

@@ -64,14 +64,20 @@ core::fmt::Result output_filename(core::fmt::Formatter& f, BytesOrWideString fil
 
 namespace {
 
-bool contains(Option<Str> hay, Str needle) {
-  if (hay.is_none() || hay->len() < needle.len()) return false;
-  for (usize i = 0; i + needle.len() <= hay->len(); ++i)
-    if (__builtin_memcmp(hay->data() + i, needle.data(), needle.len()) == 0) return true;
+bool contains(Bytes hay, Str needle) {
+  if (hay.len() < needle.len()) return false;
+  for (usize i = 0; i + needle.len() <= hay.len(); ++i)
+    if (__builtin_memcmp(hay.ptr + i, needle.data(), needle.len()) == 0) return true;
   return false;
 }
 
 }  // namespace
+
+Marker marker_of(Bytes name) {
+  if (contains(name, "__tarn_begin_short_backtrace")) return Marker::Begin;
+  if (contains(name, "__tarn_end_short_backtrace")) return Marker::End;
+  return Marker::None;
+}
 
 core::fmt::Result DisplayBacktrace::fmt_display(core::fmt::Formatter& fmt) const {
   Option<Vec<u8>> cwd = current_dir();
@@ -87,28 +93,30 @@ core::fmt::Result DisplayBacktrace::fmt_display(core::fmt::Formatter& fmt) const
   usize idx = 0;
   core::fmt::Result res = core::fmt::OK;
   bool start = style != PrintFmt::Short;
+  // One frame's symbols, innermost first. They borrow from the resolver's
+  // cache, which stays as it is until the next frame is resolved.
+  Vec<backtrace_tn::symbolize::Symbol> symbols;
   backtrace_tn::trace_unsynchronized([&](const backtrace_tn::Frame& frame) {
     if (style == PrintFmt::Short && idx > MAX_NB_FRAMES) return false;
-    bool hit = false, stop = false;
+    symbols.clear();
+    Marker marker = Marker::None;
     backtrace_tn::symbolize::resolve_frame_unsynchronized(frame, [&](const backtrace_tn::symbolize::Symbol& sym) {
-      hit = true;
-      if (style == PrintFmt::Short) {
-        Option<backtrace_tn::symbolize::SymbolName> name = sym.name();
-        Option<Str> text = name.is_some() ? name->as_str() : None;
-        if (contains(text, "__tarn_begin_short_backtrace") && start) {
-          stop = true;
-          return;
-        }
-        if (contains(text, "__tarn_end_short_backtrace")) {
-          start = true;
-          return;
-        }
-      }
-      // A later symbol of this frame printing fine must not hide an error.
-      if (start && res.is_ok()) res = bt.frame().symbol(frame, sym);
+      symbols.push(backtrace_tn::symbolize::Symbol(sym));
+      if (style != PrintFmt::Short || marker != Marker::None) return;
+      Option<backtrace_tn::symbolize::SymbolName> name = sym.name();
+      Option<Str> text = name.is_some() ? name->as_str() : None;
+      if (text.is_some()) marker = marker_of(text->as_bytes());
     });
-    if (stop) return false;
-    if (!hit && start) res = bt.frame().print_raw(frame.ip(), nullptr, None, None);
+    // A marker at any inline depth makes the whole frame the runtime's:
+    // what was inlined into it is the runtime's call of the user's code.
+    if (marker == Marker::Begin && start) return false;
+    if (marker == Marker::End) start = true;
+    if (start && marker == Marker::None) {
+      // A later symbol of this frame printing fine must not hide an error.
+      for (const backtrace_tn::symbolize::Symbol& sym : symbols)
+        if (res.is_ok()) res = bt.frame().symbol(frame, sym);
+      if (symbols.is_empty()) res = bt.frame().print_raw(frame.ip(), nullptr, None, None);
+    }
     idx += 1;
     return res.is_ok();
   });

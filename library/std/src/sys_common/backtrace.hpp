@@ -67,25 +67,69 @@ TARN_EXPORT core::fmt::Result output_filename(core::fmt::Formatter& f, BytesOrWi
 TARN_EXPORT Option<Vec<u8>> current_dir();
 
 // Runs user code (program entry, a thread's closure): frames below it are
-// the runtime's and the short style hides them. It must keep its own frame.
+// the runtime's and the short style hides them, and with them everything
+// inlined into its frame. It must keep its own frame.
 // A local whose address escapes keeps the frame alive across the call, so
 // the call cannot become a jump, also when `f` never returns.
 #define TARN_KEEP_FRAME()   \
   char tarn_keep_frame_;    \
   __asm__ volatile("" : : "r"(&tarn_keep_frame_) : "memory")
 
+namespace detail {
+
+// Calls `f` through an address the compiler cannot see through, so that
+// the user's code (a closure's body, a function) stays out of the marker's
+// frame, which the short style hides whole.
+template <class F>
+[[gnu::always_inline]] inline decltype(auto) call_apart(F& f) {
+  using C = ::std::remove_reference_t<F>;
+  if constexpr (::std::is_pointer_v<C>) {
+    C p = f;
+    __asm__("" : "+r"(p));
+    return p();
+  } else if constexpr (requires(C & c) { (c.*(&C::operator()))(); }) {
+    auto call = &C::operator();
+    __asm__("" : "+m"(call));
+    return (f.*call)();
+  } else {
+    return f();
+  }
+}
+
+}  // namespace detail
+
 template <class F>
 TARN_NOINLINE auto __tarn_begin_short_backtrace(F&& f) -> decltype(f()) {
   TARN_KEEP_FRAME();
   if constexpr (::std::is_void_v<decltype(f())>) {
-    f();
+    detail::call_apart(f);
     __asm__ volatile("" ::: "memory");
   } else {
-    auto r = f();
+    auto r = detail::call_apart(f);
     __asm__ volatile("" ::: "memory");
     return r;
   }
 }
+
+// A borrowed callable is the runtime's own plumbing (the program entry
+// hands `main` over as one): its call stays in the marker's frame and is
+// hidden with it.
+template <class R>
+TARN_NOINLINE R __tarn_begin_short_backtrace(FnRef<R()>& f) {
+  TARN_KEEP_FRAME();
+  if constexpr (::std::is_void_v<R>) {
+    f();
+    __asm__ volatile("" ::: "memory");
+  } else {
+    R r = f();
+    __asm__ volatile("" ::: "memory");
+    return r;
+  }
+}
+
+// Which marker a symbol name is, if any.
+enum class Marker : u8 { None, Begin, End };
+TARN_EXPORT Marker marker_of(Bytes name);
 
 // The rest of a panic (which never returns): frames above it are the panic
 // machinery's and the short style hides them.
