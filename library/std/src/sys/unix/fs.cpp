@@ -564,7 +564,7 @@ class TreeWalk {
   }
 
  private:
-  Level& top() const { return *levels_.last(); }
+  Level& top() { return *levels_.last_mut(); }
   const char* name_at(usize at) const { return reinterpret_cast<const char*>(names_.as_ptr()) + at; }
 
   io::Result<Unit> open_stream(Level& l) {
