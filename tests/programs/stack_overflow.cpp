@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "tarn/main.hpp"
@@ -51,9 +50,23 @@ int run(int argc, char** argv) {
       return (st.ss_flags & SS_DISABLE) ? nullptr : st.ss_sp;
     };
     long page = sysconf(_SC_PAGESIZE);
+    // Still an alternate stack: its guard page is mapped without access. An
+    // unmapped stack's addresses may be taken by any later mapping, which
+    // would not be a guard page.
     auto mapped = [&](void* sp) {
-      unsigned char vec;
-      return mincore(static_cast<char*>(sp) - page, 1, &vec) == 0;
+      auto guard = reinterpret_cast<unsigned long>(sp) - page;
+      FILE* maps = fopen("/proc/self/maps", "re");
+      if (maps == nullptr) return false;
+      unsigned long lo, hi;
+      char perms[8];
+      bool found = false;
+      while (fscanf(maps, "%lx-%lx %7s%*[^\n]", &lo, &hi, perms) == 3)
+        if (lo <= guard && guard < hi) {
+          found = perms[0] == '-' && perms[1] == '-' && perms[2] == '-';
+          break;
+        }
+      fclose(maps);
+      return found;
     };
     void* first = tarn::std::thread::spawn(altstack).join().unwrap();
     void* second = tarn::std::thread::spawn(altstack).join().unwrap();
