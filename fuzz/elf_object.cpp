@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "backtrace/src/symbolize/dwarf.hpp"
-#include "backtrace/src/symbolize/elf.hpp"
+#include "tarn/backtrace/symbolize/dwarf.hpp"
+#include "tarn/backtrace/symbolize/elf.hpp"
 #include "tarn/std.hpp"
 
 namespace sym = tarn::std::backtrace_tn::symbolize;

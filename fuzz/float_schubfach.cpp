@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/src/num/flt2dec/strategy/grisu.hpp"
-#include "core/src/num/flt2dec/strategy/schubfach.hpp"
+#include "tarn/core/num/flt2dec/strategy/grisu.hpp"
+#include "tarn/core/num/flt2dec/strategy/schubfach.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/src/num/flt2dec/strategy/grisu.hpp"
+#include "tarn/core/num/flt2dec/strategy/grisu.hpp"
 #include "tarn/core.hpp"
 
 namespace {

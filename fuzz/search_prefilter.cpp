@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/src/arch/x86.hpp"
-#include "core/src/str/pattern.hpp"
+#include "tarn/core/arch/x86.hpp"
+#include "tarn/core/str/pattern.hpp"
 
 namespace {
 

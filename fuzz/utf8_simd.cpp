@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/src/arch/x86.hpp"
-#include "core/src/str/validations.hpp"
+#include "tarn/core/arch/x86.hpp"
+#include "tarn/core/str/validations.hpp"
 
 namespace str = tarn::core::str;
 using tarn::core::arch::SimdLevel;

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "backtrace/src/symbolize/dwarf.hpp"
-#include "backtrace/src/symbolize/elf.hpp"
+#include "tarn/backtrace/symbolize/dwarf.hpp"
+#include "tarn/backtrace/symbolize/elf.hpp"
 #include "tarn/std.hpp"
 
 extern char** environ;

@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "core/src/num/flt2dec/strategy/grisu.hpp"
+#include "tarn/core/num/flt2dec/strategy/grisu.hpp"
 #include "tarn/core.hpp"
 
 namespace {

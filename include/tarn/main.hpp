@@ -5,7 +5,7 @@
 
 #include <type_traits>
 
-#include "std/src/rt.hpp"
+#include "tarn/std/rt.hpp"
 
 namespace tarn::rt {
 

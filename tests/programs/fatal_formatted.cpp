@@ -2,7 +2,7 @@
 // error path with a formatted message.
 #include "tarn/main.hpp"
 #include "tarn/std.hpp"
-#include "std/src/sys_common/util.hpp"
+#include "tarn/std/sys_common/util.hpp"
 
 static int run() {
   namespace util = tarn::std::sys_common::util;

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path ROOT = TARN_SOURCE_ROOT;
 
-// The library's own includes ("core/src/...") of one file.
+// The library's own includes ("tarn/core/...") of one file.
 std::vector<std::string> includes_of(const fs::path& file) {
   std::ifstream in(file);
   std::vector<std::string> out;
@@ -40,9 +40,9 @@ TEST(Layers, NoLevelIncludesALevelAboveIt) {
     const char* level;
     std::vector<std::string> forbidden;
   } cases[] = {
-      {"core", {"alloc/", "std/", "panic_unwind/"}},
-      {"alloc", {"std/", "panic_unwind/"}},
-      {"panic_unwind", {"std/"}},
+      {"core", {"tarn/alloc/", "tarn/std/", "tarn/panic_unwind/"}},
+      {"alloc", {"tarn/std/", "tarn/panic_unwind/"}},
+      {"panic_unwind", {"tarn/std/"}},
   };
   for (const Case& c : cases) {
     fs::path dir = ROOT / "library" / c.level;
@@ -61,7 +61,7 @@ TEST(Layers, CoreUmbrellaIncludesEveryCoreHeader) {
   std::set<std::string> have(listed.begin(), listed.end());
   for (const fs::path& f : sources_under(ROOT / "library/core/src")) {
     if (f.extension() != ".hpp") continue;
-    std::string rel = fs::relative(f, ROOT / "library").string();
+    std::string rel = "tarn/core/" + fs::relative(f, ROOT / "library/core/src").string();
     if (rel.find("/arch/") != std::string::npos || rel.find("/simd/") != std::string::npos) continue;
     EXPECT_TRUE(have.count(rel)) << rel << " is not in tarn/core.hpp";
   }

@@ -322,9 +322,9 @@ const report = [];
 const dataLines = [];
 let lib = `${HEADER}
 // Property lookups and case tables of core::unicode::unicode_data.
-#include "core/src/unicode/unicode_data.hpp"
+#include "tarn/core/unicode/unicode_data.hpp"
 
-#include "core/src/unicode/search.hpp"
+#include "tarn/core/unicode/search.hpp"
 
 namespace tarn::core::unicode::unicode_data {
 `;
@@ -471,9 +471,9 @@ if (JSON.stringify(high) !== JSON.stringify(expectedHigh)) fail('non-printable r
 
 let pr = `${HEADER}
 // The printable test of core::unicode::printable.
-#include "core/src/unicode/printable.hpp"
+#include "tarn/core/unicode/printable.hpp"
 
-#include "core/src/unicode/search.hpp"
+#include "tarn/core/unicode/search.hpp"
 
 namespace tarn::core::unicode::printable {
 

@@ -1,4 +1,4 @@
-#include "alloc/src/alloc.hpp"
+#include "tarn/alloc/alloc.hpp"
 
 namespace tarn::alloc::alloc {
 

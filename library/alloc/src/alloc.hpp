@@ -2,8 +2,8 @@
 // calls, the `Global` handle over them, and the never-returning failure path.
 #pragma once
 
-#include "core/src/alloc/layout.hpp"
-#include "core/src/primitive.hpp"
+#include "tarn/core/alloc/layout.hpp"
+#include "tarn/core/primitive.hpp"
 
 extern "C" {
 // A new uninitialised block, or null.

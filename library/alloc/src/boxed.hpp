@@ -5,13 +5,13 @@
 #include <new>
 #include <type_traits>
 
-#include "alloc/src/alloc.hpp"
-#include "core/src/alloc/layout.hpp"
-#include "core/src/any.hpp"
-#include "core/src/option.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/ptr/mod.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/alloc/alloc.hpp"
+#include "tarn/core/alloc/layout.hpp"
+#include "tarn/core/any.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/ptr/mod.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::alloc::boxed {
 

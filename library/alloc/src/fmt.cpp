@@ -1,4 +1,4 @@
-#include "alloc/src/fmt.hpp"
+#include "tarn/alloc/fmt.hpp"
 
 namespace tarn::alloc::fmt {
 

@@ -2,13 +2,13 @@
 // Display value, `String` as a sink, and the template form `tarn::format`.
 #pragma once
 
-#include "alloc/src/alloc.hpp"
-#include "alloc/src/boxed.hpp"
-#include "alloc/src/collections/mod.hpp"
-#include "alloc/src/string.hpp"
-#include "alloc/src/vec.hpp"
-#include "core/src/fmt/compile.hpp"
-#include "core/src/fmt/mod.hpp"
+#include "tarn/alloc/alloc.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/alloc/collections/mod.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/fmt/mod.hpp"
 
 namespace tarn::core::fmt {
 

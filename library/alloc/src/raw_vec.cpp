@@ -1,4 +1,4 @@
-#include "alloc/src/raw_vec.hpp"
+#include "tarn/alloc/raw_vec.hpp"
 
 namespace tarn::alloc::raw_vec {
 

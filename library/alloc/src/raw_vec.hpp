@@ -4,10 +4,10 @@
 
 #include <type_traits>
 
-#include "alloc/src/alloc.hpp"
-#include "alloc/src/collections/mod.hpp"
-#include "core/src/alloc/layout.hpp"
-#include "core/src/result.hpp"
+#include "tarn/alloc/alloc.hpp"
+#include "tarn/alloc/collections/mod.hpp"
+#include "tarn/core/alloc/layout.hpp"
+#include "tarn/core/result.hpp"
 
 namespace tarn::alloc::raw_vec {
 

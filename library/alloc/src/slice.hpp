@@ -9,11 +9,11 @@
 
 #include <type_traits>
 
-#include "alloc/src/raw_vec.hpp"
-#include "alloc/src/vec.hpp"
-#include "core/src/cmp.hpp"
-#include "core/src/slice/mod.hpp"
-#include "core/src/slice/sort.hpp"
+#include "tarn/alloc/raw_vec.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/core/cmp.hpp"
+#include "tarn/core/slice/mod.hpp"
+#include "tarn/core/slice/sort.hpp"
 
 namespace tarn::alloc::slice {
 

@@ -1,10 +1,10 @@
-#include "alloc/src/str.hpp"
+#include "tarn/alloc/str.hpp"
 
 #include <string.h>
 
-#include "core/src/char_/methods.hpp"
-#include "core/src/unicode/search.hpp"
-#include "core/src/unicode/unicode_data.hpp"
+#include "tarn/core/char_/methods.hpp"
+#include "tarn/core/unicode/search.hpp"
+#include "tarn/core/unicode/unicode_data.hpp"
 
 namespace tarn::alloc::str {
 

@@ -2,8 +2,8 @@
 // `String`.
 #pragma once
 
-#include "alloc/src/string.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::alloc::str {
 

@@ -1,6 +1,6 @@
-#include "alloc/src/string.hpp"
+#include "tarn/alloc/string.hpp"
 
-#include "core/src/fmt/mod.hpp"
+#include "tarn/core/fmt/mod.hpp"
 
 namespace tarn::alloc::string {
 

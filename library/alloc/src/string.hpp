@@ -4,14 +4,14 @@
 
 #include <string.h>
 
-#include "alloc/src/borrow.hpp"
-#include "alloc/src/vec.hpp"
-#include "core/src/char_/methods.hpp"
-#include "core/src/char_/decode.hpp"
-#include "core/src/fmt/engine.hpp"
-#include "core/src/str/lossy.hpp"
-#include "core/src/str/mod.hpp"
-#include "core/src/str/validations.hpp"
+#include "tarn/alloc/borrow.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/core/char_/methods.hpp"
+#include "tarn/core/char_/decode.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/str/lossy.hpp"
+#include "tarn/core/str/mod.hpp"
+#include "tarn/core/str/validations.hpp"
 
 namespace tarn::alloc::string {
 

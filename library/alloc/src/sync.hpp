@@ -4,10 +4,10 @@
 #include <atomic>
 #include <new>
 
-#include "alloc/src/alloc.hpp"
-#include "core/src/option.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/ptr/mod.hpp"
+#include "tarn/alloc/alloc.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/ptr/mod.hpp"
 
 namespace tarn::alloc::sync {
 

@@ -7,13 +7,13 @@
 #include <new>
 #include <type_traits>
 
-#include "alloc/src/boxed.hpp"
-#include "alloc/src/raw_vec.hpp"
-#include "core/src/option.hpp"
-#include "core/src/fmt/compile.hpp"
-#include "core/src/panicking.hpp"
-#include "core/src/ptr/mod.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/alloc/raw_vec.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/core/ptr/mod.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::alloc::vec {
 
@@ -298,7 +298,7 @@ class Vec {
 
   friend bool operator==(const Vec& a, const Vec& b) { return a.as_slice() == b.as_slice(); }
 
-  // Stable and unstable sorts (alloc/src/slice.hpp); see there for the forms
+  // Stable and unstable sorts (tarn/alloc/slice.hpp); see there for the forms
   // a comparison may take.
   void sort();
   template <class F>
@@ -363,4 +363,4 @@ namespace tarn {
 using alloc::vec::Vec;
 }
 
-#include "alloc/src/slice.hpp"
+#include "tarn/alloc/slice.hpp"

@@ -1,6 +1,6 @@
-#include "backtrace/src/backtrace.hpp"
+#include "tarn/backtrace/backtrace.hpp"
 
-#include "core/src/panicking.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::std::backtrace_tn {
 

@@ -7,8 +7,8 @@
 
 #include <type_traits>
 
-#include "alloc/src/boxed.hpp"
-#include "core/src/fmt/mod.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/core/fmt/mod.hpp"
 
 namespace tarn::std::backtrace_tn {
 

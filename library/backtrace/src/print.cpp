@@ -1,7 +1,7 @@
-#include "backtrace/src/print.hpp"
+#include "tarn/backtrace/print.hpp"
 
-#include "backtrace/src/symbolize/mod.hpp"
-#include "core/src/fmt/compile.hpp"
+#include "tarn/backtrace/symbolize/mod.hpp"
+#include "tarn/core/fmt/compile.hpp"
 
 namespace tarn::std::backtrace_tn {
 

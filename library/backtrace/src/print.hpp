@@ -3,9 +3,9 @@
 // lines, with addresses in the full style.
 #pragma once
 
-#include "alloc/src/boxed.hpp"
-#include "backtrace/src/backtrace.hpp"
-#include "core/src/fmt/mod.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/backtrace/backtrace.hpp"
+#include "tarn/core/fmt/mod.hpp"
 
 namespace tarn::std::backtrace_tn {
 

@@ -5,7 +5,7 @@
 
 #include <type_traits>
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::any {
 

@@ -1,4 +1,4 @@
-#include "core/src/ascii.hpp"
+#include "tarn/core/ascii.hpp"
 
 namespace tarn::core::ascii {
 

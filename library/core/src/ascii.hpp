@@ -2,9 +2,9 @@
 // in ASCII text ("\n", "\\", "A", "\x9d").
 #pragma once
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/option.hpp"
-#include "core/src/primitive.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::ascii {
 

@@ -5,7 +5,7 @@
 
 #include <type_traits>
 
-#include "core/src/option.hpp"
+#include "tarn/core/option.hpp"
 
 namespace tarn::core::iter {
 

@@ -9,10 +9,10 @@
 
 #include <type_traits>
 
-#include "core/src/fmt/compile.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/panic.hpp"
-#include "core/src/panicking.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn {
 

@@ -1,8 +1,8 @@
-#include "core/src/panic.hpp"
+#include "tarn/core/panic.hpp"
 
-#include "core/src/fmt/builders.hpp"
-#include "core/src/fmt/compile.hpp"
-#include "core/src/fmt/mod.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/fmt/mod.hpp"
 
 namespace tarn::core::panic {
 

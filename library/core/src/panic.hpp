@@ -6,9 +6,9 @@
 #include <source_location>
 #endif
 
-#include "core/src/any.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/any.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::core::fmt {
 struct Arguments;

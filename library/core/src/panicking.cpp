@@ -1,9 +1,9 @@
-#include "core/src/panicking.hpp"
+#include "tarn/core/panicking.hpp"
 
-#include "core/src/fmt/compile.hpp"
-#include "core/src/macros.hpp"
-#include "core/src/option.hpp"
-#include "core/src/result.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/macros.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/result.hpp"
 
 // The panic implementation (std::panicking::begin_panic_handler).
 extern "C" [[noreturn]] void tarn_begin_unwind(const tarn::core::panic::PanicInfo* info);

@@ -1,11 +1,11 @@
 // The core panic entry points. They never return. Messages built from
-// arguments come from `tarn::format_args` (core/src/fmt/compile.hpp):
+// arguments come from `tarn::format_args` (tarn/core/fmt/compile.hpp):
 //   panic_fmt(tarn::format_args("bad value {}", v), loc);
 #pragma once
 
-#include "core/src/panic.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::core::fmt {
 struct Arguments;

@@ -8,7 +8,7 @@
 #include <new>
 #include <type_traits>
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::ptr {
 

@@ -6,10 +6,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/src/option.hpp"
-#include "core/src/panic.hpp"
-#include "core/src/panicking.hpp"
-#include "core/src/primitive.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::result {
 

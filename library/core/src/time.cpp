@@ -1,6 +1,6 @@
-#include "core/src/time.hpp"
+#include "tarn/core/time.hpp"
 
-#include "core/src/fmt/mod.hpp"
+#include "tarn/core/fmt/mod.hpp"
 
 namespace tarn::core::time {
 

@@ -4,10 +4,10 @@
 
 #include <limits>
 
-#include "core/src/option.hpp"
-#include "core/src/panic.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::core::fmt {
 class Formatter;

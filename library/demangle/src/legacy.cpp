@@ -1,6 +1,6 @@
-#include "demangle/src/legacy.hpp"
+#include "tarn/demangle/legacy.hpp"
 
-#include "core/src/char_/convert.hpp"
+#include "tarn/core/char_/convert.hpp"
 
 namespace tarn::tarnc_demangle::legacy {
 

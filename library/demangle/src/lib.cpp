@@ -1,4 +1,4 @@
-#include "demangle/src/lib.hpp"
+#include "tarn/demangle/lib.hpp"
 
 namespace tarn::tarnc_demangle {
 

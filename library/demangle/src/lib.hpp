@@ -6,11 +6,11 @@
 //   tarn::println("{:#}", tarn::tarnc_demangle::demangle(name));
 #pragma once
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/result.hpp"
-#include "core/src/str/mod.hpp"
-#include "demangle/src/legacy.hpp"
-#include "demangle/src/v0.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/str/mod.hpp"
+#include "tarn/demangle/legacy.hpp"
+#include "tarn/demangle/v0.hpp"
 
 namespace tarn::tarnc_demangle {
 

@@ -1,7 +1,7 @@
-#include "demangle/src/v0.hpp"
+#include "tarn/demangle/v0.hpp"
 
-#include "core/src/char_/convert.hpp"
-#include "core/src/fmt/compile.hpp"
+#include "tarn/core/char_/convert.hpp"
+#include "tarn/core/fmt/compile.hpp"
 
 namespace tarn::tarnc_demangle::v0 {
 

@@ -4,9 +4,9 @@
 // an exceeded bound prints as "?", like a grammar error.
 #pragma once
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/option.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::tarnc_demangle::v0 {
 

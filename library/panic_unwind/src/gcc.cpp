@@ -1,9 +1,9 @@
-#include "panic_unwind/src/gcc.hpp"
+#include "tarn/panic_unwind/gcc.hpp"
 
-#include "alloc/src/alloc.hpp"
-#include "core/src/alloc/layout.hpp"
-#include "core/src/fmt/builders.hpp"
-#include "panic_unwind/src/lib.hpp"
+#include "tarn/alloc/alloc.hpp"
+#include "tarn/core/alloc/layout.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/panic_unwind/lib.hpp"
 
 tarn::core::fmt::Result tarn::core::fmt::Debug<_Unwind_Reason_Code>::fmt(const _Unwind_Reason_Code& code,
                                                                          Formatter& f) {

@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <unwind.h>
 
-#include "core/src/any.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/result.hpp"
-#include "panic_unwind/src/dwarf/eh.hpp"
+#include "tarn/core/any.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/panic_unwind/dwarf/eh.hpp"
 
 namespace tarn::panic_unwind::real_imp {
 

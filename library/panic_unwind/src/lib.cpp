@@ -1,6 +1,6 @@
-#include "panic_unwind/src/lib.hpp"
+#include "tarn/panic_unwind/lib.hpp"
 
-#include "panic_unwind/src/gcc.hpp"
+#include "tarn/panic_unwind/gcc.hpp"
 
 tarn::u32 __tarn_start_panic(tarn::core::panic::BoxMeUp* payload) {
   return tarn::panic_unwind::real_imp::panic(payload->take_box());

@@ -5,8 +5,8 @@
 
 #include <unwind.h>
 
-#include "core/src/panic.hpp"
-#include "core/src/primitive.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/primitive.hpp"
 
 extern "C" {
 // Starts unwinding with the payload `payload` hands out; returns only when

@@ -1,15 +1,15 @@
-#include "std/src/alloc.hpp"
+#include "tarn/std/alloc.hpp"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
-#include "alloc/src/alloc.hpp"
-#include "core/src/fmt/compile.hpp"
-#include "core/src/panicking.hpp"
-#include "std/src/process.hpp"
-#include "std/src/sys_common/alloc.hpp"
-#include "std/src/sys_common/util.hpp"
+#include "tarn/alloc/alloc.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/std/process.hpp"
+#include "tarn/std/sys_common/alloc.hpp"
+#include "tarn/std/sys_common/util.hpp"
 
 namespace tarn::std::alloc {
 

@@ -2,9 +2,9 @@
 // process-wide allocation-error hook.
 #pragma once
 
-#include "core/src/alloc/layout.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/primitive.hpp"
+#include "tarn/core/alloc/layout.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/primitive.hpp"
 
 extern "C" {
 TARN_EXPORT tarn::u8* __tdl_alloc(tarn::usize size, tarn::usize align);

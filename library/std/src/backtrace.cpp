@@ -1,11 +1,11 @@
-#include "std/src/backtrace.hpp"
+#include "tarn/std/backtrace.hpp"
 
-#include "backtrace/src/print.hpp"
-#include "backtrace/src/symbolize/mod.hpp"
-#include "core/src/fmt/compile.hpp"
-#include "core/src/str/converts.hpp"
-#include "std/src/env.hpp"
-#include "std/src/sys_common/backtrace.hpp"
+#include "tarn/backtrace/print.hpp"
+#include "tarn/backtrace/symbolize/mod.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/str/converts.hpp"
+#include "tarn/std/env.hpp"
+#include "tarn/std/sys_common/backtrace.hpp"
 
 namespace tarn::std::backtrace {
 

@@ -6,11 +6,11 @@
 //   tarn::println("{}", bt);    // short style; "{:#}" for the full one
 #pragma once
 
-#include "alloc/src/boxed.hpp"
-#include "alloc/src/vec.hpp"
-#include "backtrace/src/backtrace.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "std/src/sync/mutex.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/backtrace/backtrace.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/std/sync/mutex.hpp"
 
 namespace tarn::std::backtrace {
 

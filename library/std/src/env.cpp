@@ -1,7 +1,7 @@
-#include "std/src/env.hpp"
+#include "tarn/std/env.hpp"
 
-#include "core/src/macros.hpp"
-#include "core/src/panicking.hpp"
+#include "tarn/core/macros.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::std::env {
 

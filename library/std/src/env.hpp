@@ -8,14 +8,14 @@
 
 #include <initializer_list>
 
-#include "alloc/src/string.hpp"
-#include "core/src/fmt/builders.hpp"
-#include "std/src/ffi/as_os_str.hpp"
-#include "std/src/ffi/os_str.hpp"
-#include "std/src/io/error.hpp"
-#include "std/src/path.hpp"
-#include "std/src/sys/unix/args.hpp"
-#include "std/src/sys/unix/os.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/std/ffi/as_os_str.hpp"
+#include "tarn/std/ffi/os_str.hpp"
+#include "tarn/std/io/error.hpp"
+#include "tarn/std/path.hpp"
+#include "tarn/std/sys/unix/args.hpp"
+#include "tarn/std/sys/unix/os.hpp"
 
 namespace tarn::std::env {
 

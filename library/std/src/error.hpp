@@ -5,12 +5,12 @@
 #include <new>
 #include <type_traits>
 
-#include "alloc/src/alloc.hpp"
-#include "alloc/src/boxed.hpp"
-#include "core/src/alloc/layout.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/option.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/alloc/alloc.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/core/alloc/layout.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::std::error {
 

@@ -1,4 +1,4 @@
-#include "std/src/fs.hpp"
+#include "tarn/std/fs.hpp"
 
 namespace tarn::std::fs {
 

@@ -5,11 +5,11 @@
 // before any system call; every descriptor opened here is close-on-exec.
 #pragma once
 
-#include "std/src/io/error.hpp"
-#include "std/src/io/mod.hpp"
-#include "std/src/path.hpp"
-#include "std/src/sys/unix/fs.hpp"
-#include "std/src/time.hpp"
+#include "tarn/std/io/error.hpp"
+#include "tarn/std/io/mod.hpp"
+#include "tarn/std/path.hpp"
+#include "tarn/std/sys/unix/fs.hpp"
+#include "tarn/std/time.hpp"
 
 namespace tarn::std::fs {
 

@@ -5,8 +5,8 @@
 #include <new>
 #include <type_traits>
 
-#include "core/src/option.hpp"
-#include "std/src/sync/once.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/std/sync/once.hpp"
 
 namespace tarn::std::lazy {
 

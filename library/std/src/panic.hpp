@@ -1,9 +1,9 @@
 // Catching panics and raising them again, and the public face of the hook.
 #pragma once
 
-#include "alloc/src/boxed.hpp"
-#include "core/src/panic.hpp"
-#include "std/src/panicking.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/std/panicking.hpp"
 
 namespace tarn::std::panic {
 

@@ -1,19 +1,19 @@
-#include "std/src/panicking.hpp"
+#include "tarn/std/panicking.hpp"
 
 #include <cstdlib>
 
-#include "alloc/src/fmt.hpp"
-#include "alloc/src/string.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/panicking.hpp"
-#include "panic_unwind/src/lib.hpp"
-#include "std/src/env.hpp"
-#include "std/src/io/stdio.hpp"
-#include "std/src/process.hpp"
-#include "std/src/sys_common/backtrace.hpp"
-#include "std/src/sys_common/thread_info.hpp"
-#include "std/src/sys_common/rwlock.hpp"
-#include "std/src/sys_common/util.hpp"
+#include "tarn/alloc/fmt.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/panic_unwind/lib.hpp"
+#include "tarn/std/env.hpp"
+#include "tarn/std/io/stdio.hpp"
+#include "tarn/std/process.hpp"
+#include "tarn/std/sys_common/backtrace.hpp"
+#include "tarn/std/sys_common/thread_info.hpp"
+#include "tarn/std/sys_common/rwlock.hpp"
+#include "tarn/std/sys_common/util.hpp"
 
 namespace tarn::std::panicking {
 

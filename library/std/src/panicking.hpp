@@ -6,11 +6,11 @@
 #include <atomic>
 #include <type_traits>
 
-#include "alloc/src/boxed.hpp"
-#include "core/src/any.hpp"
-#include "core/src/panic.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/result.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/core/any.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/result.hpp"
 
 namespace tarn::std::panicking {
 

@@ -1,8 +1,8 @@
-#include "std/src/path.hpp"
+#include "tarn/std/path.hpp"
 
 #include <cstring>
 
-#include "core/src/panicking.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::std::path {
 

@@ -10,16 +10,16 @@
 #include <type_traits>
 #include <utility>
 
-#include "alloc/src/boxed.hpp"
-#include "alloc/src/string.hpp"
-#include "alloc/src/vec.hpp"
-#include "core/src/hash/mod.hpp"
-#include "core/src/fmt/builders.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/option.hpp"
-#include "core/src/result.hpp"
-#include "std/src/ffi/os_str.hpp"
-#include "std/src/io/error.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/core/hash/mod.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/std/ffi/os_str.hpp"
+#include "tarn/std/io/error.hpp"
 
 namespace tarn::std::fs {
 class Metadata;

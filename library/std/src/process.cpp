@@ -1,14 +1,14 @@
-#include "std/src/process.hpp"
+#include "tarn/std/process.hpp"
 
 #include <unistd.h>
 
-#include "alloc/src/fmt.hpp"
-#include "std/src/fs.hpp"
-#include "core/src/str/converts.hpp"
-#include "std/src/sys/unix/mod.hpp"
-#include "std/src/sys/unix/os.hpp"
-#include "std/src/sys/unix/pipe.hpp"
-#include "std/src/sys_common/mod.hpp"
+#include "tarn/alloc/fmt.hpp"
+#include "tarn/std/fs.hpp"
+#include "tarn/core/str/converts.hpp"
+#include "tarn/std/sys/unix/mod.hpp"
+#include "tarn/std/sys/unix/os.hpp"
+#include "tarn/std/sys/unix/pipe.hpp"
+#include "tarn/std/sys_common/mod.hpp"
 
 namespace tarn::std::process {
 

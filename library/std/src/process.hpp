@@ -9,13 +9,13 @@
 #include <concepts>
 #include <initializer_list>
 
-#include "alloc/src/string.hpp"
-#include "core/src/primitive.hpp"
-#include "std/src/ffi/as_os_str.hpp"
-#include "std/src/ffi/os_str.hpp"
-#include "std/src/path.hpp"
-#include "std/src/io/mod.hpp"
-#include "std/src/sys/unix/process/mod.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/std/ffi/as_os_str.hpp"
+#include "tarn/std/ffi/os_str.hpp"
+#include "tarn/std/path.hpp"
+#include "tarn/std/io/mod.hpp"
+#include "tarn/std/sys/unix/process/mod.hpp"
 
 namespace tarn::std::fs {
 class File;

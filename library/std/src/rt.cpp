@@ -1,14 +1,14 @@
-#include "std/src/rt.hpp"
+#include "tarn/std/rt.hpp"
 
-#include "std/src/panicking.hpp"
-#include "std/src/sys/unix/args.hpp"
-#include "std/src/sys/unix/mod.hpp"
-#include "std/src/sys/unix/stack_overflow.hpp"
-#include "std/src/sys/unix/thread.hpp"
-#include "std/src/sys_common/backtrace.hpp"
-#include "std/src/sys_common/mod.hpp"
-#include "std/src/sys_common/thread_info.hpp"
-#include "std/src/thread/mod.hpp"
+#include "tarn/std/panicking.hpp"
+#include "tarn/std/sys/unix/args.hpp"
+#include "tarn/std/sys/unix/mod.hpp"
+#include "tarn/std/sys/unix/stack_overflow.hpp"
+#include "tarn/std/sys/unix/thread.hpp"
+#include "tarn/std/sys_common/backtrace.hpp"
+#include "tarn/std/sys_common/mod.hpp"
+#include "tarn/std/sys_common/thread_info.hpp"
+#include "tarn/std/thread/mod.hpp"
 
 namespace tarn::std::rt {
 

@@ -2,8 +2,8 @@
 // the cleanup and returns the exit code.
 #pragma once
 
-#include "alloc/src/boxed.hpp"
-#include "core/src/primitive.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::std::rt {
 

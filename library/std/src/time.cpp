@@ -1,6 +1,6 @@
-#include "std/src/time.hpp"
+#include "tarn/std/time.hpp"
 
-#include "core/src/panicking.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::std::time {
 

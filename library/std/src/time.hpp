@@ -2,12 +2,12 @@
 // (wall clock, relative to `UNIX_EPOCH`).
 #pragma once
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/option.hpp"
-#include "core/src/result.hpp"
-#include "core/src/str/mod.hpp"
-#include "core/src/time.hpp"
-#include "std/src/sys/unix/time.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/str/mod.hpp"
+#include "tarn/core/time.hpp"
+#include "tarn/std/sys/unix/time.hpp"
 
 namespace tarn::std::time {
 

@@ -1,8 +1,8 @@
-#include "std_detect/src/detect.hpp"
+#include "tarn/std_detect/detect.hpp"
 
 #include <cpuid.h>
 
-#include "core/src/panicking.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::std::std_detect::detect {
 

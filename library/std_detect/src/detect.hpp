@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-#include "core/src/primitive.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::std::std_detect::detect {
 

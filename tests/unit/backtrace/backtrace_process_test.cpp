@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "process_harness.hpp"
-#include "backtrace/src/symbolize/elf.hpp"
+#include "tarn/backtrace/symbolize/elf.hpp"
 #include "support/prelude.hpp"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "backtrace/src/symbolize/dwarf.hpp"
-#include "backtrace/src/symbolize/elf.hpp"
+#include "tarn/backtrace/symbolize/dwarf.hpp"
+#include "tarn/backtrace/symbolize/elf.hpp"
 #include "support/panic.hpp"
 #include "support/prelude.hpp"
 

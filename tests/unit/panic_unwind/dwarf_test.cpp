@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "panic_unwind/src/dwarf/mod.hpp"
+#include "tarn/panic_unwind/dwarf/mod.hpp"
 #include "support/prelude.hpp"
 
 using tarn::i16;

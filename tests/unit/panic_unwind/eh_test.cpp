@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "panic_unwind/src/dwarf/eh.hpp"
+#include "tarn/panic_unwind/dwarf/eh.hpp"
 #include "support/prelude.hpp"
 
 namespace eh = tarn::panic_unwind::dwarf::eh;

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "panic_unwind/src/gcc.hpp"
-#include "panic_unwind/src/lib.hpp"
+#include "tarn/panic_unwind/gcc.hpp"
+#include "tarn/panic_unwind/lib.hpp"
 #include "support/prelude.hpp"
 #include "support/tracked.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "support/panic.hpp"
 #include "support/prelude.hpp"
-#include "std/src/sys/unix/assert.hpp"
+#include "tarn/std/sys/unix/assert.hpp"
 
 // Under AddressSanitizer, reading a dead frame's buffer is a report.
 extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }

@@ -6,8 +6,8 @@
 #include <new>
 #include <type_traits>
 
-#include "core/src/option.hpp"
-#include "core/src/ptr.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/ptr.hpp"
 
 namespace tarn::alloc::collections::entry {
 

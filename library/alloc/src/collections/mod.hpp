@@ -1,8 +1,8 @@
 // Errors shared by the growable collections.
 #pragma once
 
-#include "core/src/alloc/layout.hpp"
-#include "core/src/primitive.hpp"
+#include "tarn/core/alloc/layout.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::alloc::collections {
 

@@ -1,10 +1,10 @@
-#include "backtrace/src/symbolize/dwarf.hpp"
+#include "tarn/backtrace/symbolize/dwarf.hpp"
 
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <gelf.h>
 
-#include "alloc/src/slice.hpp"
+#include "tarn/alloc/slice.hpp"
 
 namespace tarn::std::backtrace_tn::symbolize::dwarf {
 

@@ -5,7 +5,7 @@
 // possibly hostile file.
 #pragma once
 
-#include "backtrace/src/symbolize/elf.hpp"
+#include "tarn/backtrace/symbolize/elf.hpp"
 
 struct Dwarf;
 struct Elf;

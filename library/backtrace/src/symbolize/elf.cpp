@@ -1,11 +1,11 @@
-#include "backtrace/src/symbolize/elf.hpp"
+#include "tarn/backtrace/symbolize/elf.hpp"
 
 #include <sys/mman.h>
 #include <zlib.h>
 
-#include "alloc/src/alloc.hpp"
-#include "alloc/src/slice.hpp"
-#include "std/src/fs.hpp"
+#include "tarn/alloc/alloc.hpp"
+#include "tarn/alloc/slice.hpp"
+#include "tarn/std/fs.hpp"
 
 namespace tarn::std::backtrace_tn::symbolize::elf {
 

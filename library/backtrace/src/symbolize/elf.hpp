@@ -4,10 +4,10 @@
 // file is checked against its length: a hostile file yields "none".
 #pragma once
 
-#include "alloc/src/vec.hpp"
-#include "core/src/option.hpp"
-#include "core/src/str/mod.hpp"
-#include "std/src/path.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/str/mod.hpp"
+#include "tarn/std/path.hpp"
 
 namespace tarn::std::backtrace_tn::symbolize::elf {
 

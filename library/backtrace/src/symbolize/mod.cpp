@@ -1,16 +1,16 @@
-#include "backtrace/src/symbolize/mod.hpp"
+#include "tarn/backtrace/symbolize/mod.hpp"
 
 #include <cxxabi.h>
 #include <link.h>
 #include <stddef.h>
 #include <stdlib.h>
 
-#include "backtrace/src/symbolize/dwarf.hpp"
-#include "backtrace/src/symbolize/elf.hpp"
-#include "core/src/fmt/compile.hpp"
-#include "core/src/str/converts.hpp"
-#include "core/src/str/lossy.hpp"
-#include "std/src/env.hpp"
+#include "tarn/backtrace/symbolize/dwarf.hpp"
+#include "tarn/backtrace/symbolize/elf.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/str/converts.hpp"
+#include "tarn/core/str/lossy.hpp"
+#include "tarn/std/env.hpp"
 
 namespace tarn::std::backtrace_tn::symbolize {
 

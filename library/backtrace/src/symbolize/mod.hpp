@@ -5,11 +5,11 @@
 // objects.
 #pragma once
 
-#include "alloc/src/boxed.hpp"
-#include "backtrace/src/backtrace.hpp"
-#include "backtrace/src/print.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "demangle/src/lib.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/backtrace/backtrace.hpp"
+#include "tarn/backtrace/print.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/demangle/lib.hpp"
 
 namespace tarn::std::backtrace_tn::symbolize {
 

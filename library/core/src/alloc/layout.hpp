@@ -1,8 +1,8 @@
 // `Layout`: size and power-of-two alignment of an allocation request.
 #pragma once
 
-#include "core/src/primitive.hpp"
-#include "core/src/result.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/result.hpp"
 
 namespace tarn::core::alloc::layout {
 

@@ -1,8 +1,8 @@
-#include "core/src/arch/x86.hpp"
+#include "tarn/core/arch/x86.hpp"
 
 #include <atomic>
 
-#include "std_detect/src/detect.hpp"
+#include "tarn/std_detect/detect.hpp"
 
 namespace tarn::core::arch {
 

@@ -3,7 +3,7 @@
 // width those kernels run at.
 #pragma once
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::arch {
 

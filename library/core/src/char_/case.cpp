@@ -1,7 +1,7 @@
-#include "core/src/char_/case.hpp"
+#include "tarn/core/char_/case.hpp"
 
-#include "core/src/char_/escape.hpp"
-#include "core/src/fmt/builders.hpp"
+#include "tarn/core/char_/escape.hpp"
+#include "tarn/core/fmt/builders.hpp"
 
 namespace tarn::core::char_ {
 

@@ -2,10 +2,10 @@
 // maps to, handed out one at a time by `ToLowercase` and `ToUppercase`.
 #pragma once
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/option.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/unicode/unicode_data.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/unicode/unicode_data.hpp"
 
 namespace tarn::core::char_ {
 

@@ -1,6 +1,6 @@
-#include "core/src/char_/convert.hpp"
+#include "tarn/core/char_/convert.hpp"
 
-#include "core/src/fmt/mod.hpp"
+#include "tarn/core/fmt/mod.hpp"
 
 namespace tarn::core::char_ {
 

@@ -1,10 +1,10 @@
 // Integers and text to characters, and the errors of those conversions.
 #pragma once
 
-#include "core/src/fmt/engine.hpp"
-#include "core/src/option.hpp"
-#include "core/src/result.hpp"
-#include "core/src/str/validations.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/str/validations.hpp"
 
 namespace tarn::core::char_ {
 

@@ -1,7 +1,7 @@
-#include "core/src/char_/decode.hpp"
+#include "tarn/core/char_/decode.hpp"
 
-#include "core/src/fmt/compile.hpp"
-#include "core/src/fmt/mod.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/fmt/mod.hpp"
 
 namespace tarn::core::char_ {
 

@@ -2,10 +2,10 @@
 // error for every unpaired surrogate.
 #pragma once
 
-#include "core/src/fmt/engine.hpp"
-#include "core/src/option.hpp"
-#include "core/src/result.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::core::char_ {
 

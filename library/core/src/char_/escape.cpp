@@ -1,8 +1,8 @@
-#include "core/src/char_/escape.hpp"
+#include "tarn/core/char_/escape.hpp"
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/str/validations.hpp"
-#include "core/src/unicode/mod.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/str/validations.hpp"
+#include "tarn/core/unicode/mod.hpp"
 
 namespace tarn::core::char_ {
 

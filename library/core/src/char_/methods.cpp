@@ -1,6 +1,6 @@
-#include "core/src/char_/methods.hpp"
+#include "tarn/core/char_/methods.hpp"
 
-#include "core/src/panicking.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::core::char_ {
 

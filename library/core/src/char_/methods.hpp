@@ -3,10 +3,10 @@
 // lookups, with the ASCII ones.
 #pragma once
 
-#include "core/src/option.hpp"
-#include "core/src/panic.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/unicode/unicode_data.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/unicode/unicode_data.hpp"
 
 namespace tarn::core::char_ {
 

@@ -1,7 +1,7 @@
-#include "core/src/fmt/builders.hpp"
+#include "tarn/core/fmt/builders.hpp"
 
-#include "core/src/panicking.hpp"
-#include "core/src/slice/memchr.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/core/slice/memchr.hpp"
 
 namespace tarn::core::fmt {
 

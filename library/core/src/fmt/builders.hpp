@@ -4,7 +4,7 @@
 //   f.debug_struct("Foo").field("a", a).finish()
 #pragma once
 
-#include "core/src/fmt/engine.hpp"
+#include "tarn/core/fmt/engine.hpp"
 
 namespace tarn::core::fmt {
 

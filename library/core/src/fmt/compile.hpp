@@ -17,8 +17,8 @@
 #include <new>
 #include <type_traits>
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/fmt/num.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/fmt/num.hpp"
 
 namespace tarn::core::fmt::compile {
 

@@ -1,5 +1,5 @@
 // The engine's types: the format request, the Formatter, sinks and the
-// formatting interfaces. Include core/src/fmt/mod.hpp, which adds the value
+// formatting interfaces. Include tarn/core/fmt/mod.hpp, which adds the value
 // formatters; this part exists so that they can build on it.
 #pragma once
 
@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "core/src/char_/methods.hpp"
-#include "core/src/fmt/parts.hpp"
-#include "core/src/option.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/result.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/char_/methods.hpp"
+#include "tarn/core/fmt/parts.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::core::fmt {
 
@@ -363,7 +363,7 @@ class TARN_EXPORT Formatter {
                                                                       Alignment dflt);
   TARN_EXPORT Result pad_formatted_parts(const Formatted& formatted);
   TARN_EXPORT Result write_formatted_parts(const Formatted& formatted);
-  // Debug builders (core/src/fmt/builders.hpp).
+  // Debug builders (tarn/core/fmt/builders.hpp).
   DebugStruct debug_struct(Str name);
   DebugTuple debug_tuple(Str name);
   DebugList debug_list();

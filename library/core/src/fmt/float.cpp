@@ -1,8 +1,8 @@
-#include "core/src/fmt/float.hpp"
+#include "tarn/core/fmt/float.hpp"
 
-#include "core/src/fmt/num.hpp"
-#include "core/src/num/flt2dec/strategy/schubfach.hpp"
-#include "core/src/num/pow10.hpp"
+#include "tarn/core/fmt/num.hpp"
+#include "tarn/core/num/flt2dec/strategy/schubfach.hpp"
+#include "tarn/core/num/pow10.hpp"
 
 namespace tarn::core::fmt::float_ {
 

@@ -3,8 +3,8 @@
 // flt2dec and padded by the formatter.
 #pragma once
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/num/flt2dec/mod.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/num/flt2dec/mod.hpp"
 
 namespace tarn::core::fmt::float_ {
 

@@ -5,13 +5,13 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/src/alloc/layout.hpp"
-#include "core/src/cell.hpp"
-#include "core/src/fmt/builders.hpp"
-#include "core/src/fmt/engine.hpp"
-#include "core/src/option.hpp"
-#include "core/src/result.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/alloc/layout.hpp"
+#include "tarn/core/cell.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::core::fmt {
 

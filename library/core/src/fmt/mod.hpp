@@ -20,17 +20,17 @@
 // type that cannot be changed specialises `WriteImpl<W>` instead (that is how
 // `String` is a sink). `DynWrite` is the type-erased `&mut dyn Write`.
 //
-// Templates are parsed at compile time (core/src/fmt/compile.hpp):
-//   tarn::format("x = {:>8.3}", v)        -> String   (alloc/src/fmt.hpp)
+// Templates are parsed at compile time (tarn/core/fmt/compile.hpp):
+//   tarn::format("x = {:>8.3}", v)        -> String   (tarn/alloc/fmt.hpp)
 //   tarn::write(sink, "{} {:?}", a, b)    -> fmt::Result
 //   callee(tarn::format_args("{}", v))    -> a `const Arguments&` for the call
 // `format_args` must be used as a call argument: the request points at the
 // arguments, which live until the end of the full expression.
 #pragma once
 
-#include "core/src/fmt/engine.hpp"
+#include "tarn/core/fmt/engine.hpp"
 // The value formatters every user of the engine expects to find.
-#include "core/src/fmt/builders.hpp"
-#include "core/src/char_/escape.hpp"
-#include "core/src/fmt/num.hpp"
-#include "core/src/fmt/impls.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/char_/escape.hpp"
+#include "tarn/core/fmt/num.hpp"
+#include "tarn/core/fmt/impls.hpp"

@@ -1,10 +1,10 @@
-#include "core/src/fmt/num.hpp"
-#include "core/src/num/pow10.hpp"
+#include "tarn/core/fmt/num.hpp"
+#include "tarn/core/num/pow10.hpp"
 
 #include <cstring>
 
-#include "core/src/fmt/compile.hpp"
-#include "core/src/panicking.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::core::fmt::num {
 

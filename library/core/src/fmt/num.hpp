@@ -7,7 +7,7 @@
 #include <concepts>
 #include <type_traits>
 
-#include "core/src/fmt/engine.hpp"
+#include "tarn/core/fmt/engine.hpp"
 
 namespace tarn::core::fmt::num {
 

@@ -1,4 +1,4 @@
-#include "core/src/fmt/parts.hpp"
+#include "tarn/core/fmt/parts.hpp"
 
 #include <string.h>
 

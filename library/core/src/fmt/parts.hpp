@@ -3,10 +3,10 @@
 // materialised. Float formatting builds them; the formatter pads and writes them.
 #pragma once
 
-#include "core/src/option.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/slice/mod.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/slice/mod.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::core::fmt::parts {
 

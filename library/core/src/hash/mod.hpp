@@ -13,8 +13,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/src/primitive.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::core::hash {
 

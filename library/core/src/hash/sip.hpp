@@ -8,9 +8,9 @@
 #include <bit>
 #include <cstring>
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::core::hash::sip {
 

@@ -1,7 +1,7 @@
-#include "core/src/num/bignum.hpp"
+#include "tarn/core/num/bignum.hpp"
 
-#include "core/src/fmt/compile.hpp"
-#include "core/src/panicking.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::core::num::bignum {
 

@@ -5,10 +5,10 @@
 #include <compare>
 #include <type_traits>
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/panic.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::core::num::bignum {
 

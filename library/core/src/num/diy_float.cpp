@@ -1,8 +1,8 @@
-#include "core/src/num/diy_float.hpp"
+#include "tarn/core/num/diy_float.hpp"
 
-#include "core/src/fmt/num.hpp"
-#include "core/src/fmt/compile.hpp"
-#include "core/src/panicking.hpp"
+#include "tarn/core/fmt/num.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::core::num::diy_float {
 

@@ -4,9 +4,9 @@
 
 #include <bit>
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/panic.hpp"
-#include "core/src/primitive.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::num::diy_float {
 

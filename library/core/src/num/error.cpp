@@ -1,6 +1,6 @@
-#include "core/src/num/error.hpp"
+#include "tarn/core/num/error.hpp"
 
-#include "core/src/fmt/mod.hpp"
+#include "tarn/core/fmt/mod.hpp"
 
 namespace tarn::core::num {
 

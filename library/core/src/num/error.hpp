@@ -1,9 +1,9 @@
 // Errors of number parsing and checked integer conversion.
 #pragma once
 
-#include "core/src/fmt/engine.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::core::num {
 

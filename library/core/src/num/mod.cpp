@@ -1,7 +1,7 @@
-#include "core/src/num/mod.hpp"
+#include "tarn/core/num/mod.hpp"
 
-#include "core/src/fmt/compile.hpp"
-#include "core/src/panicking.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::core::num {
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <type_traits>
 
-#include "core/src/num/error.hpp"
-#include "core/src/panic.hpp"
-#include "core/src/result.hpp"
+#include "tarn/core/num/error.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/result.hpp"
 
 namespace tarn::core::num {
 

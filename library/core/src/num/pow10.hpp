@@ -1,7 +1,7 @@
 // Powers of ten that fit a u64, shared by integer printing and float parsing.
 #pragma once
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::num {
 inline constexpr u64 POW10_U64[20] = {1ull,

@@ -1,4 +1,4 @@
-#include "core/src/slice/memchr.hpp"
+#include "tarn/core/slice/memchr.hpp"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // library (the platform layer has its own over glibc).
 #pragma once
 
-#include "core/src/option.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::core::slice::memchr {
 

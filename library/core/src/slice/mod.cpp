@@ -1,6 +1,6 @@
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/slice/mod.hpp"
 
-#include "core/src/panicking.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::core::slice {
 

@@ -7,7 +7,7 @@
 #include <source_location>
 #endif
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::slice {
 

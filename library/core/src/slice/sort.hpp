@@ -9,8 +9,8 @@
 #include <bit>
 #include <type_traits>
 
-#include "core/src/primitive.hpp"
-#include "core/src/ptr.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/ptr.hpp"
 
 namespace tarn::core::slice::sort {
 

@@ -1,8 +1,8 @@
 // Bytes to text: the checked conversions over the validator.
 #pragma once
 
-#include "core/src/result.hpp"
-#include "core/src/str/validations.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/str/validations.hpp"
 
 namespace tarn::core::str {
 

@@ -1,7 +1,7 @@
-#include "core/src/str/error.hpp"
+#include "tarn/core/str/error.hpp"
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/fmt/compile.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/fmt/compile.hpp"
 
 namespace tarn::core::str {
 

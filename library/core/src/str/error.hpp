@@ -2,10 +2,10 @@
 // `ParseBoolError` from parsing a `bool`.
 #pragma once
 
-#include "core/src/fmt/engine.hpp"
-#include "core/src/option.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::core::str {
 

@@ -2,10 +2,10 @@
 // byte offsets (`CharIndices`) and its UTF-16 units (`EncodeUtf16`).
 #pragma once
 
-#include "core/src/fmt/builders.hpp"
-#include "core/src/fmt/engine.hpp"
-#include "core/src/option.hpp"
-#include "core/src/str/validations.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/str/validations.hpp"
 
 namespace tarn::core::str {
 

@@ -1,8 +1,8 @@
-#include "core/src/str/lossy.hpp"
+#include "tarn/core/str/lossy.hpp"
 
-#include "core/src/char_/escape.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/str/validations.hpp"
+#include "tarn/core/char_/escape.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/str/validations.hpp"
 
 namespace tarn::core::str {
 

@@ -2,9 +2,9 @@
 // and the broken sequences between, each broken part to be shown as U+FFFD.
 #pragma once
 
-#include "core/src/fmt/engine.hpp"
-#include "core/src/option.hpp"
-#include "core/src/str/validations.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/str/validations.hpp"
 
 namespace tarn::core::str {
 

@@ -1,9 +1,9 @@
-#include "core/src/str/mod.hpp"
+#include "tarn/core/str/mod.hpp"
 
-#include "core/src/fmt/compile.hpp"
-#include "core/src/panicking.hpp"
-#include "core/src/str/converts.hpp"
-#include "core/src/str/error.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/core/str/converts.hpp"
+#include "tarn/core/str/error.hpp"
 
 namespace tarn::core::str {
 

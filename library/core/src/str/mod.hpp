@@ -5,8 +5,8 @@
 #include <concepts>
 #include <type_traits>
 
-#include "core/src/primitive.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::core::panic {
 struct Location;

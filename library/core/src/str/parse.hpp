@@ -6,10 +6,10 @@
 
 #include <type_traits>
 
-#include "core/src/char_/convert.hpp"
-#include "core/src/num/dec2flt/mod.hpp"
-#include "core/src/num/mod.hpp"
-#include "core/src/str/traits.hpp"
+#include "tarn/core/char_/convert.hpp"
+#include "tarn/core/num/dec2flt/mod.hpp"
+#include "tarn/core/num/mod.hpp"
+#include "tarn/core/str/traits.hpp"
 
 namespace tarn::core::str {
 

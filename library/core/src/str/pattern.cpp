@@ -1,11 +1,11 @@
-#include "core/src/str/pattern.hpp"
+#include "tarn/core/str/pattern.hpp"
 
 #include <string.h>
 
 #include <bit>
 
-#include "core/src/str/simd/kernels.hpp"
-#include "core/src/str/validations.hpp"
+#include "tarn/core/str/simd/kernels.hpp"
+#include "tarn/core/str/validations.hpp"
 
 namespace tarn::core::str::pattern {
 
@@ -556,7 +556,7 @@ Option<Str> SplitInternal::next_back() {
 
 }  // namespace tarn::core::str::pattern
 
-#include "core/src/fmt/mod.hpp"
+#include "tarn/core/fmt/mod.hpp"
 
 namespace tarn::core::str::pattern {
 

@@ -3,13 +3,13 @@
 // Two-Way algorithm (linear time, constant space) in either direction.
 #pragma once
 
-#include "core/src/arch/x86.hpp"
-#include "core/src/char_/methods.hpp"
-#include "core/src/fmt/engine.hpp"
-#include "core/src/option.hpp"
-#include "core/src/slice/memchr.hpp"
-#include "core/src/str/mod.hpp"
-#include "core/src/str/simd/kernels.hpp"
+#include "tarn/core/arch/x86.hpp"
+#include "tarn/core/char_/methods.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/slice/memchr.hpp"
+#include "tarn/core/str/mod.hpp"
+#include "tarn/core/str/simd/kernels.hpp"
 
 namespace tarn::core::str::pattern {
 

@@ -6,13 +6,13 @@
 #include <concepts>
 #include <utility>
 
-#include "core/src/fmt/builders.hpp"
-#include "core/src/fmt/engine.hpp"
-#include "core/src/fmt/impls.hpp"
-#include "core/src/option.hpp"
-#include "core/src/slice/mod.hpp"
-#include "core/src/str/iter.hpp"
-#include "core/src/str/pattern.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/fmt/impls.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/slice/mod.hpp"
+#include "tarn/core/str/iter.hpp"
+#include "tarn/core/str/pattern.hpp"
 
 namespace tarn::core::str::pattern {
 

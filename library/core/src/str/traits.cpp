@@ -1,10 +1,10 @@
-#include "core/src/str/traits.hpp"
+#include "tarn/core/str/traits.hpp"
 
-#include "core/src/char_/escape.hpp"
-#include "core/src/char_/methods.hpp"
-#include "core/src/fmt/compile.hpp"
-#include "core/src/panicking.hpp"
-#include "core/src/str/validations.hpp"
+#include "tarn/core/char_/escape.hpp"
+#include "tarn/core/char_/methods.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/core/str/validations.hpp"
 
 namespace tarn::core::str {
 

@@ -2,10 +2,10 @@
 // or cut a character, and `bool` parsing.
 #pragma once
 
-#include "core/src/option.hpp"
-#include "core/src/panic.hpp"
-#include "core/src/result.hpp"
-#include "core/src/str/error.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/str/error.hpp"
 
 namespace tarn::core::str {
 

@@ -1,9 +1,9 @@
-#include "core/src/str/validations.hpp"
+#include "tarn/core/str/validations.hpp"
 
 #include <cstring>
 
-#include "core/src/arch/x86.hpp"
-#include "core/src/str/simd/kernels.hpp"
+#include "tarn/core/arch/x86.hpp"
+#include "tarn/core/str/simd/kernels.hpp"
 
 namespace tarn::core::str {
 

@@ -2,11 +2,11 @@
 // `from_utf8`, and decoding of text already known to be valid.
 #pragma once
 
-#include "core/src/arch/x86.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/result.hpp"
-#include "core/src/slice/mod.hpp"
-#include "core/src/str/error.hpp"
+#include "tarn/core/arch/x86.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/slice/mod.hpp"
+#include "tarn/core/str/error.hpp"
 
 namespace tarn::core::str {
 

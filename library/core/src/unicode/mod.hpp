@@ -2,8 +2,8 @@
 // all generated from the Unicode 13.0.0 character database.
 #pragma once
 
-#include "core/src/unicode/printable.hpp"
-#include "core/src/unicode/unicode_data.hpp"
+#include "tarn/core/unicode/printable.hpp"
+#include "tarn/core/unicode/unicode_data.hpp"
 
 namespace tarn::core::unicode {
 

@@ -3,7 +3,7 @@
 // separators other than the space (Unicode 13.0.0).
 #pragma once
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::unicode::printable {
 

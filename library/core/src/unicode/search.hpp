@@ -6,9 +6,9 @@
 
 #include <bit>
 
-#include "core/src/panicking.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/unicode/unicode_data.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/unicode/unicode_data.hpp"
 
 namespace tarn::core::unicode::search {
 

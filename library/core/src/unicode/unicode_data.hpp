@@ -2,7 +2,7 @@
 // constant generated data (tools/unicode/generate.mjs), safe from any thread.
 #pragma once
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::unicode::unicode_data {
 

@@ -1,4 +1,4 @@
-#include "panic_unwind/src/dwarf/eh.hpp"
+#include "tarn/panic_unwind/dwarf/eh.hpp"
 
 namespace tarn::panic_unwind::dwarf::eh {
 

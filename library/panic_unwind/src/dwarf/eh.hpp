@@ -3,10 +3,10 @@
 // free, parsed straight from the mapped tables.
 #pragma once
 
-#include "alloc/src/boxed.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/result.hpp"
-#include "panic_unwind/src/dwarf/mod.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/panic_unwind/dwarf/mod.hpp"
 
 namespace tarn::panic_unwind::dwarf::eh {
 

@@ -1,4 +1,4 @@
-#include "panic_unwind/src/dwarf/mod.hpp"
+#include "tarn/panic_unwind/dwarf/mod.hpp"
 
 namespace tarn::panic_unwind::dwarf {
 

@@ -4,7 +4,7 @@
 
 #include <type_traits>
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::panic_unwind::dwarf {
 

@@ -2,11 +2,11 @@
 // ordered ones from `alloc` beside the hashed ones.
 #pragma once
 
-#include "alloc/src/collections/btree/map.hpp"
-#include "alloc/src/collections/btree/set.hpp"
-#include "alloc/src/collections/mod.hpp"
-#include "std/src/collections/hash/map.hpp"
-#include "std/src/collections/hash/set.hpp"
+#include "tarn/alloc/collections/btree/map.hpp"
+#include "tarn/alloc/collections/btree/set.hpp"
+#include "tarn/alloc/collections/mod.hpp"
+#include "tarn/std/collections/hash/map.hpp"
+#include "tarn/std/collections/hash/set.hpp"
 
 namespace tarn::std::collections {
 using ::tarn::alloc::collections::TryReserveError;

@@ -5,9 +5,9 @@
 
 #include <concepts>
 
-#include "alloc/src/string.hpp"
-#include "std/src/ffi/os_str.hpp"
-#include "std/src/path.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/std/ffi/os_str.hpp"
+#include "tarn/std/path.hpp"
 
 namespace tarn::std::ffi {
 

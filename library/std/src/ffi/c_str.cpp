@@ -1,10 +1,10 @@
-#include "std/src/ffi/c_str.hpp"
+#include "tarn/std/ffi/c_str.hpp"
 
-#include "alloc/src/fmt.hpp"
-#include "core/src/fmt/builders.hpp"
-#include "core/src/fmt/impls.hpp"
-#include "core/src/fmt/compile.hpp"
-#include "core/src/fmt/num.hpp"
+#include "tarn/alloc/fmt.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/fmt/impls.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/fmt/num.hpp"
 
 namespace tarn::std::ffi::c_str {
 

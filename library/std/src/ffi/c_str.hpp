@@ -6,14 +6,14 @@
 #include <cstring>
 #include <type_traits>
 
-#include "alloc/src/boxed.hpp"
-#include "alloc/src/string.hpp"
-#include "alloc/src/vec.hpp"
-#include "core/src/option.hpp"
-#include "core/src/result.hpp"
-#include "std/src/ffi/os_str.hpp"
-#include "core/src/str/converts.hpp"
-#include "core/src/str/error.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/std/ffi/os_str.hpp"
+#include "tarn/core/str/converts.hpp"
+#include "tarn/core/str/error.hpp"
 
 namespace tarn::std::ffi::c_str {
 

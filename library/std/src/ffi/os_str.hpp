@@ -6,12 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "alloc/src/string.hpp"
-#include "alloc/src/vec.hpp"
-#include "core/src/option.hpp"
-#include "core/src/result.hpp"
-#include "std/src/sys_common/os_str_bytes.hpp"
-#include "core/src/str/converts.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/std/sys_common/os_str_bytes.hpp"
+#include "tarn/core/str/converts.hpp"
 
 namespace tarn::std::ffi::os_str {
 

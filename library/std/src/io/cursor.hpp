@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "std/src/io/mod.hpp"
+#include "tarn/std/io/mod.hpp"
 
 namespace tarn::std::io {
 

@@ -1,15 +1,15 @@
-#include "std/src/io/error.hpp"
+#include "tarn/std/io/error.hpp"
 
 #include <cerrno>
 
-#include "alloc/src/fmt.hpp"
-#include "core/src/char_/escape.hpp"
-#include "core/src/fmt/builders.hpp"
-#include "core/src/fmt/num.hpp"
+#include "tarn/alloc/fmt.hpp"
+#include "tarn/core/char_/escape.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/fmt/num.hpp"
 
-#include "std/src/ffi/c_str.hpp"
-#include "std/src/sys/unix/cvt.hpp"
-#include "std/src/sys/unix/os.hpp"
+#include "tarn/std/ffi/c_str.hpp"
+#include "tarn/std/sys/unix/cvt.hpp"
+#include "tarn/std/sys/unix/os.hpp"
 
 namespace tarn::std::io::error {
 

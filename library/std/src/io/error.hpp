@@ -3,11 +3,11 @@
 // Two machine words; only the boxed form allocates.
 #pragma once
 
-#include "alloc/src/string.hpp"
-#include "core/src/fmt/builders.hpp"
-#include "core/src/option.hpp"
-#include "core/src/result.hpp"
-#include "std/src/error.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/std/error.hpp"
 
 namespace tarn::std::ffi::c_str {
 class NulError;

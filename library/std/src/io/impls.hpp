@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "std/src/error.hpp"
-#include "std/src/io/mod.hpp"
+#include "tarn/std/error.hpp"
+#include "tarn/std/io/mod.hpp"
 
 namespace tarn::std::io {
 

@@ -12,14 +12,14 @@
 #include <cstring>
 #include <type_traits>
 
-#include "alloc/src/string.hpp"
-#include "core/src/fmt/builders.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/fmt/num.hpp"
-#include "alloc/src/vec.hpp"
-#include "std/src/io/error.hpp"
-#include "std/src/sys/unix/io.hpp"
-#include "core/src/str/converts.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/fmt/num.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/std/io/error.hpp"
+#include "tarn/std/sys/unix/io.hpp"
+#include "tarn/core/str/converts.hpp"
 
 namespace tarn::std::io {
 

@@ -1,14 +1,14 @@
-#include "std/src/io/stdio.hpp"
+#include "tarn/std/io/stdio.hpp"
 
 #include <new>
 
-#include "alloc/src/fmt.hpp"
-#include "core/src/fmt/compile.hpp"
-#include "core/src/panicking.hpp"
-#include "std/src/panicking.hpp"
-#include "std/src/sync/once.hpp"
-#include "std/src/sys_common/at_exit_imp.hpp"
-#include "std/src/thread/local.hpp"
+#include "tarn/alloc/fmt.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/std/panicking.hpp"
+#include "tarn/std/sync/once.hpp"
+#include "tarn/std/sys_common/at_exit_imp.hpp"
+#include "tarn/std/thread/local.hpp"
 
 namespace tarn::std::io::stdio {
 

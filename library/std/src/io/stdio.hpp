@@ -6,14 +6,14 @@
 
 #include <atomic>
 
-#include "core/src/cell.hpp"
-#include "core/src/fmt/compile.hpp"
-#include "std/src/error.hpp"
-#include "std/src/io/buffered/mod.hpp"
-#include "std/src/io/impls.hpp"
-#include "std/src/sync/mutex.hpp"
-#include "std/src/sys/unix/stdio.hpp"
-#include "std/src/sys_common/remutex.hpp"
+#include "tarn/core/cell.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/std/error.hpp"
+#include "tarn/std/io/buffered/mod.hpp"
+#include "tarn/std/io/impls.hpp"
+#include "tarn/std/sync/mutex.hpp"
+#include "tarn/std/sys/unix/stdio.hpp"
+#include "tarn/std/sys_common/remutex.hpp"
 
 namespace tarn::std::io::stdio {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "std/src/io/mod.hpp"
+#include "tarn/std/io/mod.hpp"
 
 namespace tarn::std::io {
 

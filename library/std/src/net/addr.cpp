@@ -1,11 +1,11 @@
-#include "std/src/net/addr.hpp"
+#include "tarn/std/net/addr.hpp"
 
 #include <netinet/in.h>
 
 #include <cstddef>
 
-#include "std/src/net/text.hpp"
-#include "std/src/sys_common/net.hpp"
+#include "tarn/std/net/text.hpp"
+#include "tarn/std/sys_common/net.hpp"
 
 namespace tarn::std::net::addr {
 

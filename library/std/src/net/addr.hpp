@@ -13,11 +13,11 @@
 #include <concepts>
 #include <utility>
 
-#include "alloc/src/string.hpp"
-#include "alloc/src/vec.hpp"
-#include "std/src/io/error.hpp"
-#include "std/src/net/ip.hpp"
-#include "std/src/path.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/std/io/error.hpp"
+#include "tarn/std/net/ip.hpp"
+#include "tarn/std/path.hpp"
 
 namespace tarn::std::net::addr {
 

@@ -4,9 +4,9 @@
 
 #include <utility>
 
-#include "core/src/fmt/builders.hpp"
-#include "core/src/option.hpp"
-#include "std/src/io/mod.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/std/io/mod.hpp"
 
 namespace tarn::std::net::incoming {
 

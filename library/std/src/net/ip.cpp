@@ -1,11 +1,11 @@
 // Address printing. Every text is rendered into a local buffer sized for the
 // longest form, then written whole, or padded when the formatter asks for a
 // width or precision.
-#include "std/src/net/ip.hpp"
+#include "tarn/std/net/ip.hpp"
 
 #include <netinet/in.h>
 
-#include "std/src/net/text.hpp"
+#include "tarn/std/net/text.hpp"
 
 namespace tarn::std::net::ip {
 

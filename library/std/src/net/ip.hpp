@@ -6,11 +6,11 @@
 
 #include <compare>
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/option.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/result.hpp"
-#include "std/src/net/parser.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/std/net/parser.hpp"
 
 namespace tarn::std::net::ip {
 

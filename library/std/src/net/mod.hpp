@@ -2,12 +2,12 @@
 // The names of the submodules are all reachable as `tarn::std::net::<Name>`.
 #pragma once
 
-#include "std/src/net/addr.hpp"
-#include "std/src/net/ip.hpp"
-#include "std/src/net/parser.hpp"
-#include "std/src/net/shutdown.hpp"
-#include "std/src/net/tcp.hpp"
-#include "std/src/net/udp.hpp"
+#include "tarn/std/net/addr.hpp"
+#include "tarn/std/net/ip.hpp"
+#include "tarn/std/net/parser.hpp"
+#include "tarn/std/net/shutdown.hpp"
+#include "tarn/std/net/tcp.hpp"
+#include "tarn/std/net/udp.hpp"
 
 namespace tarn::std::net {
 using addr::SocketAddr;

@@ -5,13 +5,13 @@
 // IPv4 octets with a leading zero ("010") are refused, a lone "0" excepted:
 // the C library reads such octets as octal, and two parsers that disagree
 // about the destination are a hole in any filter.
-#include "std/src/net/parser.hpp"
+#include "tarn/std/net/parser.hpp"
 
 #include <cstring>
 
-#include "core/src/fmt/builders.hpp"
-#include "std/src/net/addr.hpp"
-#include "std/src/net/ip.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/std/net/addr.hpp"
+#include "tarn/std/net/ip.hpp"
 
 namespace tarn::std::net::parser {
 

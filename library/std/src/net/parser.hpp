@@ -2,9 +2,9 @@
 // `from_str` members of the address types (net/parser.cpp).
 #pragma once
 
-#include "core/src/fmt/engine.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::std::net::parser {
 

@@ -2,8 +2,8 @@
 // the system's SHUT_RD, SHUT_WR and SHUT_RDWR.
 #pragma once
 
-#include "core/src/fmt/engine.hpp"
-#include "core/src/primitive.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::std::net {
 

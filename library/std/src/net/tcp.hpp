@@ -9,11 +9,11 @@
 
 #include <utility>
 
-#include "std/src/io/mod.hpp"
-#include "std/src/net/addr.hpp"
-#include "std/src/net/incoming.hpp"
-#include "std/src/net/shutdown.hpp"
-#include "std/src/sys_common/net.hpp"
+#include "tarn/std/io/mod.hpp"
+#include "tarn/std/net/addr.hpp"
+#include "tarn/std/net/incoming.hpp"
+#include "tarn/std/net/shutdown.hpp"
+#include "tarn/std/sys_common/net.hpp"
 
 namespace tarn::std::net::tcp {
 

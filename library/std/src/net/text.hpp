@@ -2,8 +2,8 @@
 // of the IP and socket addresses. Internal to the library.
 #pragma once
 
-#include "core/src/str/mod.hpp"
-#include "std/src/net/ip.hpp"
+#include "tarn/core/str/mod.hpp"
+#include "tarn/std/net/ip.hpp"
 
 namespace tarn::std::net::text {
 

@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "std/src/net/addr.hpp"
-#include "std/src/sys_common/net.hpp"
+#include "tarn/std/net/addr.hpp"
+#include "tarn/std/sys_common/net.hpp"
 
 namespace tarn::std::net::udp {
 

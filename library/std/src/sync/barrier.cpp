@@ -1,4 +1,4 @@
-#include "std/src/sync/barrier.hpp"
+#include "tarn/std/sync/barrier.hpp"
 
 namespace tarn::std::sync {
 

@@ -2,8 +2,8 @@
 // generation is told it is the leader. Reusable.
 #pragma once
 
-#include "std/src/sync/condvar.hpp"
-#include "std/src/sync/mutex.hpp"
+#include "tarn/std/sync/condvar.hpp"
+#include "tarn/std/sync/mutex.hpp"
 
 namespace tarn::std::sync {
 

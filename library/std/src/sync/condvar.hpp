@@ -2,10 +2,10 @@
 // One condition variable serves exactly one mutex for its whole life.
 #pragma once
 
-#include "core/src/time.hpp"
-#include "std/src/sync/mutex.hpp"
-#include "std/src/sys_common/condvar.hpp"
-#include "std/src/time.hpp"
+#include "tarn/core/time.hpp"
+#include "tarn/std/sync/mutex.hpp"
+#include "tarn/std/sys_common/condvar.hpp"
+#include "tarn/std/time.hpp"
 
 namespace tarn::std::sync {
 

@@ -2,8 +2,8 @@
 // a holder panics.
 #pragma once
 
-#include "std/src/sys_common/mutex.hpp"
-#include "std/src/sys_common/poison.hpp"
+#include "tarn/std/sys_common/mutex.hpp"
+#include "tarn/std/sys_common/poison.hpp"
 
 namespace tarn::std::sync {
 

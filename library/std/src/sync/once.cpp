@@ -1,9 +1,9 @@
-#include "std/src/sync/once.hpp"
+#include "tarn/std/sync/once.hpp"
 
-#include "core/src/option.hpp"
-#include "core/src/panicking.hpp"
-#include "std/src/sys/unix/assert.hpp"
-#include "std/src/thread/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/std/sys/unix/assert.hpp"
+#include "tarn/std/thread/mod.hpp"
 
 namespace tarn::std::sync::once {
 

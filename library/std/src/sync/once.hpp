@@ -7,10 +7,10 @@
 
 #include <atomic>
 
-#include "alloc/src/boxed.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/panic.hpp"
-#include "core/src/primitive.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::std::sync::once {
 

@@ -2,10 +2,10 @@
 // The pthread lock is boxed so the value may move.
 #pragma once
 
-#include "alloc/src/boxed.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "std/src/sys/unix/rwlock.hpp"
-#include "std/src/sys_common/poison.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/std/sys/unix/rwlock.hpp"
+#include "tarn/std/sys_common/poison.hpp"
 
 namespace tarn::std::sync {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/src/alloc/layout.hpp"
-#include "core/src/primitive.hpp"
+#include "tarn/core/alloc/layout.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::std::sys_common::alloc {
 

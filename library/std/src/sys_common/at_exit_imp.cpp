@@ -1,8 +1,8 @@
-#include "std/src/sys_common/at_exit_imp.hpp"
+#include "tarn/std/sys_common/at_exit_imp.hpp"
 
-#include "alloc/src/vec.hpp"
-#include "core/src/panicking.hpp"
-#include "std/src/sys_common/mutex.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/std/sys_common/mutex.hpp"
 
 namespace tarn::std::sys_common::at_exit_imp {
 

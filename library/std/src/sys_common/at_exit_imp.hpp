@@ -2,7 +2,7 @@
 // order, in up to ten passes so that actions may register more actions.
 #pragma once
 
-#include "alloc/src/boxed.hpp"
+#include "tarn/alloc/boxed.hpp"
 
 namespace tarn::std::sys_common::at_exit_imp {
 

@@ -1,10 +1,10 @@
-#include "std/src/sys_common/backtrace.hpp"
+#include "tarn/std/sys_common/backtrace.hpp"
 
-#include "backtrace/src/symbolize/mod.hpp"
-#include "core/src/str/converts.hpp"
-#include "core/src/str/lossy.hpp"
-#include "std/src/env.hpp"
-#include "std/src/path.hpp"
+#include "tarn/backtrace/symbolize/mod.hpp"
+#include "tarn/core/str/converts.hpp"
+#include "tarn/core/str/lossy.hpp"
+#include "tarn/std/env.hpp"
+#include "tarn/std/path.hpp"
 
 namespace tarn::std::sys_common::backtrace {
 

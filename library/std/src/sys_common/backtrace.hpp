@@ -6,11 +6,11 @@
 
 #include <atomic>
 
-#include "backtrace/src/backtrace.hpp"
-#include "backtrace/src/print.hpp"
-#include "core/src/fmt/compile.hpp"
-#include "std/src/io/error.hpp"
-#include "std/src/sys_common/mutex.hpp"
+#include "tarn/backtrace/backtrace.hpp"
+#include "tarn/backtrace/print.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/std/io/error.hpp"
+#include "tarn/std/sys_common/mutex.hpp"
 
 namespace tarn::std::sys_common::backtrace {
 

@@ -2,11 +2,11 @@
 // may move) checked against being used with two mutexes.
 #pragma once
 
-#include "alloc/src/alloc.hpp"
-#include "core/src/time.hpp"
-#include "std/src/sys/unix/condvar.hpp"
-#include "std/src/sys_common/condvar/check.hpp"
-#include "std/src/sys_common/mutex.hpp"
+#include "tarn/alloc/alloc.hpp"
+#include "tarn/core/time.hpp"
+#include "tarn/std/sys/unix/condvar.hpp"
+#include "tarn/std/sys_common/condvar/check.hpp"
+#include "tarn/std/sys_common/mutex.hpp"
 
 namespace tarn::std::sys_common::condvar {
 

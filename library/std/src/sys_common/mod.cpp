@@ -1,13 +1,13 @@
-#include "std/src/sys_common/mod.hpp"
+#include "tarn/std/sys_common/mod.hpp"
 
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 
-#include "std/src/panicking.hpp"
-#include "std/src/sync/once.hpp"
-#include "std/src/sys/unix/args.hpp"
-#include "std/src/sys/unix/stack_overflow.hpp"
+#include "tarn/std/panicking.hpp"
+#include "tarn/std/sync/once.hpp"
+#include "tarn/std/sys/unix/args.hpp"
+#include "tarn/std/sys/unix/stack_overflow.hpp"
 
 namespace tarn::std::sys_common {
 

@@ -2,9 +2,9 @@
 // runtime cleanup.
 #pragma once
 
-#include "alloc/src/boxed.hpp"
-#include "core/src/result.hpp"
-#include "std/src/sys_common/at_exit_imp.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/std/sys_common/at_exit_imp.hpp"
 
 namespace tarn::std::sys_common {
 

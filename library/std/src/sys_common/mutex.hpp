@@ -3,9 +3,9 @@
 // mutex so the owner may move.
 #pragma once
 
-#include "alloc/src/alloc.hpp"
-#include "core/src/alloc/layout.hpp"
-#include "std/src/sys/unix/mutex.hpp"
+#include "tarn/alloc/alloc.hpp"
+#include "tarn/core/alloc/layout.hpp"
+#include "tarn/std/sys/unix/mutex.hpp"
 
 namespace tarn::std::sys_common::mutex {
 

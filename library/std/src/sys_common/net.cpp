@@ -1,13 +1,13 @@
-#include "std/src/sys_common/net.hpp"
+#include "tarn/std/sys_common/net.hpp"
 
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "core/src/num/mod.hpp"
-#include "std/src/ffi/c_str.hpp"
-#include "std/src/sys/unix/assert.hpp"
-#include "std/src/sys/unix/cvt.hpp"
+#include "tarn/core/num/mod.hpp"
+#include "tarn/std/ffi/c_str.hpp"
+#include "tarn/std/sys/unix/assert.hpp"
+#include "tarn/std/sys/unix/cvt.hpp"
 
 namespace tarn::std::sys_common::net {
 

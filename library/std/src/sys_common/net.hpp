@@ -9,8 +9,8 @@
 
 #include <utility>
 
-#include "std/src/net/addr.hpp"
-#include "std/src/sys/unix/net.hpp"
+#include "tarn/std/net/addr.hpp"
+#include "tarn/std/sys/unix/net.hpp"
 
 struct addrinfo;
 

@@ -1,7 +1,7 @@
-#include "std/src/sys_common/os_str_bytes.hpp"
+#include "tarn/std/sys_common/os_str_bytes.hpp"
 
-#include "core/src/char_/escape.hpp"
-#include "core/src/str/lossy.hpp"
+#include "tarn/core/char_/escape.hpp"
+#include "tarn/core/str/lossy.hpp"
 
 namespace tarn::std::sys_common::os_str_bytes {
 

@@ -2,9 +2,9 @@
 // bytes, `Buf` owns them. No encoding is assumed.
 #pragma once
 
-#include "alloc/src/vec.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::std::sys_common::os_str_bytes {
 

@@ -4,10 +4,10 @@
 
 #include <atomic>
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/result.hpp"
-#include "core/src/str/mod.hpp"
-#include "std/src/panicking.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/str/mod.hpp"
+#include "tarn/std/panicking.hpp"
 
 namespace tarn::std::sys_common::poison {
 

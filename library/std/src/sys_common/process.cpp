@@ -1,7 +1,7 @@
-#include "std/src/sys_common/process.hpp"
+#include "tarn/std/sys_common/process.hpp"
 
-#include "alloc/src/fmt.hpp"
-#include "std/src/sys/unix/os.hpp"
+#include "tarn/alloc/fmt.hpp"
+#include "tarn/std/sys/unix/os.hpp"
 
 namespace tarn::std::sys_common::process {
 

@@ -2,10 +2,10 @@
 // their application to a snapshot of the process environment at spawn time.
 #pragma once
 
-#include "core/src/fmt/builders.hpp"
-#include "core/src/option.hpp"
-#include "std/src/ffi/os_str.hpp"
-#include "alloc/src/collections/btree/map.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/std/ffi/os_str.hpp"
+#include "tarn/alloc/collections/btree/map.hpp"
 
 namespace tarn::std::sys_common::process {
 

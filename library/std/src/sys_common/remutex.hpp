@@ -3,8 +3,8 @@
 // Used by the standard output streams.
 #pragma once
 
-#include "core/src/option.hpp"
-#include "std/src/sys/unix/mutex.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/std/sys/unix/mutex.hpp"
 
 namespace tarn::std::sys_common::remutex {
 

@@ -1,7 +1,7 @@
 // The common read-write lock, used only in statics (the panic hook's lock).
 #pragma once
 
-#include "std/src/sys/unix/rwlock.hpp"
+#include "tarn/std/sys/unix/rwlock.hpp"
 
 namespace tarn::std::sys_common::rwlock {
 

@@ -1,11 +1,11 @@
-#include "std/src/sys_common/thread.hpp"
+#include "tarn/std/sys_common/thread.hpp"
 
 #include <atomic>
 
-#include "core/src/num/mod.hpp"
-#include "core/src/str/converts.hpp"
-#include "std/src/env.hpp"
-#include "std/src/sys/unix/thread.hpp"
+#include "tarn/core/num/mod.hpp"
+#include "tarn/core/str/converts.hpp"
+#include "tarn/std/env.hpp"
+#include "tarn/std/sys/unix/thread.hpp"
 
 namespace tarn::std::sys_common::thread {
 

@@ -1,7 +1,7 @@
 // The default stack size of spawned threads.
 #pragma once
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::std::sys_common::thread {
 

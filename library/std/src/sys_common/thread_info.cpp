@@ -1,8 +1,8 @@
-#include "std/src/sys_common/thread_info.hpp"
+#include "tarn/std/sys_common/thread_info.hpp"
 
-#include "core/src/cell.hpp"
-#include "core/src/panicking.hpp"
-#include "std/src/thread/local.hpp"
+#include "tarn/core/cell.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/std/thread/local.hpp"
 
 namespace tarn::std::sys_common::thread_info {
 

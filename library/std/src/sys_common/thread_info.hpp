@@ -2,9 +2,9 @@
 // guard range, kept in a thread-local slot.
 #pragma once
 
-#include "core/src/option.hpp"
-#include "std/src/sys/unix/thread.hpp"
-#include "std/src/thread/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/std/sys/unix/thread.hpp"
+#include "tarn/std/thread/mod.hpp"
 
 namespace tarn::std::sys_common::thread_info {
 

@@ -1,8 +1,8 @@
-#include "std/src/sys_common/thread_local_dtor.hpp"
+#include "tarn/std/sys_common/thread_local_dtor.hpp"
 
-#include "alloc/src/boxed.hpp"
-#include "alloc/src/vec.hpp"
-#include "std/src/sys_common/thread_local_key.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/std/sys_common/thread_local_key.hpp"
 
 namespace tarn::std::sys_common::thread_local_dtor {
 

@@ -2,7 +2,7 @@
 // a per-thread list kept under a thread-specific key.
 #pragma once
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::std::sys_common::thread_local_dtor {
 

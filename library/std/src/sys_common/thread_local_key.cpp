@@ -1,6 +1,6 @@
-#include "std/src/sys_common/thread_local_key.hpp"
+#include "tarn/std/sys_common/thread_local_key.hpp"
 
-#include "std/src/sys_common/util.hpp"
+#include "tarn/std/sys_common/util.hpp"
 
 namespace tarn::std::sys_common::thread_local_key {
 

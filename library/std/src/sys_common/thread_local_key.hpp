@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "std/src/sys/unix/thread_local_key.hpp"
+#include "tarn/std/sys/unix/thread_local_key.hpp"
 
 namespace tarn::std::sys_common::thread_local_key {
 

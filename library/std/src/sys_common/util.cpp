@@ -1,11 +1,11 @@
-#include "std/src/sys_common/util.hpp"
+#include "tarn/std/sys_common/util.hpp"
 
 #include <cerrno>
 #include <unistd.h>
 
-#include "core/src/fmt/compile.hpp"
-#include "std/src/sys/unix/mod.hpp"
-#include "std/src/thread/mod.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/std/sys/unix/mod.hpp"
+#include "tarn/std/thread/mod.hpp"
 
 namespace tarn::std::sys_common::util {
 

@@ -2,9 +2,9 @@
 // error path. Usable at any time, including inside a failing allocator.
 #pragma once
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::std::sys_common::util {
 

@@ -1,10 +1,10 @@
-#include "std/src/sys_common/wtf8.hpp"
+#include "tarn/std/sys_common/wtf8.hpp"
 
-#include "alloc/src/fmt.hpp"
-#include "core/src/char_/escape.hpp"
-#include "core/src/fmt/num.hpp"
-#include "std/src/sys_common/os_str_bytes.hpp"
-#include "std/src/panicking.hpp"
+#include "tarn/alloc/fmt.hpp"
+#include "tarn/core/char_/escape.hpp"
+#include "tarn/core/fmt/num.hpp"
+#include "tarn/std/sys_common/os_str_bytes.hpp"
+#include "tarn/std/panicking.hpp"
 
 namespace tarn::std::sys_common::wtf8 {
 

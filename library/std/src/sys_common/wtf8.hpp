@@ -3,11 +3,11 @@
 // for the platform-independent layer.
 #pragma once
 
-#include "alloc/src/string.hpp"
-#include "alloc/src/vec.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/option.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::std::sys_common::wtf8 {
 

@@ -1,8 +1,8 @@
-#include "std/src/thread/local.hpp"
+#include "tarn/std/thread/local.hpp"
 
-#include "core/src/result.hpp"
-#include "std/src/panic.hpp"
-#include "std/src/sys_common/util.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/std/panic.hpp"
+#include "tarn/std/sys_common/util.hpp"
 
 namespace tarn::std::thread::local {
 

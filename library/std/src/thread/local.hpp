@@ -7,11 +7,11 @@
 #include <new>
 #include <type_traits>
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/panic.hpp"
-#include "core/src/result.hpp"
-#include "core/src/str/mod.hpp"
-#include "std/src/sys/unix/thread_local_dtor.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/str/mod.hpp"
+#include "tarn/std/sys/unix/thread_local_dtor.hpp"
 
 namespace tarn::std::thread::local {
 

@@ -1,15 +1,15 @@
-#include "std/src/thread/mod.hpp"
-#include "std/src/thread/scoped.hpp"
+#include "tarn/std/thread/mod.hpp"
+#include "tarn/std/thread/scoped.hpp"
 
 #include <cerrno>
 #include <unistd.h>
 
-#include "core/src/fmt/compile.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/panicking.hpp"
-#include "std/src/ffi/c_str.hpp"
-#include "std/src/sys_common/mutex.hpp"
-#include "std/src/sys_common/thread_info.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/std/ffi/c_str.hpp"
+#include "tarn/std/sys_common/mutex.hpp"
+#include "tarn/std/sys_common/thread_info.hpp"
 
 namespace tarn::std::thread {
 

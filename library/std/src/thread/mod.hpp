@@ -4,21 +4,21 @@
 
 #include <type_traits>
 
-#include "alloc/src/boxed.hpp"
-#include "alloc/src/string.hpp"
-#include "alloc/src/sync.hpp"
-#include "alloc/src/vec.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/option.hpp"
-#include "core/src/result.hpp"
-#include "core/src/time.hpp"
-#include "std/src/io/error.hpp"
-#include "std/src/sys_common/backtrace.hpp"
-#include "std/src/io/stdio.hpp"
-#include "std/src/panicking.hpp"
-#include "std/src/sys/unix/thread.hpp"
-#include "std/src/sys_common/thread.hpp"
-#include "std/src/sys_common/thread_parker/futex.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/alloc/sync.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/time.hpp"
+#include "tarn/std/io/error.hpp"
+#include "tarn/std/sys_common/backtrace.hpp"
+#include "tarn/std/io/stdio.hpp"
+#include "tarn/std/panicking.hpp"
+#include "tarn/std/sys/unix/thread.hpp"
+#include "tarn/std/sys_common/thread.hpp"
+#include "tarn/std/sys_common/thread_parker/futex.hpp"
 
 namespace tarn::std::thread {
 

@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-#include "std/src/panic.hpp"
-#include "std/src/thread/mod.hpp"
+#include "tarn/std/panic.hpp"
+#include "tarn/std/thread/mod.hpp"
 
 namespace tarn::std::thread {
 

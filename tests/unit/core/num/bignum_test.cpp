@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "core/src/num/bignum.hpp"
+#include "tarn/core/num/bignum.hpp"
 #include "support/panic.hpp"
 #include "support/prelude.hpp"
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "core/src/num/diy_float.hpp"
+#include "tarn/core/num/diy_float.hpp"
 #include "support/panic.hpp"
 #include "support/prelude.hpp"
 

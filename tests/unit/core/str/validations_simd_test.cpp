@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/src/arch/x86.hpp"
-#include "core/src/str/validations.hpp"
+#include "tarn/core/arch/x86.hpp"
+#include "tarn/core/str/validations.hpp"
 #include "support/prelude.hpp"
 
 namespace {

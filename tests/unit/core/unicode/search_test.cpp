@@ -3,7 +3,7 @@
 // to use (each bitset transform, a truncated run table).
 #include <gtest/gtest.h>
 
-#include "core/src/unicode/search.hpp"
+#include "tarn/core/unicode/search.hpp"
 #include "support/panic.hpp"
 #include "support/prelude.hpp"
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "support/prelude.hpp"
-#include "std/src/sys/unix/cvt.hpp"
-#include "std/src/sys/unix/os.hpp"
+#include "tarn/std/sys/unix/cvt.hpp"
+#include "tarn/std/sys/unix/os.hpp"
 
 using tarn::std::io::Error;
 using tarn::std::io::ErrorKind;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "panic_unwind/src/lib.hpp"
+#include "tarn/panic_unwind/lib.hpp"
 #include "support/panic.hpp"
 #include "support/prelude.hpp"
 

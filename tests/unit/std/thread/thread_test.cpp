@@ -9,7 +9,7 @@
 
 #include "support/panic.hpp"
 #include "support/prelude.hpp"
-#include "std/src/sys/unix/weak.hpp"
+#include "tarn/std/sys/unix/weak.hpp"
 #include "support/tracked.hpp"
 
 using tarn::Duration;

@@ -9,13 +9,13 @@
 #include <type_traits>
 #include <utility>
 
-#include "alloc/src/collections/btree/node.hpp"
-#include "alloc/src/collections/entry.hpp"
-#include "core/src/cmp.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/iter.hpp"
-#include "core/src/macros.hpp"
-#include "core/src/option.hpp"
+#include "tarn/alloc/collections/btree/node.hpp"
+#include "tarn/alloc/collections/entry.hpp"
+#include "tarn/core/cmp.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/iter.hpp"
+#include "tarn/core/macros.hpp"
+#include "tarn/core/option.hpp"
 
 namespace tarn::alloc::collections::btree::map {
 

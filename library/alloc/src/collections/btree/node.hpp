@@ -7,11 +7,11 @@
 #include <new>
 #include <type_traits>
 
-#include "alloc/src/alloc.hpp"
-#include "core/src/alloc/layout.hpp"
-#include "core/src/panicking.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/ptr.hpp"
+#include "tarn/alloc/alloc.hpp"
+#include "tarn/core/alloc/layout.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/ptr.hpp"
 
 namespace tarn::alloc::collections::btree::node {
 

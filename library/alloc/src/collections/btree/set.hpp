@@ -1,8 +1,8 @@
 // `BTreeSet<T>`: the ordered map with keys alone.
 #pragma once
 
-#include "alloc/src/collections/btree/map.hpp"
-#include "alloc/src/collections/entry.hpp"
+#include "tarn/alloc/collections/btree/map.hpp"
+#include "tarn/alloc/collections/entry.hpp"
 
 namespace tarn::alloc::collections::btree::set {
 

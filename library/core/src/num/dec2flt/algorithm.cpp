@@ -1,6 +1,6 @@
-#include "core/src/num/dec2flt/algorithm.hpp"
+#include "tarn/core/num/dec2flt/algorithm.hpp"
 
-#include "core/src/panicking.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::core::num::dec2flt::algorithm {
 

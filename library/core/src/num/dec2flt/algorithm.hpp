@@ -2,10 +2,10 @@
 // rounding a big integer to `Fp`, and scaling a ratio to integers.
 #pragma once
 
-#include "core/src/num/dec2flt/num.hpp"
-#include "core/src/num/dec2flt/parse.hpp"
-#include "core/src/num/dec2flt/table.hpp"
-#include "core/src/num/diy_float.hpp"
+#include "tarn/core/num/dec2flt/num.hpp"
+#include "tarn/core/num/dec2flt/parse.hpp"
+#include "tarn/core/num/dec2flt/table.hpp"
+#include "tarn/core/num/diy_float.hpp"
 
 namespace tarn::core::num::dec2flt::algorithm {
 

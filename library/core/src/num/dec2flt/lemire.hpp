@@ -7,15 +7,15 @@
 
 #include <bit>
 
-#include "core/src/num/dec2flt/rawfp.hpp"
-#include "core/src/option.hpp"
-#include "core/src/primitive.hpp"
+#include "tarn/core/num/dec2flt/rawfp.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::num::dec2flt::lemire {
 
 namespace shortest {
 // The shortest-printing table: g(e) = floor(10^e * 2^(127 - floor(e log2 10))) + 1.
-#include "core/src/num/flt2dec/strategy/schubfach_table.inc"
+#include "tarn/core/num/flt2dec/strategy/schubfach_table.inc"
 }  // namespace shortest
 
 inline constexpr i32 MIN_Q = shortest::G_MIN_E;

@@ -7,20 +7,20 @@
 // never change the outcome (no halfway point has more than 767 digits).
 #pragma once
 
-#include "core/src/num/pow10.hpp"
+#include "tarn/core/num/pow10.hpp"
 
 #include <bit>
 #include <compare>
 
-#include "core/src/num/bignum.hpp"
-#include "core/src/num/dec2flt/algorithm.hpp"
-#include "core/src/num/dec2flt/lemire.hpp"
-#include "core/src/num/dec2flt/num.hpp"
-#include "core/src/num/dec2flt/parse.hpp"
-#include "core/src/num/dec2flt/rawfp.hpp"
-#include "core/src/num/diy_float.hpp"
-#include "core/src/num/error.hpp"
-#include "core/src/result.hpp"
+#include "tarn/core/num/bignum.hpp"
+#include "tarn/core/num/dec2flt/algorithm.hpp"
+#include "tarn/core/num/dec2flt/lemire.hpp"
+#include "tarn/core/num/dec2flt/num.hpp"
+#include "tarn/core/num/dec2flt/parse.hpp"
+#include "tarn/core/num/dec2flt/rawfp.hpp"
+#include "tarn/core/num/diy_float.hpp"
+#include "tarn/core/num/error.hpp"
+#include "tarn/core/result.hpp"
 
 namespace tarn::core::num::dec2flt {
 

@@ -5,9 +5,9 @@
 
 #include <compare>
 
-#include "core/src/num/bignum.hpp"
-#include "core/src/panic.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/num/bignum.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::core::num::dec2flt::num {
 

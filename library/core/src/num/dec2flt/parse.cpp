@@ -1,6 +1,6 @@
-#include "core/src/num/dec2flt/parse.hpp"
+#include "tarn/core/num/dec2flt/parse.hpp"
 
-#include "core/src/panicking.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::core::num::dec2flt::parse {
 
@@ -93,7 +93,7 @@ ParseResult parse_decimal(Str s) {
 
 }  // namespace tarn::core::num::dec2flt::parse
 
-#include "core/src/fmt/mod.hpp"
+#include "tarn/core/fmt/mod.hpp"
 
 namespace tarn::core::num::dec2flt::parse {
 

@@ -2,11 +2,11 @@
 // runs stay views into the input.
 #pragma once
 
-#include "core/src/fmt/engine.hpp"
-#include "core/src/panic.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/slice/mod.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/slice/mod.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::core::num::dec2flt::parse {
 

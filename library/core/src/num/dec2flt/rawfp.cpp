@@ -1,4 +1,4 @@
-#include "core/src/num/dec2flt/rawfp.hpp"
+#include "tarn/core/num/dec2flt/rawfp.hpp"
 
 namespace tarn::core::num::dec2flt::rawfp {
 
@@ -10,7 +10,7 @@ const f32 RawFloat<f32>::SHORT_POWERS[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
 
 }  // namespace tarn::core::num::dec2flt::rawfp
 
-#include "core/src/fmt/mod.hpp"
+#include "tarn/core/fmt/mod.hpp"
 
 namespace tarn::core::num::dec2flt::rawfp {
 

@@ -4,10 +4,10 @@
 
 #include <bit>
 
-#include "core/src/fmt/engine.hpp"
-#include "core/src/panic.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::core::num::dec2flt::rawfp {
 

@@ -2,7 +2,7 @@
 // approximation step: entry i is 10^(i + MIN_E) ~ POWERS_SIG[i] * 2^POWERS_EXP[i].
 #pragma once
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::num::dec2flt::table {
 

@@ -4,7 +4,7 @@
 
 #include <bit>
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::num::flt2dec::decoder {
 

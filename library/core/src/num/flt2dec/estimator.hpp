@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::num::flt2dec::estimator {
 

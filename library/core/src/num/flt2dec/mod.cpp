@@ -1,8 +1,8 @@
-#include "core/src/num/flt2dec/mod.hpp"
+#include "tarn/core/num/flt2dec/mod.hpp"
 
-#include "core/src/num/flt2dec/strategy/grisu.hpp"
-#include "core/src/num/flt2dec/strategy/schubfach.hpp"
-#include "core/src/panicking.hpp"
+#include "tarn/core/num/flt2dec/strategy/grisu.hpp"
+#include "tarn/core/num/flt2dec/strategy/schubfach.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::core::num::flt2dec {
 

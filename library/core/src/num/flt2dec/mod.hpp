@@ -2,12 +2,12 @@
 // to a digit limit) and its layout as `Formatted` parts, with no heap use.
 #pragma once
 
-#include "core/src/fmt/parts.hpp"
-#include "core/src/num/flt2dec/decoder.hpp"
-#include "core/src/option.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/slice/mod.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/fmt/parts.hpp"
+#include "tarn/core/num/flt2dec/decoder.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/slice/mod.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::core::num::flt2dec {
 

@@ -3,7 +3,7 @@
 // `arch::simd_level()`; nothing here may run on a lesser processor.
 #pragma once
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::str::simd {
 

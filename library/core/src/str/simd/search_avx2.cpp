@@ -1,7 +1,7 @@
 // The substring-search candidate scan at this level (built with -mavx2).
 #include <immintrin.h>
 
-#include "core/src/str/simd/search_kernel.hpp"
+#include "tarn/core/str/simd/search_kernel.hpp"
 
 namespace tarn::core::str::simd {
 

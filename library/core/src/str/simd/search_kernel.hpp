@@ -6,8 +6,8 @@
 // namespace: every instantiation must stay local to its file.
 #pragma once
 
-#include "core/src/primitive.hpp"
-#include "core/src/str/simd/kernels.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/str/simd/kernels.hpp"
 
 namespace tarn::core::str::simd::detail {
 

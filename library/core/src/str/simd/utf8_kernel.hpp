@@ -11,7 +11,7 @@
 // namespace: every instantiation must stay local to its file.
 #pragma once
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::core::str::simd::detail {
 

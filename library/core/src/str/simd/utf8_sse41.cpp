@@ -1,8 +1,8 @@
 // The vector kernels at the SSE4.1 level (built with -msse4.1).
 #include <immintrin.h>
 
-#include "core/src/str/simd/kernels.hpp"
-#include "core/src/str/simd/utf8_kernel.hpp"
+#include "tarn/core/str/simd/kernels.hpp"
+#include "tarn/core/str/simd/utf8_kernel.hpp"
 
 namespace tarn::core::str::simd {
 

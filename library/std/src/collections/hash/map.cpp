@@ -1,7 +1,7 @@
-#include "std/src/collections/hash/map.hpp"
+#include "tarn/std/collections/hash/map.hpp"
 
-#include "std/src/sys/unix/rand.hpp"
-#include "std/src/thread/local.hpp"
+#include "tarn/std/sys/unix/rand.hpp"
+#include "tarn/std/thread/local.hpp"
 
 namespace tarn::std::collections::hash::map {
 

@@ -9,13 +9,13 @@
 #include <type_traits>
 #include <utility>
 
-#include "alloc/src/collections/entry.hpp"
-#include "core/src/fmt/mod.hpp"
-#include "core/src/hash/mod.hpp"
-#include "core/src/hash/sip.hpp"
-#include "core/src/iter.hpp"
-#include "core/src/option.hpp"
-#include "std/src/collections/hash/table.hpp"
+#include "tarn/alloc/collections/entry.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/hash/mod.hpp"
+#include "tarn/core/hash/sip.hpp"
+#include "tarn/core/iter.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/std/collections/hash/table.hpp"
 
 namespace tarn::std::collections::hash::map {
 

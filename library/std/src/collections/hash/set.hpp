@@ -1,7 +1,7 @@
 // `HashSet<T, S>`: the hash map with keys alone.
 #pragma once
 
-#include "std/src/collections/hash/map.hpp"
+#include "tarn/std/collections/hash/map.hpp"
 
 namespace tarn::std::collections::hash::set {
 

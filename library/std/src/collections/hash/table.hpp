@@ -11,11 +11,11 @@
 #include <new>
 #include <type_traits>
 
-#include "alloc/src/alloc.hpp"
-#include "alloc/src/collections/mod.hpp"
-#include "alloc/src/raw_vec.hpp"
-#include "core/src/ptr.hpp"
-#include "core/src/result.hpp"
+#include "tarn/alloc/alloc.hpp"
+#include "tarn/alloc/collections/mod.hpp"
+#include "tarn/alloc/raw_vec.hpp"
+#include "tarn/core/ptr.hpp"
+#include "tarn/core/result.hpp"
 
 namespace tarn::std::collections::hash::table {
 

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "alloc/src/boxed.hpp"
-#include "std/src/io/mod.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/std/io/mod.hpp"
 
 namespace tarn::std::io {
 

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "core/src/option.hpp"
-#include "std/src/io/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/std/io/mod.hpp"
 
 namespace tarn::std::io {
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "std/src/io/buffered/bufwriter.hpp"
+#include "tarn/std/io/buffered/bufwriter.hpp"
 
 namespace tarn::std::io {
 

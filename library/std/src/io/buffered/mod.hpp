@@ -1,6 +1,6 @@
 // Buffering wrappers over any reader or writer.
 #pragma once
 
-#include "std/src/io/buffered/bufreader.hpp"
-#include "std/src/io/buffered/bufwriter.hpp"
-#include "std/src/io/buffered/linewriter.hpp"
+#include "tarn/std/io/buffered/bufreader.hpp"
+#include "tarn/std/io/buffered/bufwriter.hpp"
+#include "tarn/std/io/buffered/linewriter.hpp"

@@ -1,4 +1,4 @@
-#include "std/src/sync/mpsc/blocking.hpp"
+#include "tarn/std/sync/mpsc/blocking.hpp"
 
 namespace tarn::std::sync::mpsc::blocking {
 

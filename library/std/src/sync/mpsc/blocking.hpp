@@ -4,9 +4,9 @@
 
 #include <atomic>
 
-#include "alloc/src/sync.hpp"
-#include "std/src/thread/mod.hpp"
-#include "std/src/time.hpp"
+#include "tarn/alloc/sync.hpp"
+#include "tarn/std/thread/mod.hpp"
+#include "tarn/std/time.hpp"
 
 namespace tarn::std::sync::mpsc::blocking {
 

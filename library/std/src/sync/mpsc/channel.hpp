@@ -6,16 +6,16 @@
 // values rather than once per value.
 #pragma once
 
-#include "alloc/src/sync.hpp"
-#include "alloc/src/vec.hpp"
-#include "core/src/option.hpp"
-#include "core/src/ptr/mod.hpp"
-#include "core/src/result.hpp"
-#include "core/src/time.hpp"
-#include "std/src/sync/condvar.hpp"
-#include "std/src/sync/mpsc/mod.hpp"
-#include "std/src/sync/mutex.hpp"
-#include "std/src/time.hpp"
+#include "tarn/alloc/sync.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/ptr/mod.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/time.hpp"
+#include "tarn/std/sync/condvar.hpp"
+#include "tarn/std/sync/mpsc/mod.hpp"
+#include "tarn/std/sync/mutex.hpp"
+#include "tarn/std/time.hpp"
 
 namespace tarn::std::sync::mpsc {
 

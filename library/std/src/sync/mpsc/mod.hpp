@@ -1,8 +1,8 @@
 // The channel error types and their texts.
 #pragma once
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::std::sync::mpsc {
 

@@ -2,8 +2,8 @@
 // the waiting threads' stacks, each holding its thread's signal token.
 #pragma once
 
-#include "core/src/option.hpp"
-#include "std/src/sync/mpsc/blocking.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/std/sync/mpsc/blocking.hpp"
 
 namespace tarn::std::sync::mpsc::sync {
 

@@ -1,8 +1,8 @@
-#include "std/src/sys/unix/args.hpp"
+#include "tarn/std/sys/unix/args.hpp"
 
 #include <cstring>
 
-#include "std/src/sys_common/mutex.hpp"
+#include "tarn/std/sys_common/mutex.hpp"
 
 namespace tarn::std::sys::unix_::args {
 

@@ -2,9 +2,9 @@
 // is loaded and copied out on request.
 #pragma once
 
-#include "alloc/src/vec.hpp"
-#include "core/src/option.hpp"
-#include "std/src/ffi/os_str.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/std/ffi/os_str.hpp"
 
 namespace tarn::std::sys::unix_::args {
 

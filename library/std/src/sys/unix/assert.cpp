@@ -1,7 +1,7 @@
-#include "std/src/sys/unix/assert.hpp"
+#include "tarn/std/sys/unix/assert.hpp"
 
-#include "core/src/fmt/compile.hpp"
-#include "core/src/panicking.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::std::sys::unix_ {
 

@@ -2,8 +2,8 @@
 // says cannot happen.
 #pragma once
 
-#include "core/src/panic.hpp"
-#include "core/src/primitive.hpp"
+#include "tarn/core/panic.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::std::sys::unix_ {
 

@@ -1,10 +1,10 @@
-#include "std/src/sys/unix/condvar.hpp"
+#include "tarn/std/sys/unix/condvar.hpp"
 
 #include <cerrno>
 #include <time.h>
 
-#include "core/src/panicking.hpp"
-#include "std/src/sys/unix/assert.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/std/sys/unix/assert.hpp"
 
 namespace tarn::std::sys::unix_::condvar {
 

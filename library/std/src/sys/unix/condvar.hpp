@@ -4,9 +4,9 @@
 
 #include <pthread.h>
 
-#include "core/src/primitive.hpp"
-#include "core/src/time.hpp"
-#include "std/src/sys/unix/mutex.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/time.hpp"
+#include "tarn/std/sys/unix/mutex.hpp"
 
 namespace tarn::std::sys::unix_::condvar {
 

@@ -6,7 +6,7 @@
 #include <concepts>
 #include <type_traits>
 
-#include "std/src/io/error.hpp"
+#include "tarn/std/io/error.hpp"
 
 namespace tarn::std::sys::unix_ {
 

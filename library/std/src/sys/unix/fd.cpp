@@ -1,11 +1,11 @@
-#include "std/src/sys/unix/fd.hpp"
+#include "tarn/std/sys/unix/fd.hpp"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "std/src/sys/unix/cvt.hpp"
+#include "tarn/std/sys/unix/cvt.hpp"
 
 namespace tarn::std::sys::unix_::fd {
 

@@ -3,7 +3,7 @@
 // system call; none retries on EINTR.
 #pragma once
 
-#include "std/src/io/mod.hpp"
+#include "tarn/std/io/mod.hpp"
 
 namespace tarn::std::sys::unix_::fd {
 

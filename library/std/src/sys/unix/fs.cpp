@@ -1,4 +1,4 @@
-#include "std/src/sys/unix/fs.hpp"
+#include "tarn/std/sys/unix/fs.hpp"
 
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/src/fmt/num.hpp"
-#include "core/src/num/error.hpp"
-#include "std/src/error.hpp"
-#include "std/src/sys/unix/cvt.hpp"
-#include "std/src/sys/unix/os.hpp"
+#include "tarn/core/fmt/num.hpp"
+#include "tarn/core/num/error.hpp"
+#include "tarn/std/error.hpp"
+#include "tarn/std/sys/unix/cvt.hpp"
+#include "tarn/std/sys/unix/os.hpp"
 
 namespace tarn::std::sys::unix_::fs {
 

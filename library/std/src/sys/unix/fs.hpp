@@ -9,13 +9,13 @@
 #include <atomic>
 #include <cstring>
 
-#include "alloc/src/sync.hpp"
-#include "std/src/ffi/c_str.hpp"
-#include "std/src/io/error.hpp"
-#include "std/src/io/mod.hpp"
-#include "std/src/path.hpp"
-#include "std/src/sys/unix/fd.hpp"
-#include "std/src/time.hpp"
+#include "tarn/alloc/sync.hpp"
+#include "tarn/std/ffi/c_str.hpp"
+#include "tarn/std/io/error.hpp"
+#include "tarn/std/io/mod.hpp"
+#include "tarn/std/path.hpp"
+#include "tarn/std/sys/unix/fd.hpp"
+#include "tarn/std/time.hpp"
 
 namespace tarn::std::sys::unix_::fs {
 

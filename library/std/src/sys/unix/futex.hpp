@@ -8,8 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "core/src/option.hpp"
-#include "core/src/time.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/time.hpp"
 
 namespace tarn::std::sys::unix_::futex {
 

@@ -4,11 +4,11 @@
 
 #include <sys/uio.h>
 
-#include "core/src/fmt/builders.hpp"
-#include "core/src/fmt/impls.hpp"
-#include "core/src/fmt/num.hpp"
-#include "core/src/panicking.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/fmt/impls.hpp"
+#include "tarn/core/fmt/num.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::std::sys::unix_::iov {
 

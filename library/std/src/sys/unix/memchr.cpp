@@ -1,4 +1,4 @@
-#include "std/src/sys/unix/memchr.hpp"
+#include "tarn/std/sys/unix/memchr.hpp"
 
 #include <string.h>
 

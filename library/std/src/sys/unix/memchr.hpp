@@ -2,8 +2,8 @@
 // portable word-at-a-time versions in core.
 #pragma once
 
-#include "core/src/option.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::std::sys::unix_::memchr {
 

@@ -1,4 +1,4 @@
-#include "std/src/sys/unix/mod.hpp"
+#include "tarn/std/sys/unix/mod.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 
-#include "core/src/panicking.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::std::sys::unix_ {
 

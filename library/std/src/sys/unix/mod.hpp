@@ -2,7 +2,7 @@
 // only code that talks to the operating system.
 #pragma once
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::std::sys::unix_ {
 

@@ -4,7 +4,7 @@
 
 #include <pthread.h>
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::std::sys::unix_::mutex {
 

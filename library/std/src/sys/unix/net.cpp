@@ -1,4 +1,4 @@
-#include "std/src/sys/unix/net.hpp"
+#include "tarn/std/sys/unix/net.hpp"
 
 #include <cerrno>
 #include <netdb.h>
@@ -10,11 +10,11 @@
 #include <sys/time.h>
 #include <cstring>
 
-#include "alloc/src/fmt.hpp"
-#include "std/src/sys/unix/cvt.hpp"
-#include "std/src/sys/unix/os.hpp"
-#include "std/src/sys_common/net.hpp"
-#include "std/src/time.hpp"
+#include "tarn/alloc/fmt.hpp"
+#include "tarn/std/sys/unix/cvt.hpp"
+#include "tarn/std/sys/unix/os.hpp"
+#include "tarn/std/sys_common/net.hpp"
+#include "tarn/std/time.hpp"
 
 namespace tarn::std::sys::unix_::net {
 

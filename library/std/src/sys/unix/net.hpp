@@ -9,11 +9,11 @@
 
 #include <utility>
 
-#include "core/src/time.hpp"
-#include "std/src/io/mod.hpp"
-#include "std/src/net/addr.hpp"
-#include "std/src/net/shutdown.hpp"
-#include "std/src/sys/unix/fd.hpp"
+#include "tarn/core/time.hpp"
+#include "tarn/std/io/mod.hpp"
+#include "tarn/std/net/addr.hpp"
+#include "tarn/std/net/shutdown.hpp"
+#include "tarn/std/sys/unix/fd.hpp"
 
 namespace tarn::std::sys::unix_::net {
 

@@ -1,4 +1,4 @@
-#include "std/src/sys/unix/os.hpp"
+#include "tarn/std/sys/unix/os.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/src/panicking.hpp"
-#include "std/src/sys/unix/cvt.hpp"
-#include "core/src/str/converts.hpp"
-#include "core/src/num/mod.hpp"
-#include "std/src/ffi/c_str.hpp"
-#include "std/src/sys/unix/fs.hpp"
-#include "std/src/sys/unix/weak.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/std/sys/unix/cvt.hpp"
+#include "tarn/core/str/converts.hpp"
+#include "tarn/core/num/mod.hpp"
+#include "tarn/std/ffi/c_str.hpp"
+#include "tarn/std/sys/unix/fs.hpp"
+#include "tarn/std/sys/unix/weak.hpp"
 
 extern "C" int __xpg_strerror_r(int errnum, char* buf, ::std::size_t buflen);
 

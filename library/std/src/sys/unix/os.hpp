@@ -4,12 +4,12 @@
 // library's version.
 #pragma once
 
-#include "alloc/src/string.hpp"
-#include "alloc/src/vec.hpp"
-#include "std/src/ffi/os_str.hpp"
-#include "std/src/io/error.hpp"
-#include "std/src/path.hpp"
-#include "std/src/sys_common/mutex.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/std/ffi/os_str.hpp"
+#include "tarn/std/io/error.hpp"
+#include "tarn/std/path.hpp"
+#include "tarn/std/sys_common/mutex.hpp"
 
 namespace tarn::std::sys::unix_::os {
 

@@ -1,11 +1,11 @@
-#include "std/src/sys/unix/pipe.hpp"
+#include "tarn/std/sys/unix/pipe.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include "std/src/sys/unix/cvt.hpp"
+#include "tarn/std/sys/unix/cvt.hpp"
 
 namespace tarn::std::sys::unix_::pipe {
 

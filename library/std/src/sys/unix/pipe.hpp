@@ -3,8 +3,8 @@
 // stall a parent blocked on the other.
 #pragma once
 
-#include "core/src/fmt/builders.hpp"
-#include "std/src/sys/unix/fd.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/std/sys/unix/fd.hpp"
 
 namespace tarn::std::sys::unix_::pipe {
 

@@ -1,4 +1,4 @@
-#include "std/src/sys/unix/rand.hpp"
+#include "tarn/std/sys/unix/rand.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "core/src/macros.hpp"
-#include "std/src/sys/unix/cvt.hpp"
-#include "std/src/sys/unix/fd.hpp"
+#include "tarn/core/macros.hpp"
+#include "tarn/std/sys/unix/cvt.hpp"
+#include "tarn/std/sys/unix/fd.hpp"
 
 namespace tarn::std::sys::unix_::rand {
 

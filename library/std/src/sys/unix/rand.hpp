@@ -6,8 +6,8 @@
 #include <atomic>
 #include <utility>
 
-#include "core/src/primitive.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::std::sys::unix_::rand {
 

@@ -1,6 +1,6 @@
-#include "std/src/sys/unix/rwlock.hpp"
+#include "tarn/std/sys/unix/rwlock.hpp"
 
-#include "core/src/panicking.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::std::sys::unix_::rwlock {
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <pthread.h>
 
-#include "core/src/primitive.hpp"
-#include "core/src/str/mod.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::std::sys::unix_::rwlock {
 

@@ -1,13 +1,13 @@
-#include "std/src/sys/unix/stack_overflow.hpp"
+#include "tarn/std/sys/unix/stack_overflow.hpp"
 
 #include <atomic>
 #include <csignal>
 #include <sys/mman.h>
 
-#include "core/src/panicking.hpp"
-#include "std/src/sys/unix/thread.hpp"
-#include "std/src/sys_common/thread_info.hpp"
-#include "std/src/sys_common/util.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/std/sys/unix/thread.hpp"
+#include "tarn/std/sys_common/thread_info.hpp"
+#include "tarn/std/sys_common/util.hpp"
 
 namespace tarn::std::sys::unix_::stack_overflow {
 

@@ -3,7 +3,7 @@
 // overflow, and hands every other fault back to the default action.
 #pragma once
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::std::sys::unix_::stack_overflow {
 

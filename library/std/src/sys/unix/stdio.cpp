@@ -1,11 +1,11 @@
-#include "std/src/sys/unix/stdio.hpp"
+#include "tarn/std/sys/unix/stdio.hpp"
 
 #include <cerrno>
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "std/src/sys/unix/cvt.hpp"
-#include "std/src/sys/unix/fd.hpp"
+#include "tarn/std/sys/unix/cvt.hpp"
+#include "tarn/std/sys/unix/fd.hpp"
 
 namespace tarn::std::sys::unix_::stdio {
 

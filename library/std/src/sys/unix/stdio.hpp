@@ -3,7 +3,7 @@
 // rule here; the public streams add both.
 #pragma once
 
-#include "std/src/io/mod.hpp"
+#include "tarn/std/io/mod.hpp"
 
 namespace tarn::std::sys::unix_::stdio {
 

@@ -1,4 +1,4 @@
-#include "std/src/sys/unix/thread.hpp"
+#include "tarn/std/sys/unix/thread.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -7,12 +7,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "core/src/fmt/compile.hpp"
-#include "core/src/panicking.hpp"
-#include "std/src/io/error.hpp"
-#include "std/src/sys/unix/assert.hpp"
-#include "std/src/sys/unix/stack_overflow.hpp"
-#include "std/src/sys/unix/weak.hpp"
+#include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/std/io/error.hpp"
+#include "tarn/std/sys/unix/assert.hpp"
+#include "tarn/std/sys/unix/stack_overflow.hpp"
+#include "tarn/std/sys/unix/weak.hpp"
 
 namespace tarn::std::sys::unix_::thread {
 

@@ -5,10 +5,10 @@
 
 #include <pthread.h>
 
-#include "alloc/src/boxed.hpp"
-#include "core/src/option.hpp"
-#include "core/src/result.hpp"
-#include "core/src/time.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/time.hpp"
 
 namespace tarn::std::sys::unix_::thread {
 

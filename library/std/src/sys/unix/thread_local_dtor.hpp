@@ -2,8 +2,8 @@
 // library's own list when it has one, else the key-based fallback list.
 #pragma once
 
-#include "core/src/primitive.hpp"
-#include "std/src/sys_common/thread_local_dtor.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/std/sys_common/thread_local_dtor.hpp"
 
 extern "C" {
 // Weak: resolved at load when the C library has it, null otherwise.

@@ -1,6 +1,6 @@
-#include "std/src/sys/unix/thread_local_key.hpp"
+#include "tarn/std/sys/unix/thread_local_key.hpp"
 
-#include "std/src/sys/unix/assert.hpp"
+#include "tarn/std/sys/unix/assert.hpp"
 
 namespace tarn::std::sys::unix_::thread_local_key {
 

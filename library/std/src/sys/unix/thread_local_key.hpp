@@ -3,7 +3,7 @@
 
 #include <pthread.h>
 
-#include "core/src/primitive.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::std::sys::unix_::thread_local_key {
 

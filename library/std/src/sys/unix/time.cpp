@@ -1,8 +1,8 @@
-#include "std/src/sys/unix/time.hpp"
+#include "tarn/std/sys/unix/time.hpp"
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/panicking.hpp"
-#include "std/src/io/error.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/std/io/error.hpp"
 
 namespace tarn::std::sys::unix_::time {
 

@@ -4,9 +4,9 @@
 
 #include <time.h>
 
-#include "core/src/option.hpp"
-#include "core/src/result.hpp"
-#include "core/src/time.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/result.hpp"
+#include "tarn/core/time.hpp"
 
 namespace tarn::std::sys::unix_::time {
 

@@ -1,4 +1,4 @@
-#include "std/src/sys/unix/weak.hpp"
+#include "tarn/std/sys/unix/weak.hpp"
 
 #include <dlfcn.h>
 

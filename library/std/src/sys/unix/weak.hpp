@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "core/src/option.hpp"
-#include "core/src/primitive.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/primitive.hpp"
 
 namespace tarn::std::sys::unix_::weak {
 

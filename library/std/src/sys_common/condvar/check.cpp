@@ -1,6 +1,6 @@
-#include "std/src/sys_common/condvar/check.hpp"
+#include "tarn/std/sys_common/condvar/check.hpp"
 
-#include "core/src/panicking.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::std::sys_common::condvar::check {
 

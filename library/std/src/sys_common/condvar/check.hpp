@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "core/src/primitive.hpp"
-#include "std/src/sys/unix/mutex.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/std/sys/unix/mutex.hpp"
 
 namespace tarn::std::sys_common::condvar::check {
 

@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "core/src/time.hpp"
-#include "std/src/sys/unix/futex.hpp"
+#include "tarn/core/time.hpp"
+#include "tarn/std/sys/unix/futex.hpp"
 
 namespace tarn::std::sys_common::thread_parker::futex {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/src/num/flt2dec/mod.hpp"
-#include "core/src/num/flt2dec/strategy/grisu.hpp"
+#include "tarn/core/num/flt2dec/mod.hpp"
+#include "tarn/core/num/flt2dec/strategy/grisu.hpp"
 #include "float_test_support.hpp"
 #include "support/prelude.hpp"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/src/fmt/parts.hpp"
-#include "core/src/num/flt2dec/mod.hpp"
+#include "tarn/core/fmt/parts.hpp"
+#include "tarn/core/num/flt2dec/mod.hpp"
 
 namespace float_test {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "core/src/num/flt2dec/mod.hpp"
+#include "tarn/core/num/flt2dec/mod.hpp"
 #include "float_test_support.hpp"
 #include "support/panic.hpp"
 #include "support/prelude.hpp"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/src/num/bignum.hpp"
-#include "core/src/num/flt2dec/strategy/dragon.hpp"
-#include "core/src/num/flt2dec/strategy/grisu.hpp"
-#include "core/src/num/flt2dec/strategy/schubfach.hpp"
+#include "tarn/core/num/bignum.hpp"
+#include "tarn/core/num/flt2dec/strategy/dragon.hpp"
+#include "tarn/core/num/flt2dec/strategy/grisu.hpp"
+#include "tarn/core/num/flt2dec/strategy/schubfach.hpp"
 #include "float_test_support.hpp"
 #include "support/prelude.hpp"
 

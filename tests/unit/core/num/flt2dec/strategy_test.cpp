@@ -5,10 +5,10 @@
 #include <random>
 #include <string>
 
-#include "core/src/num/bignum.hpp"
-#include "core/src/num/flt2dec/estimator.hpp"
-#include "core/src/num/flt2dec/strategy/dragon.hpp"
-#include "core/src/num/flt2dec/strategy/grisu.hpp"
+#include "tarn/core/num/bignum.hpp"
+#include "tarn/core/num/flt2dec/estimator.hpp"
+#include "tarn/core/num/flt2dec/strategy/dragon.hpp"
+#include "tarn/core/num/flt2dec/strategy/grisu.hpp"
 #include "float_test_support.hpp"
 #include "support/panic.hpp"
 #include "support/prelude.hpp"

@@ -9,7 +9,7 @@
 #include "support/panic.hpp"
 
 #include "../scripted.hpp"
-#include "std/src/panic.hpp"
+#include "tarn/std/panic.hpp"
 
 namespace io = tarn::std::io;
 using io::ErrorKind;

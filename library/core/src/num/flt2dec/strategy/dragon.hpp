@@ -2,18 +2,18 @@
 // it runs when Grisu cannot decide.
 #pragma once
 
-#include "core/src/num/bignum.hpp"
-#include "core/src/num/flt2dec/decoder.hpp"
-#include "core/src/num/flt2dec/strategy/grisu.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/num/bignum.hpp"
+#include "tarn/core/num/flt2dec/decoder.hpp"
+#include "tarn/core/num/flt2dec/strategy/grisu.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::core::num::flt2dec::strategy::dragon {
 
 using bignum::Big32x40;
 using decoder::Decoded;
 
-#include "core/src/num/flt2dec/strategy/dragon_table.inc"
+#include "tarn/core/num/flt2dec/strategy/dragon_table.inc"
 
 // x * 10^n for n < 512.
 TARN_EXPORT Big32x40& mul_pow10(Big32x40& x, usize n);

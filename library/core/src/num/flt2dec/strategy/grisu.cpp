@@ -1,7 +1,7 @@
-#include "core/src/num/flt2dec/strategy/grisu.hpp"
+#include "tarn/core/num/flt2dec/strategy/grisu.hpp"
 
-#include "core/src/num/flt2dec/strategy/dragon.hpp"
-#include "core/src/panicking.hpp"
+#include "tarn/core/num/flt2dec/strategy/dragon.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::core::num::flt2dec::strategy::grisu {
 

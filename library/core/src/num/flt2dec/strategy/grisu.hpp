@@ -5,12 +5,12 @@
 
 #include <bit>
 
-#include "core/src/num/diy_float.hpp"
-#include "core/src/num/flt2dec/decoder.hpp"
-#include "core/src/num/flt2dec/mod.hpp"
-#include "core/src/option.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/num/diy_float.hpp"
+#include "tarn/core/num/flt2dec/decoder.hpp"
+#include "tarn/core/num/flt2dec/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::core::num::flt2dec::strategy::grisu {
 
@@ -23,7 +23,7 @@ struct CachedPow {
   i16 k;
 };
 
-#include "core/src/num/flt2dec/strategy/grisu_table.inc"
+#include "tarn/core/num/flt2dec/strategy/grisu_table.inc"
 
 // The scaled exponent of a shortest-mode product lands in [ALPHA, GAMMA].
 inline constexpr i16 ALPHA = -60;

@@ -1,10 +1,10 @@
-#include "core/src/num/flt2dec/strategy/schubfach.hpp"
+#include "tarn/core/num/flt2dec/strategy/schubfach.hpp"
 
 #include <bit>
 
-#include "core/src/fmt/num.hpp"
-#include "core/src/num/flt2dec/strategy/grisu.hpp"
-#include "core/src/panicking.hpp"
+#include "tarn/core/fmt/num.hpp"
+#include "tarn/core/num/flt2dec/strategy/grisu.hpp"
+#include "tarn/core/panicking.hpp"
 
 namespace tarn::core::num::flt2dec::strategy::schubfach {
 
@@ -12,7 +12,7 @@ using panicking::panic;
 
 namespace {
 
-#include "core/src/num/flt2dec/strategy/schubfach_table.inc"
+#include "tarn/core/num/flt2dec/strategy/schubfach_table.inc"
 
 // x * g / 2^128 rounded to odd: the floor, with the lowest bit set when the
 // next 64 bits are not all zero. g exceeds 10^e by less than one unit, so the

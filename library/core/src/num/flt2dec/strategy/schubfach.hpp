@@ -4,10 +4,10 @@
 // interval, then closest, a tie going up), which stays as its test oracle.
 #pragma once
 
-#include "core/src/num/flt2dec/decoder.hpp"
-#include "core/src/num/flt2dec/mod.hpp"
-#include "core/src/primitive.hpp"
-#include "core/src/slice/mod.hpp"
+#include "tarn/core/num/flt2dec/decoder.hpp"
+#include "tarn/core/num/flt2dec/mod.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/slice/mod.hpp"
 
 namespace tarn::core::num::flt2dec::strategy::schubfach {
 

@@ -1,12 +1,12 @@
-#include "std/src/sys/unix/ext/net.hpp"
+#include "tarn/std/sys/unix/ext/net.hpp"
 
 #include <sys/socket.h>
 
 #include <cstddef>
 #include <cstring>
 
-#include "core/src/ascii.hpp"
-#include "std/src/sys/unix/cvt.hpp"
+#include "tarn/core/ascii.hpp"
+#include "tarn/std/sys/unix/cvt.hpp"
 
 namespace tarn::std::sys::unix_::ext::net {
 

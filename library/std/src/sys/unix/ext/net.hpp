@@ -10,12 +10,12 @@
 
 #include <utility>
 
-#include "std/src/io/mod.hpp"
-#include "std/src/net/incoming.hpp"
-#include "std/src/net/shutdown.hpp"
-#include "std/src/path.hpp"
-#include "std/src/sys/unix/ext/ucred.hpp"
-#include "std/src/sys/unix/net.hpp"
+#include "tarn/std/io/mod.hpp"
+#include "tarn/std/net/incoming.hpp"
+#include "tarn/std/net/shutdown.hpp"
+#include "tarn/std/path.hpp"
+#include "tarn/std/sys/unix/ext/ucred.hpp"
+#include "tarn/std/sys/unix/net.hpp"
 
 namespace tarn::std::sys::unix_::ext::net {
 

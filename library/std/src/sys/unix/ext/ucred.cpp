@@ -1,8 +1,8 @@
-#include "std/src/sys/unix/ext/ucred.hpp"
+#include "tarn/std/sys/unix/ext/ucred.hpp"
 
 #include <sys/socket.h>
 
-#include "std/src/sys/unix/ext/net.hpp"
+#include "tarn/std/sys/unix/ext/net.hpp"
 
 namespace tarn::std::sys::unix_::ext::ucred::impl_linux {
 

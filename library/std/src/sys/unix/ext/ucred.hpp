@@ -2,9 +2,9 @@
 // as the kernel recorded them when the connection was made.
 #pragma once
 
-#include "core/src/fmt/builders.hpp"
-#include "core/src/option.hpp"
-#include "std/src/io/error.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/std/io/error.hpp"
 
 namespace tarn::std::sys::unix_::ext::net {
 class UnixStream;

@@ -1,8 +1,8 @@
 // The platform side of child processes.
 #pragma once
 
-#include "std/src/sys/unix/process/process_common.hpp"
-#include "std/src/sys/unix/process/process_inner.hpp"
+#include "tarn/std/sys/unix/process/process_common.hpp"
+#include "tarn/std/sys/unix/process/process_inner.hpp"
 
 namespace tarn::std::sys::unix_::process {
 using process_common::ChildPipes;

@@ -1,9 +1,9 @@
-#include "std/src/sys/unix/process/process_common.hpp"
+#include "tarn/std/sys/unix/process/process_common.hpp"
 
 #include <cstring>
 
-#include "alloc/src/fmt.hpp"
-#include "std/src/sys/unix/fs.hpp"
+#include "tarn/alloc/fmt.hpp"
+#include "tarn/std/sys/unix/fs.hpp"
 
 namespace tarn::std::sys::unix_::process::process_common {
 

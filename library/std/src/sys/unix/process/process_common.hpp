@@ -3,16 +3,16 @@
 // no allocation after fork; and the wiring of the child's standard streams.
 #pragma once
 
-#include "alloc/src/boxed.hpp"
-#include "alloc/src/vec.hpp"
-#include "core/src/option.hpp"
-#include "std/src/ffi/c_str.hpp"
-#include "std/src/ffi/os_str.hpp"
-#include "std/src/io/error.hpp"
-#include "std/src/path.hpp"
-#include "std/src/sys/unix/fd.hpp"
-#include "std/src/sys/unix/pipe.hpp"
-#include "std/src/sys_common/process.hpp"
+#include "tarn/alloc/boxed.hpp"
+#include "tarn/alloc/vec.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/std/ffi/c_str.hpp"
+#include "tarn/std/ffi/os_str.hpp"
+#include "tarn/std/io/error.hpp"
+#include "tarn/std/path.hpp"
+#include "tarn/std/sys/unix/fd.hpp"
+#include "tarn/std/sys/unix/pipe.hpp"
+#include "tarn/std/sys_common/process.hpp"
 
 namespace tarn::std::sys::unix_::process::process_common {
 

@@ -1,4 +1,4 @@
-#include "std/src/sys/unix/process/process_inner.hpp"
+#include "tarn/std/sys/unix/process/process_inner.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -10,12 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/src/fmt/mod.hpp"
-#include "core/src/macros.hpp"
-#include "std/src/sys/unix/cvt.hpp"
-#include "std/src/sys/unix/os.hpp"
-#include "std/src/sys/unix/weak.hpp"
-#include "std/src/sys_common/util.hpp"
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/macros.hpp"
+#include "tarn/std/sys/unix/cvt.hpp"
+#include "tarn/std/sys/unix/os.hpp"
+#include "tarn/std/sys/unix/weak.hpp"
+#include "tarn/std/sys_common/util.hpp"
 
 extern "C" char** environ;
 

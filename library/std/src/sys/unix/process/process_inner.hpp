@@ -3,8 +3,8 @@
 // waiting for and killing them, and decoding how they ended.
 #pragma once
 
-#include "core/src/fmt/builders.hpp"
-#include "std/src/sys/unix/process/process_common.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/std/sys/unix/process/process_common.hpp"
 
 namespace tarn::std::sys::unix_::process::process_inner {
 
