@@ -18,11 +18,13 @@ static tarn::io::Result<tarn::Unit> run_sockets() {
   tarn::net::SocketAddr where = TARN_TRY(listener.local_addr());
   auto server = tarn::thread::spawn([listener = static_cast<TcpListener&&>(listener)]() -> tarn::io::Result<int> {
     auto [stream, peer] = TARN_TRY(listener.accept());
-    tarn::io::BufReader<TcpStream> reader(TARN_TRY(stream.try_clone()));
+    // Reader and writer borrow the one stream: one descriptor a connection.
+    tarn::io::BufReader<const TcpStream&> reader(stream);
+    tarn::io::LineWriter<const TcpStream&> writer(stream);
     tarn::String line;
     int answered = 0;
     while (TARN_TRY(reader.read_line(line)) != 0) {
-      TARN_TRY(tarn::write(stream, "{}", tarn::str::to_uppercase(line)));
+      TARN_TRY(tarn::write(writer, "{}", tarn::str::to_uppercase(line)));
       line.clear();
       ++answered;
     }

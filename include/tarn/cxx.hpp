@@ -9,7 +9,8 @@
 //   std::string_view v = str;       // Str and String convert to views
 //   tarn::String t = "text";  t += std_view;  t == "text"
 //   std::span<int> sp = vec;        // Vec and Slice are contiguous ranges
-//   tarn::Duration d = 250ms;       // from any std::chrono::duration
+//   tarn::Duration d = 250ms;       // from any std::chrono::duration, and
+//   std::chrono::nanoseconds n = d; // back (coarser units explicitly)
 //   tarn::to_std_string(str)        // an owned std::string
 // Most conversions live on the types themselves; they recognise the standard
 // types by shape, so they also work where only <string_view> is included.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <span>
 #include <string>
 #include <string_view>
@@ -128,6 +129,34 @@ TEST(CxxInterop, DurationFromChrono) {
     return tarn::Duration(std::chrono::duration<long long, std::exa>(std::numeric_limits<long long>::max()));
   });
   EXPECT_TRUE(big.is_err());
+}
+
+TEST(CxxInterop, DurationToChrono) {
+  const tarn::Duration d = tarn::Duration::new_(90, 1'234'567);
+  // Lossless targets convert implicitly.
+  std::chrono::nanoseconds ns = d;
+  EXPECT_EQ(ns.count(), 90'001'234'567);
+  std::chrono::duration<long long, std::pico> ps = d;
+  EXPECT_EQ(ps.count(), 90'001'234'567'000);
+  std::chrono::duration<double> fs = d;
+  EXPECT_DOUBLE_EQ(fs.count(), 90.001234567);
+  static_assert(std::is_convertible_v<tarn::Duration, std::chrono::nanoseconds>);
+  // Coarser ones only explicitly, truncating as duration_cast does.
+  static_assert(!std::is_convertible_v<tarn::Duration, std::chrono::milliseconds>);
+  EXPECT_EQ(std::chrono::milliseconds(d).count(), 90'001);
+  EXPECT_EQ(std::chrono::minutes(d).count(), 1);
+  using Sevens = std::chrono::duration<int, std::ratio<7>>;
+  EXPECT_EQ(Sevens(d).count(), 12);
+  // The round trip keeps every nanosecond.
+  EXPECT_EQ(tarn::Duration(std::chrono::nanoseconds(d)), d);
+  std::this_thread::sleep_for(std::chrono::nanoseconds(tarn::Duration::from_nanos(1)));
+
+  auto big = tarn::catch_unwind([] { return std::chrono::nanoseconds(tarn::Duration::max()).count(); });
+  EXPECT_TRUE(big.is_err());
+  auto small_rep = tarn::catch_unwind(
+      [] { return std::chrono::duration<tarn::i8>(tarn::Duration::from_secs(200)).count(); });
+  EXPECT_TRUE(small_rep.is_err());
+  EXPECT_EQ(std::chrono::duration<tarn::i8>(tarn::Duration::from_secs(127)).count(), 127);
 }
 
 }  // namespace

@@ -37,9 +37,28 @@ auto as_slice(const T& t) {
 
 Ordering compare_bytes(Slice<const u8> a, Slice<const u8> b);
 
+// A character array given as a key (`map.get("port")`) is the text up to
+// its first NUL, so it orders as the text keys it is compared with.
+template <class T>
+concept CharArray = ::std::is_array_v<T> && ::std::is_same_v<::std::remove_cv_t<::std::remove_extent_t<T>>, char>;
+template <class T>
+constexpr Slice<const u8> char_array_bytes(const T& a) {
+  usize n = 0;
+  while (n < ::std::extent_v<T> && a[n] != '\0') ++n;
+  return Slice<const u8>(reinterpret_cast<const u8*>(a), n);
+}
+
 template <class A, class B>
 constexpr Ordering compare(const A& a, const B& b) {
-  if constexpr (requires {
+  if constexpr (CharArray<A> || CharArray<B>) {
+    auto bytes = [](const auto& x) {
+      if constexpr (CharArray<::std::remove_cvref_t<decltype(x)>>)
+        return char_array_bytes(x);
+      else
+        return Slice<const u8>(x.as_bytes());
+    };
+    return compare_bytes(bytes(a), bytes(b));
+  } else if constexpr (requires {
                   { a <=> b } -> ::std::convertible_to<Ordering>;
                 }) {
     return a <=> b;

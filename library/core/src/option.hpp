@@ -122,7 +122,11 @@ class [[nodiscard]] Option {
   void unwrap_none(const Location& loc = Location::caller()) const {
     if (some_) expect_none_failed("called `Option::unwrap_none()` on a `Some` value", val_, loc);
   }
+  // A default that converts to `T` is converted where it is written, so a
+  // literal works for an `Option<Str>` (its constructor runs at compile time).
+  T unwrap_or(T dflt) && { return some_ ? take_unchecked() : static_cast<T&&>(dflt); }
   template <class U>
+    requires(!::std::is_convertible_v<U &&, T>)
   T unwrap_or(U&& dflt) && {
     return some_ ? take_unchecked() : T(static_cast<U&&>(dflt));
   }
@@ -132,9 +136,14 @@ class [[nodiscard]] Option {
   }
   // On a named Option of a copyable value these copy it, as C++ code
   // expects of `opt.value_or(x)`; the forms above move it out.
+  T unwrap_or(T dflt) const&
+    requires ::std::is_copy_constructible_v<T>
+  {
+    return some_ ? T(val_) : static_cast<T&&>(dflt);
+  }
   template <class U>
   T unwrap_or(U&& dflt) const&
-    requires ::std::is_copy_constructible_v<T>
+    requires(::std::is_copy_constructible_v<T> && !::std::is_convertible_v<U &&, T>)
   {
     return some_ ? T(val_) : T(static_cast<U&&>(dflt));
   }

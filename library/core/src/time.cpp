@@ -5,6 +5,9 @@
 namespace tarn::core::time {
 
 void duration_panic(Str msg, const Location& loc) { option::expect_failed(msg, loc); }
+void to_chrono_overflow(const Location& loc) {
+  duration_panic("overflow converting a Duration to a std::chrono duration", loc);
+}
 
 namespace {
 // Keeps the first failure of the formatter's sink.

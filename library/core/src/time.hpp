@@ -24,6 +24,7 @@ inline constexpr u64 MICROS_PER_SEC = 1'000'000;
 
 // The failure path of every panicking arithmetic form, kept out of line.
 [[noreturn]] TARN_EXPORT TARN_COLD void duration_panic(Str msg, const Location& loc);
+[[noreturn]] TARN_EXPORT TARN_COLD void to_chrono_overflow(const Location& loc = Location::caller());
 
 class Duration {
  public:
@@ -78,6 +79,47 @@ class Duration {
                  static_cast<f64>(D::period::den);
       if (secs < 0) duration_panic("cannot convert a negative std::chrono duration", loc);
       *this = from_secs_f64(secs, loc);
+    }
+  }
+  // To a `std::chrono::duration`, by the same shape: implicit where no
+  // precision is lost (a period of a nanosecond or finer, or a floating
+  // `rep`), explicit otherwise (`std::chrono::seconds(d)` truncates, as
+  // `duration_cast` does). A span the target cannot hold panics "overflow
+  // converting a Duration to a std::chrono duration".
+  template <class D>
+    requires requires(const D& d) {
+      typename D::rep;
+      D::period::num;
+      D::period::den;
+      d.count();
+    }
+  constexpr explicit(::std::numeric_limits<typename D::rep>::is_integer &&
+                     static_cast<u128>(D::period::den) %
+                             (static_cast<u128>(D::period::num) * NANOS_PER_SEC) !=
+                         0)
+  operator D() const {
+    using Rep = typename D::rep;
+    if constexpr (!::std::numeric_limits<Rep>::is_integer) {
+      return D(static_cast<Rep>(as_secs_f64() * static_cast<f64>(D::period::den) /
+                                static_cast<f64>(D::period::num)));
+    } else {
+      // count = nanoseconds * den / (num * 10^9), the fraction reduced first
+      // so that nothing below 2^128 overflows for the standard periods.
+      u128 a = static_cast<u128>(D::period::den);
+      u128 b = static_cast<u128>(D::period::num) * NANOS_PER_SEC;
+      u128 x = a, y = b;
+      while (y != 0) {
+        u128 t = x % y;
+        x = y;
+        y = t;
+      }
+      a /= x;
+      b /= x;
+      u128 ns = as_nanos();
+      if (a != 0 && ns > ~u128(0) / a) to_chrono_overflow();
+      u128 count = ns * a / b;
+      if (count > static_cast<u128>(::std::numeric_limits<Rep>::max())) to_chrono_overflow();
+      return D(static_cast<Rep>(count));
     }
   }
   static constexpr Duration zero() { return Duration(); }

@@ -84,6 +84,32 @@ TEST(Tcp, ConnectReadWriteShutdownAndDebug) {
   EXPECT_EQ(dbg(Shutdown::Both), "Both");
 }
 
+// A server reads and writes one connection through borrowed buffered
+// handles: one descriptor a connection, not a clone for the writer.
+TEST(Tcp, BufferedReaderAndWritersBorrowOneStream) {
+  Connected p = connected_pair();
+  const TcpStream& server = p.server;
+  io::BufReader<const TcpStream&> in(server);
+  io::LineWriter<const TcpStream&> lines(server);
+  io::BufWriter<const TcpStream&> bulk(16, server);
+
+  p.client.write_all(B("ping\n")).unwrap();
+  tarn::String line;
+  EXPECT_EQ(in.read_line(line).unwrap(), 5u);
+  EXPECT_EQ(std::string(line.as_str().data(), line.len()), "ping\n");
+  lines.write_all(B("pong\nhalf")).unwrap();  // the complete line leaves at once
+  std::string big(40, 'x');                     // past the buffer: written straight through
+  bulk.write_all(Bytes(reinterpret_cast<const u8*>(big.data()), big.size())).unwrap();
+  lines.flush().unwrap();
+
+  std::string want = "pong\n" + big + "half";
+  std::string got(want.size(), '\0');
+  p.client.read_exact(Slice<u8>(reinterpret_cast<u8*>(got.data()), got.size())).unwrap();
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(&in.get_ref(), &p.server);
+  EXPECT_EQ(&bulk.get_ref(), &p.server);
+}
+
 TEST(Tcp, GenericEntryPointsTryEachAddressInOrder) {
   TcpListener l = TcpListener::bind("127.0.0.1", 0).unwrap();
   SocketAddr good = l.local_addr().unwrap();

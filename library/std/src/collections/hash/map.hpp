@@ -11,6 +11,7 @@
 
 #include "tarn/alloc/collections/entry.hpp"
 #include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/cmp.hpp"
 #include "tarn/core/hash/mod.hpp"
 #include "tarn/core/hash/sip.hpp"
 #include "tarn/core/iter.hpp"
@@ -294,9 +295,15 @@ class HashMap {
   }
   template <class Q>
   bool find(const Q& key, usize* out) const {
-    if (table_.len() == 0) return false;
-    u64 h = core::hash::hash_one(hash_builder_, key);
-    return table_.find(h, [&](const B& b) { return b.key == key; }, out);
+    // A literal looks up a text key as the text it holds.
+    if constexpr (core::cmp::CharArray<Q>) {
+      Slice<const u8> b = core::cmp::char_array_bytes(key);
+      return find(Str(reinterpret_cast<const char*>(b.ptr), b.len()), out);
+    } else {
+      if (table_.len() == 0) return false;
+      u64 h = core::hash::hash_one(hash_builder_, key);
+      return table_.find(h, [&](const B& b) { return b.key == key; }, out);
+    }
   }
   ::std::pair<K, V> take_bucket(usize i) {
     core::ptr::Slot<B> out;

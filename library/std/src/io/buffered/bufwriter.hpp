@@ -30,7 +30,7 @@ class BufWriter : public Write<BufWriter<W>> {
  public:
   explicit BufWriter(W inner) : BufWriter(DEFAULT_BUF_SIZE, static_cast<W&&>(inner)) {}
   BufWriter(usize capacity, W inner)
-      : inner_(Some(static_cast<W&&>(inner))), buf_(Vec<u8>::with_capacity(capacity)) {}
+      : inner_(hold(static_cast<W&&>(inner))), buf_(Vec<u8>::with_capacity(capacity)) {}
   static BufWriter with_capacity(usize capacity, W inner) {
     return BufWriter(capacity, static_cast<W&&>(inner));
   }
@@ -104,7 +104,7 @@ class BufWriter : public Write<BufWriter<W>> {
     if (buf_.len() + data.len() > buf_.capacity()) TARN_TRY(flush_buf());
     if (data.len() >= buf_.capacity()) {
       panicked_ = true;
-      Result<Unit> r = get_mut().write_all(data);
+      Result<Unit> r = write_all_to(get_mut(), data);
       panicked_ = false;
       return r;
     }
@@ -152,6 +152,27 @@ class BufWriter : public Write<BufWriter<W>> {
     ::memmove(buf_.as_ptr() + len, data.ptr, data.len());
     buf_.set_len(len + data.len());
   }
+  // A stream written through a const reference has `write` but not the
+  // mixin's non-const `write_all`.
+  template <class T>
+  static Result<Unit> write_all_to(T& w, Bytes data) {
+    if constexpr (requires { w.write_all(data); })
+      return w.write_all(data);
+    else
+      return default_write_all(w, data);
+  }
+  template <class>
+  friend class LineWriterShim;
+
+  // `W` may be a reference (`const TcpStream&`, `File&`): the writer then
+  // borrows the stream, so one descriptor serves a reader and a writer.
+  static Option<W> hold(W&& w) {
+    if constexpr (::std::is_reference_v<W>)
+      return SomeRef(w);
+    else
+      return Some(static_cast<W&&>(w));
+  }
+
   Option<W> inner_;
   Vec<u8> buf_;
   bool panicked_ = false;

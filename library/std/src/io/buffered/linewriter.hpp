@@ -97,7 +97,7 @@ class LineWriterShim {
     }
     Bytes lines = data.to(*nl + 1), tail = data.from(*nl + 1);
     if (buffer_.buffer().is_empty()) {
-      TARN_TRY(buffer_.get_mut().write_all(lines));
+      TARN_TRY(BufWriter<W>::write_all_to(buffer_.get_mut(), lines));
     } else {
       // Lines that fit behind the buffered bytes leave in the same call.
       TARN_TRY(buffer_.write_all(lines));
