@@ -264,12 +264,36 @@ class TARN_EXPORT ReadDir {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_tuple("ReadDir").field(inner_.root()).finish();
   }
-  path::detail::RangeFor<ReadDir> begin() { return path::detail::RangeFor<ReadDir>(static_cast<ReadDir&&>(*this)); }
-  const path::detail::RangeFor<ReadDir>* end() const { return nullptr; }
+  class Iter;
+  // `for (auto e : read_dir)` takes the stream over. Each entry is built
+  // straight into the loop's variable from the stream's record.
+  inline Iter begin();
+  const Iter* end() const { return nullptr; }
 
  private:
   sys_fs::ReadDir inner_;
 };
+
+class ReadDir::Iter {
+ public:
+  explicit Iter(ReadDir r) : r_(static_cast<ReadDir&&>(r)), rec_(r_.inner_.next_record()) {}
+  Iter& operator++() {
+    rec_ = r_.inner_.next_record();
+    return *this;
+  }
+  io::Result<DirEntry> operator*() {
+    if (rec_.is_err()) return Err(static_cast<io::Result<const struct dirent64*>&&>(rec_).error());
+    return Ok(sys_fs::DirEntry::From{*rec_.value(), r_.inner_.share()});
+  }
+  bool operator!=(const Iter*) const { return rec_.is_err() || rec_.value() != nullptr; }
+  bool operator==(const Iter* p) const { return !(*this != p); }
+
+ private:
+  ReadDir r_;
+  io::Result<const struct dirent64*> rec_;
+};
+
+ReadDir::Iter ReadDir::begin() { return Iter(static_cast<ReadDir&&>(*this)); }
 
 class TARN_EXPORT DirBuilder {
  public:

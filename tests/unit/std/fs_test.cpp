@@ -365,6 +365,27 @@ TEST_F(Fs, ReadDirStreamLivesAsLongAsItsEntries) {
   EXPECT_EQ(open_fds(), before);
 }
 
+// A stream that fails is reported once through the loop, which then ends.
+TEST_F(Fs, ReadDirErrorEndsTheLoop) {
+  put(at("plain"), "x");
+  fs::ReadDir rd = fs::read_dir(p(dir)).unwrap();
+  // The stream's descriptor is the newest one naming the directory; a file
+  // put in its place makes the first read fail.
+  int stream_fd = -1;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(e.path(), ec) == dir)
+      stream_fd = std::max(stream_fd, std::stoi(e.path().filename()));
+  }
+  ASSERT_GE(stream_fd, 0);
+  int f = open(at("plain").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(dup2(f, stream_fd), stream_fd);
+  close(f);
+  std::vector<std::string> items;
+  for (auto r : rd) items.push_back(r.is_ok() ? "entry" : "error " + std::to_string(*r.error().raw_os_error()));
+  EXPECT_EQ(items, std::vector<std::string>{"error " + std::to_string(ENOTDIR)});
+}
+
 // Names of every length around the inline limit and the record sizes the
 // kernel uses (24, 32, 40 bytes), with bytes of every kind.
 TEST_F(Fs, DirEntryNamesOfEveryLength) {
