@@ -5,11 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <emmintrin.h>
-
 #include <cerrno>
 #include <climits>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -268,28 +265,7 @@ io::Result<ReadDir> readdir(Path p) {
   return Ok(ReadDir(Arc<InnerReadDir>::new_(d, static_cast<PathBuf&&>(root))));
 }
 
-namespace {
-bool dot_or_dotdot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
-}  // namespace
 
-// readdir64 rather than the deprecated readdir64_r: a stream is read by one
-// thread at a time, and the record is copied out before the next call.
-io::Result<const struct dirent64*> ReadDir::next_record() {
-  if (end_of_stream_) return Ok(static_cast<const struct dirent64*>(nullptr));
-  for (;;) {
-    errno = 0;
-    const struct dirent64* found = ::readdir64(inner_->dirp);
-    if (found == nullptr) {
-      int err = errno;
-      if (err == 0) return Ok(found);
-      // A failure ends the stream: it is reported once, and the next call
-      // ends the iteration instead of repeating it forever.
-      end_of_stream_ = true;
-      return Err(io::Error::from_raw_os_error(err));
-    }
-    if (!dot_or_dotdot(found->d_name)) return Ok(found);
-  }
-}
 
 Option<io::Result<DirEntry>> ReadDir::next() {
   auto r = next_record();
@@ -298,39 +274,8 @@ Option<io::Result<DirEntry>> ReadDir::next() {
   return Some(Ok(DirEntry::From{*r.value(), share()}));
 }
 
-namespace {
 
-static_assert(offsetof(struct dirent64, d_name) == 19);
-
-// A name of up to 12 bytes sits in the last 16 bytes of its record (24 or 32
-// bytes long). Copied from there with whole-register loads and stores, it
-// needs no call, and the moves of the entry that follow read back just what
-// one store wrote instead of stalling on a patchwork of narrow ones. False
-// for any other record, which takes the general way.
-bool copy_short_name(const struct dirent64& e, char (&out)[32], u8& len) {
-  unsigned reclen = e.d_reclen;
-  if (reclen != 24 && reclen != 32) return false;
-  const char* rec = reinterpret_cast<const char*>(&e);
-  __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + reclen - 16));
-  // Brings d_name to the front; the bytes shifted in are zero.
-  w = reclen == 32 ? _mm_srli_si128(w, 3) : _mm_srli_si128(w, 11);
-  unsigned in_record = reclen - 19;
-  unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_setzero_si128())));
-  unsigned n = static_cast<unsigned>(__builtin_ctz(zeros));
-  if (n >= in_record) return false;  // no terminator inside the record
-  const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  w = _mm_and_si128(w, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), iota));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), w);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_setzero_si128());
-  len = static_cast<u8>(n);
-  return true;
-}
-
-}  // namespace
-
-DirEntry::DirEntry(const struct dirent64& e, Arc<InnerReadDir> dir)
-    : ino_(e.d_ino), off_(e.d_off), reclen_(e.d_reclen), type_(e.d_type), dir_(static_cast<Arc<InnerReadDir>&&>(dir)) {
-  if (copy_short_name(e, short_, len_)) return;
+void DirEntry::copy_name(const struct dirent64& e) {
   usize n = ::strnlen(e.d_name, sizeof e.d_name - 1);
   if (n <= SHORT) {
     len_ = static_cast<u8>(n);
@@ -557,7 +502,7 @@ class TreeWalk {
         TARN_TRY(leave());
         continue;
       }
-      if (dot_or_dotdot(e->d_name)) continue;
+      if (detail::dot_or_dotdot(e->d_name)) continue;
       TARN_TRY(remove_entry(*e));
     }
     return Ok();

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <dirent.h>
+#include <emmintrin.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "tarn/alloc/sync.hpp"
@@ -147,6 +150,38 @@ class TARN_EXPORT InnerReadDir {
   PathBuf root;
 };
 
+namespace detail {
+
+inline bool dot_or_dotdot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
+
+static_assert(offsetof(struct dirent64, d_name) == 19);
+
+// A name of up to 12 bytes sits in the last 16 bytes of its record (24 or 32
+// bytes long). Copied from there with whole-register loads and stores, it
+// needs no call, and the moves of the entry that follow read back just what
+// one store wrote instead of stalling on a patchwork of narrow ones. False
+// for any other record, which takes the general way.
+inline bool copy_short_name(const struct dirent64& e, char (&out)[32], u8& len) {
+  unsigned reclen = e.d_reclen;
+  if (reclen != 24 && reclen != 32) return false;
+  const char* rec = reinterpret_cast<const char*>(&e);
+  __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + reclen - 16));
+  // Brings d_name to the front; the bytes shifted in are zero.
+  w = reclen == 32 ? _mm_srli_si128(w, 3) : _mm_srli_si128(w, 11);
+  unsigned in_record = reclen - 19;
+  unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_setzero_si128())));
+  unsigned n = static_cast<unsigned>(__builtin_ctz(zeros));
+  if (n >= in_record) return false;  // no terminator inside the record
+  const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  w = _mm_and_si128(w, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), iota));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), w);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_setzero_si128());
+  len = static_cast<u8>(n);
+  return true;
+}
+
+}  // namespace detail
+
 // The record of one entry (inode, offset, record length, type and name) and
 // a counted reference to its directory. Short names are kept inline so that
 // handing entries out does not copy a whole 280-byte record each time.
@@ -158,8 +193,15 @@ class TARN_EXPORT DirEntry {
     const struct dirent64& e;
     Arc<InnerReadDir> dir;
   };
-  DirEntry(const struct dirent64& e, Arc<InnerReadDir> dir);
-  explicit DirEntry(From&& f) : DirEntry(f.e, static_cast<Arc<InnerReadDir>&&>(f.dir)) {}
+  DirEntry(const struct dirent64& e, Arc<InnerReadDir> dir) : DirEntry(From{e, static_cast<Arc<InnerReadDir>&&>(dir)}) {}
+  explicit DirEntry(From&& f)
+      : ino_(f.e.d_ino),
+        off_(f.e.d_off),
+        reclen_(f.e.d_reclen),
+        type_(f.e.d_type),
+        dir_(static_cast<Arc<InnerReadDir>&&>(f.dir)) {
+    if (!detail::copy_short_name(f.e, short_, len_)) copy_name(f.e);
+  }
   DirEntry(DirEntry&&) = default;
   DirEntry& operator=(DirEntry&&) = default;
   // A copy shares the directory record, so `auto e = r.unwrap()` on a
@@ -205,6 +247,8 @@ class TARN_EXPORT DirEntry {
     }
   }
   io::Result<FileType> file_type_slow() const;
+  // Any name, short or long.
+  void copy_name(const struct dirent64& e);
   static constexpr u8 LONG = 0xFF;
   static constexpr usize SHORT = 31;
   u64 ino_;
@@ -239,7 +283,25 @@ class TARN_EXPORT ReadDir {
   Option<io::Result<DirEntry>> next();
   // The same as the record itself, valid until the next call; null at the
   // end. For wrappers that build their own entry from it.
-  io::Result<const struct dirent64*> next_record();
+  //
+  // readdir64 rather than the deprecated readdir64_r: a stream is read by
+  // one thread at a time, and the record is copied out before the next call.
+  io::Result<const struct dirent64*> next_record() {
+    if (end_of_stream_) return Ok(static_cast<const struct dirent64*>(nullptr));
+    for (;;) {
+      errno = 0;
+      const struct dirent64* found = ::readdir64(inner_->dirp);
+      if (found == nullptr) {
+        int err = errno;
+        if (err == 0) return Ok(found);
+        // A failure ends the stream: it is reported once, and the next call
+        // ends the iteration instead of repeating it forever.
+        end_of_stream_ = true;
+        return Err(io::Error::from_raw_os_error(err));
+      }
+      if (!detail::dot_or_dotdot(found->d_name)) return Ok(found);
+    }
+  }
   const Arc<InnerReadDir>& inner() const { return inner_; }
   // A reference to the directory record for a new entry. They are counted
   // a batch at a time: one atomic step for many entries.
