@@ -37,7 +37,7 @@ class Box {
     }
     return *this;
   }
-  Box(const Box&) = delete;
+  Box(const Box&) = delete;  // move-only: a copy of the value is Box<T>::new_(*b)
   Box& operator=(const Box&) = delete;
   ~Box() noexcept(core::ptr::NOTHROW_DROP<T>) { drop(); }
 

@@ -42,7 +42,8 @@ struct FromUtf16Error {
   TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 };
 
-class String {
+// A new text dropped unused is a mistake (`s.to_uppercase();` changes nothing).
+class [[nodiscard]] String {
  public:
   String() = default;
   static String with_capacity(usize n) { return String(Vec<u8>::with_capacity(n)); }
@@ -89,6 +90,7 @@ class String {
     }
     return out;
   }
+  String(const String&) = delete;  // move-only: copy with .clone()
   String(String&&) = default;
   String& operator=(String&&) = default;
   String clone() const { return String(vec_.clone()); }

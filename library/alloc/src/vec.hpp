@@ -69,7 +69,7 @@ class Vec {
     }
     return *this;
   }
-  Vec(const Vec&) = delete;
+  Vec(const Vec&) = delete;  // move-only: copy with .clone()
   Vec& operator=(const Vec&) = delete;
   // The buffer is freed also when an element's destructor panics.
   // Inline even on unwinding paths: an out-of-line call there takes the

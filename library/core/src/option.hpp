@@ -42,8 +42,10 @@ template <class T>
   panicking::panic_debug(msg, value, loc);
 }
 
+// Not [[nodiscard]]: skipping an item (`args.next();`) or an old value
+// (`map.insert(k, v);`) is normal. What must not be dropped is a `Result`.
 template <class T>
-class [[nodiscard]] Option {
+class Option {
  public:
   using value_type = T;
   constexpr Option() : some_(false) {}
@@ -243,7 +245,7 @@ class [[nodiscard]] Option {
 
 // An optional reference: null means `None`.
 template <class T>
-class [[nodiscard]] Option<T&> {
+class Option<T&> {
  public:
   constexpr Option() : p_(nullptr) {}
   constexpr Option(NoneType) : p_(nullptr) {}

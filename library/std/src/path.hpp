@@ -435,6 +435,7 @@ class TARN_EXPORT PathBuf {
   static PathBuf from(Path p) { return PathBuf(OsString::from_vec(Vec<u8>::from_slice(p.as_bytes()))); }
   // Takes the allocation as it is.
   static inline PathBuf from(Box<Path> p);
+  PathBuf(const PathBuf&) = delete;  // move-only: copy with .clone()
   PathBuf(PathBuf&&) = default;
   PathBuf& operator=(PathBuf&&) = default;
   PathBuf clone() const { return PathBuf(inner_.clone()); }

@@ -186,6 +186,7 @@ class CString {
     return CString(Box<u8[]>::from_raw_parts(reinterpret_cast<u8*>(p), n));
   }
 
+  CString(const CString&) = delete;  // move-only: copy with .clone()
   CString(CString&& o) noexcept : inner_(static_cast<Box<u8[]>&&>(o.inner_)) {}
   CString& operator=(CString&& o) noexcept {
     if (this != &o) {

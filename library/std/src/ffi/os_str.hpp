@@ -147,6 +147,7 @@ class OsString {
     forget_box(b);
     return OsString(Vec<u8>::from_raw_parts(p, n, n));
   }
+  OsString(const OsString&) = delete;  // move-only: copy with .clone()
   OsString(OsString&&) = default;
   OsString& operator=(OsString&&) = default;
   OsString clone() const { return OsString(inner_.inner.clone()); }

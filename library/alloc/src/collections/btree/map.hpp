@@ -373,7 +373,7 @@ class BTreeMap {
     }
     return *this;
   }
-  BTreeMap(const BTreeMap&) = delete;
+  BTreeMap(const BTreeMap&) = delete;  // move-only: copy with .clone()
   BTreeMap& operator=(const BTreeMap&) = delete;
   ~BTreeMap() noexcept(NOTHROW_DROP) { clear(); }
 

@@ -189,6 +189,7 @@ class HashMap {
     reserve(il.size());
     for (const auto& kv : il) insert(K(kv.first), V(kv.second));
   }
+  HashMap(const HashMap&) = delete;  // move-only: build a copy from its pairs
   HashMap(HashMap&&) = default;
   HashMap& operator=(HashMap&&) = default;
 
