@@ -33,6 +33,9 @@ namespace bt = tarn::std::backtrace;
 
 constexpr int DEPTH = 32;
 
+// The frames above the capture are the same on both sides: the bottom
+// callable stays out of line, so that its cleanups (Tarn's backtrace is
+// dropped there) give no unwinding work to every frame of the descent.
 template <class F>
 __attribute__((noinline)) int descend(int n, F& at_bottom) {
   if (n <= 0) return at_bottom();
@@ -43,7 +46,7 @@ __attribute__((noinline)) int descend(int n, F& at_bottom) {
 
 void Tarn_Capture32(benchmark::State& state) {
   size_t frames = 0;
-  auto bottom = [&] {
+  auto bottom = [&]() __attribute__((noinline)) {
     auto b = bt::Backtrace::force_capture();
     frames = b.frame_count();
     benchmark::DoNotOptimize(b);
@@ -56,7 +59,7 @@ void Tarn_Capture32(benchmark::State& state) {
 
 void Glibc_Capture32(benchmark::State& state) {
   size_t frames = 0;
-  auto bottom = [&] {
+  auto bottom = [&]() __attribute__((noinline)) {
     void* buf[256];
     frames = static_cast<size_t>(backtrace(buf, 256));
     benchmark::DoNotOptimize(buf);

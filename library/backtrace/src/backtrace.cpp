@@ -10,9 +10,7 @@ core::fmt::Result Frame::fmt_debug(core::fmt::Formatter& f) const {
   return f.debug_struct("Frame").field("ip", ip).field("symbol_address", sym).finish();
 }
 
-Bomb::~Bomb() noexcept(false) {
-  if (enabled) core::panicking::panic("cannot panic during the backtrace function");
-}
+void Bomb::explode() { core::panicking::panic("cannot panic during the backtrace function"); }
 
 void trace_unsynchronized_dyn(FnRef<bool(const Frame&)> cb) { trace_unsynchronized(cb); }
 

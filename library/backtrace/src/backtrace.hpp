@@ -18,40 +18,39 @@ class TARN_EXPORT Frame {
  public:
   static Frame raw(_Unwind_Context* ctx) {
     Frame f;
-    f.ctx_ = ctx;
+    f.word_ = ctx;
     return f;
   }
   static Frame cloned(void* ip, void* sp, void* symbol_address) {
-    Frame f;
-    f.raw_ = false;
-    f.ip_ = ip;
-    f.sp_ = sp;
+    Frame f = copied(ip, sp);
     f.symbol_address_ = symbol_address;
     f.known_symbol_address_ = true;
     return f;
   }
-  void* ip() const { return raw_ ? reinterpret_cast<void*>(_Unwind_GetIP(ctx_)) : ip_; }
-  void* sp() const { return raw_ ? reinterpret_cast<void*>(_Unwind_GetCFA(ctx_)) : sp_; }
+  // A frame kept from a walk; its symbol address is looked up when asked.
+  static Frame copied(void* ip, void* sp) {
+    Frame f;
+    f.raw_ = false;
+    f.word_ = ip;
+    f.sp_ = sp;
+    return f;
+  }
+  void* ip() const { return raw_ ? reinterpret_cast<void*>(_Unwind_GetIP(ctx())) : word_; }
+  void* sp() const { return raw_ ? reinterpret_cast<void*>(_Unwind_GetCFA(ctx())) : sp_; }
   void* symbol_address() const {
     return known_symbol_address_ ? symbol_address_ : _Unwind_FindEnclosingFunction(ip());
   }
   // A copy that outlives the walk. Its symbol address is looked up from
   // the address when asked (the same answer, without the search at every
   // capture).
-  Frame clone() const {
-    Frame f;
-    f.raw_ = false;
-    f.ip_ = ip();
-    f.sp_ = sp();
-    return f;
-  }
+  Frame clone() const { return copied(ip(), sp()); }
 
  private:
-  bool raw_ = true;
-  _Unwind_Context* ctx_ = nullptr;
-  void* ip_ = nullptr;
+  _Unwind_Context* ctx() const { return static_cast<_Unwind_Context*>(word_); }
+  void* word_ = nullptr;  // the unwinder's context while raw, else the address
   void* sp_ = nullptr;
   void* symbol_address_ = nullptr;
+  bool raw_ = true;
   bool known_symbol_address_ = false;
 };
 
@@ -74,7 +73,12 @@ class TARN_EXPORT Frame {
 // a panic escaping a walk's callback becomes a double panic.
 struct TARN_EXPORT Bomb {
   bool enabled = true;
-  ~Bomb() noexcept(false);
+  // Inline: a walk disarms one bomb per frame.
+  ~Bomb() noexcept(false) {
+    if (enabled) [[unlikely]]
+      explode();
+  }
+  [[noreturn]] static void explode();
 };
 
 namespace detail {

@@ -41,24 +41,33 @@ bool Backtrace::enabled() {
 
 // The frame after the capturing function's is the one it returns into: the
 // same start as comparing each frame's enclosing function with the
-// capturing function, without a table search per frame.
+// capturing function, without a table search per frame. The walk needs no
+// lock (the unwinder serves any number of threads at once; the lock guards
+// the resolver), and the frames are allocated once, as many as the last
+// capture had (a program captures from the same few places).
+namespace {
+
+constexpr usize MAX_GUESS = 256;
+::std::atomic<usize> DEPTH_GUESS{32};
+
+}  // namespace
+
 __attribute__((always_inline)) inline Backtrace Backtrace::create(void* marker) {
-  Capture cap;
-  cap.frames.reserve(64);
-  Option<usize> start;
-  {
-    auto guard = sc::lock();
-    bt::trace_unsynchronized([&](const bt::Frame& frame) {
-      bt::Frame copy = frame.clone();
-      if (start.is_none() && copy.ip() == marker) start = Some(cap.frames.len());
-      cap.frames.push(BacktraceFrame{copy, Vec<BacktraceSymbol>()});
-      return true;
-    });
-  }
-  if (cap.frames.is_empty()) return Backtrace(BacktraceStatus::Unsupported);
-  cap.actual_start = start.is_some() ? *start : 0;
   Backtrace b(BacktraceStatus::Captured);
-  b.capture_ = Some(Box<sync::Mutex<Capture>>::new_(static_cast<Capture&&>(cap)));
+  Vec<BacktraceFrame>& frames = b.capture_.frames;
+  usize guess = DEPTH_GUESS.load(::std::memory_order_relaxed);
+  frames = Vec<BacktraceFrame>::with_capacity(guess);
+  usize start = ~usize(0);
+  bt::trace_unsynchronized([&](const bt::Frame& frame) {
+    void* ip = frame.ip();
+    if (start == ~usize(0) && ip == marker) start = frames.len();
+    frames.emplace(ip, frame.sp());
+    return true;
+  });
+  usize n = frames.len();
+  if (n != guess && n <= MAX_GUESS) DEPTH_GUESS.store(n, ::std::memory_order_relaxed);
+  if (n == 0) return Backtrace(BacktraceStatus::Unsupported);
+  b.capture_.actual_start = start != ~usize(0) ? start : 0;
   return b;
 }
 
@@ -69,11 +78,28 @@ Backtrace Backtrace::capture() {
 
 Backtrace Backtrace::force_capture() { return create(__builtin_return_address(0)); }
 
-usize Backtrace::frame_count() const {
-  if (capture_.is_none()) return 0;
-  auto guard = (*capture_)->lock().unwrap();
-  return guard->frames.len();
+Backtrace& Backtrace::operator=(Backtrace&& o) noexcept {
+  if (this != &o) {
+    delete lock_.exchange(o.lock_.exchange(nullptr, ::std::memory_order_relaxed), ::std::memory_order_relaxed);
+    status_ = o.status_;
+    capture_ = static_cast<Capture&&>(o.capture_);
+  }
+  return *this;
 }
+
+Backtrace::~Backtrace() { delete lock_.load(::std::memory_order_relaxed); }
+
+const sync::Mutex<Unit>& Backtrace::lock() const {
+  sync::Mutex<Unit>* m = lock_.load(::std::memory_order_acquire);
+  if (m != nullptr) return *m;
+  // Two first printers may race: one mutex wins, the other is dropped.
+  sync::Mutex<Unit>* fresh = new sync::Mutex<Unit>();
+  if (lock_.compare_exchange_strong(m, fresh, ::std::memory_order_acq_rel, ::std::memory_order_acquire)) return *fresh;
+  delete fresh;
+  return *m;
+}
+
+usize Backtrace::frame_count() const { return capture_.frames.len(); }
 
 void Capture::resolve() {
   if (resolved) return;
@@ -140,8 +166,8 @@ core::fmt::Result TrimmedBacktrace::fmt_debug(core::fmt::Formatter& f) const { r
 core::fmt::Result Backtrace::display(core::fmt::Formatter& f, bool trim) const {
   if (status_ == BacktraceStatus::Unsupported) return f.write_str("unsupported backtrace");
   if (status_ == BacktraceStatus::Disabled) return f.write_str("disabled backtrace");
-  auto guard = (*capture_)->lock().unwrap();
-  Capture& cap = *guard;
+  auto guard = lock().lock().unwrap();
+  Capture& cap = capture_;
   cap.resolve();
   bool full = f.alternate();
   bt::PrintFmt style = full ? bt::PrintFmt::Full : bt::PrintFmt::Short;
@@ -197,8 +223,8 @@ core::fmt::Result BacktraceSymbol::fmt_debug(core::fmt::Formatter& f) const {
 core::fmt::Result Backtrace::debug(core::fmt::Formatter& f, bool trim) const {
   if (status_ == BacktraceStatus::Unsupported) return f.write_str("<unsupported>");
   if (status_ == BacktraceStatus::Disabled) return f.write_str("<disabled>");
-  auto guard = (*capture_)->lock().unwrap();
-  Capture& cap = *guard;
+  auto guard = lock().lock().unwrap();
+  Capture& cap = capture_;
   cap.resolve();
   if (f.write_str("Backtrace ").is_err()) return core::fmt::ERR;
   auto list = f.debug_list();

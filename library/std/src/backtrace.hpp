@@ -31,6 +31,7 @@ struct TARN_EXPORT BacktraceSymbol {
 };
 
 struct BacktraceFrame {
+  BacktraceFrame(void* ip, void* sp) : frame(backtrace_tn::imp::Frame::copied(ip, sp)) {}
   backtrace_tn::Frame frame;
   Vec<BacktraceSymbol> symbols;
 };
@@ -61,6 +62,13 @@ class TARN_EXPORT TrimmedBacktrace {
 
 class TARN_EXPORT Backtrace {
  public:
+  Backtrace(Backtrace&& o) noexcept
+      : status_(o.status_),
+        capture_(static_cast<Capture&&>(o.capture_)),
+        lock_(o.lock_.exchange(nullptr, ::std::memory_order_relaxed)) {}
+  Backtrace& operator=(Backtrace&& o) noexcept;
+  ~Backtrace();
+
   // Captures when enabled by the environment, else a disabled backtrace.
   TARN_NOINLINE static Backtrace capture();
   TARN_NOINLINE static Backtrace force_capture();
@@ -85,8 +93,12 @@ class TARN_EXPORT Backtrace {
   // `marker` is the return address of the capturing function: frames from
   // the one it returns into are the caller's.
   static Backtrace create(void* marker);
+  // The capture's mutex, made by the first Display or Debug: a capture
+  // takes no lock and makes one allocation, its frames.
+  const sync::Mutex<Unit>& lock() const;
   BacktraceStatus status_;
-  Option<Box<sync::Mutex<Capture>>> capture_;
+  mutable Capture capture_;  // resolved and printed under `lock()`
+  mutable ::std::atomic<sync::Mutex<Unit>*> lock_{nullptr};
 };
 
 }  // namespace tarn::std::backtrace
