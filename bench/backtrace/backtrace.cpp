@@ -120,7 +120,7 @@ struct TarnResolver {
       auto s = r.object.section(r.stash, sym::dwarf::SECTION_NAMES[i]);
       if (s.is_some()) sections[i] = *s;
     }
-    r.cx = sym::dwarf::Context::new_(sections, r.stash);
+    r.cx = sym::dwarf::Context::new_(sections, r.stash, r.map.room(), r.map.bytes());
     return r;
   }
   void resolve(uint64_t a, Output& out) {

@@ -557,6 +557,45 @@ TEST(ElfObject, RefusesWhatItCannotRead) {
   EXPECT_TRUE(elf::Object::parse(bytes_of(w3, lie.size_)).is_none());
 }
 
+// The function index read from the section bytes agrees with libdw's walk
+// over every unit of the library, of this program (built by GCC here, by
+// Clang in the sanitizer build) and of the backtrace programs (full debug
+// information, optimised, compressed).
+TEST(Resolve, DirectIndexAgreesWithTheWalk) {
+  Dl_info info;
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&tarn::tarnc_demangle::try_demangle), &info), 0);
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  std::vector<std::string> paths = {info.dli_fname, self};
+  size_t functions = 0;
+  for (const char* program : {"backtraces", "backtraces_split", "backtraces_gz"})
+    paths.push_back(std::string(TARN_PROGRAMS_DIR) + "/" + program);
+  for (const std::string& file : paths) {
+    const char* path = file.c_str();
+    auto map = elf::Mmap::map(tarn::std::path::Path(Str::from_c(path)));
+    ASSERT_TRUE(map.is_some()) << path;
+    auto obj = elf::Object::parse(map->bytes());
+    ASSERT_TRUE(obj.is_some()) << path;
+    elf::Stash stash;
+    Bytes sections[sym::dwarf::SECTION_COUNT];
+    for (size_t i = 0; i < sym::dwarf::SECTION_COUNT; ++i) {
+      auto s = obj->section(stash, sym::dwarf::SECTION_NAMES[i]);
+      if (s.is_some()) sections[i] = *s;
+    }
+    auto cx = sym::dwarf::Context::new_(sections, stash);
+    ASSERT_TRUE(cx.is_some());
+    auto check = cx->check_indexes();
+    EXPECT_GE(check.units, 1u) << path;
+    EXPECT_EQ(check.read_directly, check.units) << path;
+    EXPECT_EQ(check.differing, 0u) << path;
+    EXPECT_GT(check.functions, 0u) << path;
+    functions += check.functions;
+  }
+  EXPECT_GT(functions, 1000u);
+}
+
 TEST(ElfObject, ResolverOverNoDebugInformationIsEmpty) {
   elf::Stash stash;
   Bytes none[sym::dwarf::SECTION_COUNT];

@@ -14,26 +14,49 @@ usize align8(usize n) { return (n + 7) & ~usize(7); }
 
 void put(u8* image, usize at, const void* data, usize n) { __builtin_memcpy(image + at, data, n); }
 
-// ELF header, the sections' bytes, their name table, then the section
-// headers: the least libelf accepts as an object.
-Option<Slice<u8>> build_image(const Bytes (&sections)[SECTION_COUNT], elf::Stash& stash) {
+// An ELF image holding only the sections, the least libelf accepts as an
+// object: the ELF header, the section name table and the section headers,
+// with the sections' bytes. When all of them lie in the mapped file, the
+// header goes into the room the mapping keeps in front of the file and the
+// image is that room and the file (nothing copied, pages read as needed);
+// otherwise (decompressed sections) the image is a copy: header, the
+// sections, the name table, the section headers.
+Option<Slice<u8>> build_image(const Bytes (&sections)[SECTION_COUNT], elf::Stash& stash, Slice<u8> room,
+                              Bytes file) {
   usize names_len = 1;
   for (Str n : SECTION_NAMES) names_len += n.len() + 1;
   static constexpr Str SHSTRTAB = ".shstrtab";
   names_len += SHSTRTAB.len() + 1;
-  usize at = 64;
-  usize offsets[SECTION_COUNT];
-  for (usize i = 0; i < SECTION_COUNT; ++i) {
-    offsets[i] = at;
-    at = align8(at + sections[i].len());
-  }
-  usize names_at = at;
-  at = align8(at + names_len);
-  usize shdrs_at = at;
   usize shnum = SECTION_COUNT + 2;
-  Option<Slice<u8>> image = stash.allocate(at + shnum * sizeof(Elf64_Shdr));
-  if (image.is_none()) return None;
-  u8* p = image->as_ptr();
+  usize offsets[SECTION_COUNT];
+  usize names_at, shdrs_at;
+  u8* p;
+  Slice<u8> image;
+  bool in_file = !room.is_empty() && room.as_ptr() + room.len() == file.ptr;
+  for (const Bytes& b : sections)
+    in_file &= b.is_empty() || (b.ptr >= file.ptr && b.len() <= file.len() && b.ptr - file.ptr <= isize(file.len() - b.len()));
+  names_at = 64;
+  shdrs_at = align8(names_at + names_len);
+  if (in_file && shdrs_at + shnum * sizeof(Elf64_Shdr) <= room.len()) {
+    p = room.as_ptr();
+    for (usize i = 0; i < SECTION_COUNT; ++i)
+      offsets[i] = sections[i].is_empty() ? 0 : static_cast<usize>(sections[i].ptr - p);
+    image = Slice<u8>(p, room.len() + file.len());
+  } else {
+    usize at = 64;
+    for (usize i = 0; i < SECTION_COUNT; ++i) {
+      offsets[i] = at;
+      at = align8(at + sections[i].len());
+    }
+    names_at = at;
+    at = align8(at + names_len);
+    shdrs_at = at;
+    Option<Slice<u8>> copy = stash.allocate(at + shnum * sizeof(Elf64_Shdr));
+    if (copy.is_none()) return None;
+    image = *copy;
+    p = image.as_ptr();
+    for (usize i = 0; i < SECTION_COUNT; ++i) put(p, offsets[i], sections[i].ptr, sections[i].len());
+  }
 
   Elf64_Ehdr eh{};
   __builtin_memcpy(eh.e_ident, ELFMAG, SELFMAG);
@@ -52,10 +75,11 @@ Option<Slice<u8>> build_image(const Bytes (&sections)[SECTION_COUNT], elf::Stash
 
   usize name_at = 1;
   Elf64_Shdr sh{};
+  put(p, names_at, "", 1);
   put(p, shdrs_at, &sh, sizeof sh);
   for (usize i = 0; i < SECTION_COUNT; ++i) {
-    put(p, offsets[i], sections[i].ptr, sections[i].len());
     put(p, names_at + name_at, SECTION_NAMES[i].data(), SECTION_NAMES[i].len());
+    put(p, names_at + name_at + SECTION_NAMES[i].len(), "", 1);
     sh = Elf64_Shdr{};
     sh.sh_name = static_cast<u32>(name_at);
     sh.sh_type = SHT_PROGBITS;
@@ -66,6 +90,7 @@ Option<Slice<u8>> build_image(const Bytes (&sections)[SECTION_COUNT], elf::Stash
     name_at += SECTION_NAMES[i].len() + 1;
   }
   put(p, names_at + name_at, SHSTRTAB.data(), SHSTRTAB.len());
+  put(p, names_at + name_at + SHSTRTAB.len(), "", 1);
   sh = Elf64_Shdr{};
   sh.sh_name = static_cast<u32>(name_at);
   sh.sh_type = SHT_STRTAB;
@@ -73,7 +98,7 @@ Option<Slice<u8>> build_image(const Bytes (&sections)[SECTION_COUNT], elf::Stash
   sh.sh_size = names_len;
   sh.sh_addralign = 1;
   put(p, shdrs_at + (shnum - 1) * sizeof sh, &sh, sizeof sh);
-  return image;
+  return Some(image);
 }
 
 Option<Bytes> c_bytes(const char* s) {
@@ -175,6 +200,298 @@ void collect_functions(Dwarf_Die* die, Vec<FunctionRange>& out, u32 depth, usize
   } while (dwarf_siblingof(&child, &child) == 0);
 }
 
+// ---------------------------------------------------------------------------
+// A unit's function index read straight from the section bytes: the walk
+// over the top of a unit is where a cold lookup spends its time, and it
+// needs only tags, the address attributes and sibling links. Anything it
+// does not know (a form, an address index without its table) or cannot
+// read makes it give up, and the walk through libdw runs instead.
+
+class Reader {
+ public:
+  Reader(Bytes data, usize at) : data_(data), at_(at) {}
+  bool ok() const { return ok_; }
+  usize at() const { return at_; }
+  void seek(usize at) {
+    if (at > data_.len()) ok_ = false;
+    at_ = at;
+  }
+  u64 fixed(usize n) {
+    if (!ok_ || n > data_.len() - at_) return fail();
+    u64 v = 0;
+    for (usize i = 0; i < n; ++i) v |= static_cast<u64>(data_.get_unchecked(at_ + i)) << (8 * i);
+    at_ += n;
+    return v;
+  }
+  u64 uleb() {
+    u64 v = 0;
+    for (u32 shift = 0;; shift += 7) {
+      if (!ok_ || at_ >= data_.len() || shift > 63) return fail();
+      u8 b = data_.get_unchecked(at_++);
+      v |= static_cast<u64>(b & 0x7F) << shift;
+      if ((b & 0x80) == 0) return v;
+    }
+  }
+  void skip(u64 n) {
+    if (!ok_ || n > data_.len() - at_) {
+      fail();
+      return;
+    }
+    at_ += static_cast<usize>(n);
+  }
+  void skip_string() {
+    while (ok_ && at_ < data_.len())
+      if (data_.get_unchecked(at_++) == 0) return;
+    fail();
+  }
+
+ private:
+  u64 fail() {
+    ok_ = false;
+    return 0;
+  }
+  Bytes data_;
+  usize at_;
+  bool ok_ = true;
+};
+
+struct AttrSpec {
+  u64 name, form;
+  i64 implicit;
+};
+
+struct AbbrevEntry {
+  u64 tag = 0;  // 0: no entry with this code
+  bool children = false;
+  usize first = 0, count = 0;  // into the attribute list
+};
+
+struct RawUnit {
+  Bytes info, addr;  // `info` ends where the unit does
+  usize start;       // of the unit's header in `info`
+  u16 version;
+  u8 address_size, offset_size;
+  u64 addr_base;
+  bool has_addr_base;
+  Vec<AbbrevEntry> abbrevs;  // by code
+  Vec<AttrSpec> attrs;
+};
+
+constexpr usize MAX_ABBREV_CODE = 1 << 16;
+
+bool read_abbrevs(Bytes table, u64 offset, RawUnit& u) {
+  if (offset > table.len()) return false;
+  Reader r(table, static_cast<usize>(offset));
+  for (;;) {
+    u64 code = r.uleb();
+    if (!r.ok()) return false;
+    if (code == 0) return true;
+    if (code >= MAX_ABBREV_CODE) return false;
+    AbbrevEntry e;
+    e.tag = r.uleb();
+    e.children = r.fixed(1) != 0;
+    e.first = u.attrs.len();
+    for (;;) {
+      AttrSpec a{r.uleb(), r.uleb(), 0};
+      if (!r.ok()) return false;
+      if (a.form == DW_FORM_implicit_const) a.implicit = static_cast<i64>(r.uleb());
+      if (a.name == 0 && a.form == 0) break;
+      u.attrs.push(a);
+    }
+    e.count = u.attrs.len() - e.first;
+    if (e.tag == 0) return false;
+    while (u.abbrevs.len() <= code) u.abbrevs.push(AbbrevEntry{});
+    if (u.abbrevs[code].tag != 0) return false;
+    u.abbrevs[code] = e;
+  }
+}
+
+// A value of one form: its number when it has one, and whether it was read.
+bool read_form(Reader& r, const RawUnit& u, u64 form, i64 implicit, u64& value, u32 depth = 0) {
+  value = 0;
+  switch (form) {
+    case DW_FORM_addr: value = r.fixed(u.address_size); break;
+    case DW_FORM_data1: case DW_FORM_ref1: case DW_FORM_flag: case DW_FORM_strx1: case DW_FORM_addrx1:
+      value = r.fixed(1); break;
+    case DW_FORM_data2: case DW_FORM_ref2: case DW_FORM_strx2: case DW_FORM_addrx2: value = r.fixed(2); break;
+    case DW_FORM_strx3: case DW_FORM_addrx3: value = r.fixed(3); break;
+    case DW_FORM_data4: case DW_FORM_ref4: case DW_FORM_strx4: case DW_FORM_addrx4: case DW_FORM_ref_sup4:
+      value = r.fixed(4); break;
+    case DW_FORM_data8: case DW_FORM_ref8: case DW_FORM_ref_sig8: case DW_FORM_ref_sup8: value = r.fixed(8); break;
+    case DW_FORM_data16: r.skip(16); break;
+    case DW_FORM_udata: case DW_FORM_ref_udata: case DW_FORM_strx: case DW_FORM_addrx: case DW_FORM_rnglistx:
+    case DW_FORM_loclistx: value = r.uleb(); break;
+    case DW_FORM_sdata: value = r.uleb(); break;  // only skipped
+    case DW_FORM_strp: case DW_FORM_line_strp: case DW_FORM_sec_offset: case DW_FORM_ref_addr:
+    case DW_FORM_strp_sup: case DW_FORM_GNU_ref_alt: case DW_FORM_GNU_strp_alt:
+      value = r.fixed(u.offset_size); break;
+    case DW_FORM_string: r.skip_string(); break;
+    case DW_FORM_block1: r.skip(r.fixed(1)); break;
+    case DW_FORM_block2: r.skip(r.fixed(2)); break;
+    case DW_FORM_block4: r.skip(r.fixed(4)); break;
+    case DW_FORM_block: case DW_FORM_exprloc: r.skip(r.uleb()); break;
+    case DW_FORM_flag_present: value = 1; break;
+    case DW_FORM_implicit_const: value = static_cast<u64>(implicit); break;
+    case DW_FORM_indirect: {
+      u64 actual = r.uleb();
+      if (depth > 0 || actual == DW_FORM_indirect || actual == DW_FORM_implicit_const) return false;
+      return read_form(r, u, actual, 0, value, depth + 1);
+    }
+    default: return false;
+  }
+  return r.ok();
+}
+
+bool is_address_index(u64 form) {
+  return form == DW_FORM_addrx || form == DW_FORM_addrx1 || form == DW_FORM_addrx2 || form == DW_FORM_addrx3 ||
+         form == DW_FORM_addrx4;
+}
+
+bool address_of(const RawUnit& u, u64 form, u64 value, u64& out) {
+  if (form == DW_FORM_addr) {
+    out = value;
+    return true;
+  }
+  if (!is_address_index(form) || !u.has_addr_base || u.address_size == 0) return false;
+  u64 at = u.addr_base + value * u.address_size;
+  if (value > u.addr.len() || at > u.addr.len() || u.addr.len() - at < u.address_size) return false;
+  Reader r(u.addr, static_cast<usize>(at));
+  out = r.fixed(u.address_size);
+  return r.ok();
+}
+
+struct RawWalk {
+  const RawUnit& u;
+  Dwarf* dw;
+  Vec<FunctionRange>& out;
+  usize budget;
+};
+
+// The entries from `r`'s place to the end of their sibling list. With
+// `collect`, functions are recorded and namespaces entered; other entries
+// with children are jumped over by their sibling link or walked without
+// recording.
+bool raw_entries(Reader& r, RawWalk& w, u32 depth, bool collect) {
+  if (depth > 2 * MAX_SCOPES) return false;
+  for (;;) {
+    if (w.budget == 0) return false;
+    --w.budget;
+    usize here = r.at();
+    u64 code = r.uleb();
+    if (!r.ok()) return false;
+    if (code == 0) return true;
+    if (code >= w.u.abbrevs.len() || w.u.abbrevs[code].tag == 0) return false;
+    const AbbrevEntry& e = w.u.abbrevs[code];
+    bool function = collect && e.tag == DW_TAG_subprogram;
+    u64 low = 0, high = 0, sibling = 0;
+    bool has_low = false, has_high = false, high_is_offset = false, has_ranges = false, has_sibling = false;
+    for (usize i = 0; i < e.count; ++i) {
+      const AttrSpec& a = w.u.attrs[e.first + i];
+      u64 v;
+      if (!read_form(r, w.u, a.form, a.implicit, v)) return false;
+      switch (a.name) {
+        case DW_AT_low_pc:
+          if (function) {
+            if (!address_of(w.u, a.form, v, low)) return false;
+            has_low = true;
+          }
+          break;
+        case DW_AT_high_pc:
+          if (function) {
+            has_high = true;
+            high_is_offset = a.form != DW_FORM_addr && !is_address_index(a.form);
+            if (high_is_offset) {
+              if (a.form == DW_FORM_sdata) return false;
+              high = v;
+            } else if (!address_of(w.u, a.form, v, high)) {
+              return false;
+            }
+          }
+          break;
+        case DW_AT_ranges: has_ranges = true; break;
+        case DW_AT_sibling:
+          if (a.form == DW_FORM_ref_addr || a.form == DW_FORM_ref_sig8 || a.form == DW_FORM_ref_sup4 ||
+              a.form == DW_FORM_ref_sup8 || a.form == DW_FORM_GNU_ref_alt)
+            break;
+          sibling = v;
+          has_sibling = true;
+          break;
+        default: break;
+      }
+    }
+    if (function) {
+      if (has_ranges) {
+        // Several ranges (a function split in parts): libdw reads them.
+        Dwarf_Die die;
+        if (dwarf_offdie(w.dw, here, &die) == nullptr) return false;
+        Dwarf_Addr base, start, end;
+        ptrdiff_t off = 0;
+        for (int k = 0; k < 1024 && (off = dwarf_ranges(&die, off, &base, &start, &end)) > 0; ++k)
+          if (end > start) w.out.push(FunctionRange{start, end, here});
+      } else if (has_low && has_high) {
+        u64 end = high_is_offset ? low + high : high;
+        if (end > low) w.out.push(FunctionRange{low, end, here});
+      }
+    }
+    if (!e.children) continue;
+    if (collect && (e.tag == DW_TAG_namespace || e.tag == DW_TAG_module)) {
+      if (!raw_entries(r, w, depth + 1, true)) return false;
+    } else if (has_sibling) {
+      // The link counts from the unit's start and must move forward.
+      if (sibling > w.u.info.len() - w.u.start) return false;
+      usize target = w.u.start + static_cast<usize>(sibling);
+      if (target <= here) return false;
+      r.seek(target);
+    } else if (!raw_entries(r, w, depth + 1, false)) {
+      return false;
+    }
+  }
+}
+
+// The index of the unit whose entry is `cu`, from the sections' bytes.
+bool raw_functions(Dwarf* dw, const Bytes (&sections)[3], Dwarf_Die* cu, Vec<FunctionRange>& out) {
+  const Bytes& abbrev = sections[0];
+  const Bytes& info = sections[2];
+  u64 cu_off = dwarf_dieoffset(cu);
+  Dwarf_Off off = 0, next;
+  size_t header_size;
+  Dwarf_Half version;
+  Dwarf_Off abbrev_offset;
+  u8 address_size, offset_size;
+  for (;;) {
+    if (dwarf_next_unit(dw, off, &next, &header_size, &version, &abbrev_offset, &address_size, &offset_size,
+                        nullptr, nullptr) != 0)
+      return false;
+    if (off + header_size == cu_off) break;
+    if (next <= off || next > cu_off) return false;
+    off = next;
+  }
+  if (version < 2 || version > 5 || next > info.len() || (address_size != 4 && address_size != 8) ||
+      (offset_size != 4 && offset_size != 8))
+    return false;
+  RawUnit u{info.to(static_cast<usize>(next)), sections[1], static_cast<usize>(off), version, address_size,
+            offset_size, 0, false, Vec<AbbrevEntry>(), Vec<AttrSpec>()};
+  Dwarf_Attribute attr;
+  Dwarf_Word base;
+  if ((dwarf_attr(cu, DW_AT_addr_base, &attr) != nullptr || dwarf_attr(cu, DW_AT_GNU_addr_base, &attr) != nullptr) &&
+      dwarf_formudata(&attr, &base) == 0) {
+    u.addr_base = base;
+    u.has_addr_base = true;
+  }
+  if (!read_abbrevs(abbrev, abbrev_offset, u)) return false;
+  Reader r(u.info, static_cast<usize>(cu_off));
+  u64 code = r.uleb();
+  if (!r.ok() || code == 0 || code >= u.abbrevs.len() || u.abbrevs[code].tag == 0) return false;
+  const AbbrevEntry& e = u.abbrevs[code];
+  for (usize i = 0; i < e.count; ++i) {
+    u64 v;
+    if (!read_form(r, u, u.attrs[e.first + i].form, u.attrs[e.first + i].implicit, v)) return false;
+  }
+  if (!e.children) return true;
+  RawWalk w{u, dw, out, usize(1) << 22};
+  return raw_entries(r, w, 1, true);
+}
+
 bool find_unit(Dwarf* dw, u64 address, Dwarf_Die* out) {
   if (dwarf_addrdie(dw, address, out) != nullptr) return true;
   // No address index (or not covering it): the units' own ranges.
@@ -189,18 +506,21 @@ bool find_unit(Dwarf* dw, u64 address, Dwarf_Die* out) {
 
 }  // namespace
 
-Option<Context> Context::new_(const Bytes (&sections)[SECTION_COUNT], elf::Stash& stash) {
+Option<Context> Context::new_(const Bytes (&sections)[SECTION_COUNT], elf::Stash& stash, Slice<u8> room,
+                              Bytes file) {
   Context cx;
   bool any = false;
   for (const Bytes& b : sections) any |= !b.is_empty();
   if (!any) return Some(static_cast<Context&&>(cx));
   static const bool initialised = elf_version(EV_CURRENT) != EV_NONE;
   if (!initialised) return Some(static_cast<Context&&>(cx));
-  Option<Slice<u8>> image = build_image(sections, stash);
+  Option<Slice<u8>> image = build_image(sections, stash, room, file);
   if (image.is_none()) return Some(static_cast<Context&&>(cx));
   cx.elf_ = elf_memory(reinterpret_cast<char*>(image->as_ptr()), image->len());
   if (cx.elf_ == nullptr) return Some(static_cast<Context&&>(cx));
   cx.dwarf_ = dwarf_begin_elf(cx.elf_, DWARF_C_READ, nullptr);
+  // The image holds the sections as given.
+  for (usize i = 0; i < 3; ++i) cx.raw_[i] = sections[i];
   return Some(static_cast<Context&&>(cx));
 }
 
@@ -215,10 +535,42 @@ const UnitIndex& Context::unit_index(u64 unit_offset) {
   UnitIndex u{unit_offset, Vec<FunctionRange>()};
   Dwarf_Die cu;
   usize budget = 1 << 22;
-  if (dwarf_offdie(dwarf_, unit_offset, &cu) != nullptr) collect_functions(&cu, u.functions, 0, budget);
+  if (dwarf_offdie(dwarf_, unit_offset, &cu) != nullptr && !raw_functions(dwarf_, raw_, &cu, u.functions)) {
+    u.functions.clear();
+    collect_functions(&cu, u.functions, 0, budget);
+  }
   alloc::slice::sort_unstable_by_key(u.functions.as_mut_slice(), [](const FunctionRange& f) { return f.low; });
   units_.push(static_cast<UnitIndex&&>(u));
   return *units_.last();
+}
+
+Context::IndexCheck Context::check_indexes() {
+  IndexCheck c;
+  if (dwarf_ == nullptr) return c;
+  auto by_place = [](const FunctionRange& f) { return f.low; };
+  Dwarf_Off off = 0, next;
+  size_t header_size;
+  while (dwarf_nextcu(dwarf_, off, &next, &header_size, nullptr, nullptr, nullptr) == 0) {
+    Dwarf_Die cu;
+    if (dwarf_offdie(dwarf_, off + header_size, &cu) != nullptr) {
+      ++c.units;
+      Vec<FunctionRange> direct, walked;
+      usize budget = 1 << 22;
+      collect_functions(&cu, walked, 0, budget);
+      if (raw_functions(dwarf_, raw_, &cu, direct)) {
+        ++c.read_directly;
+        alloc::slice::sort_unstable_by_key(direct.as_mut_slice(), by_place);
+        alloc::slice::sort_unstable_by_key(walked.as_mut_slice(), by_place);
+        bool same = direct.len() == walked.len();
+        for (usize i = 0; same && i < direct.len(); ++i)
+          same = direct[i].low == walked[i].low && direct[i].high == walked[i].high && direct[i].die == walked[i].die;
+        if (!same) ++c.differing;
+        c.functions += walked.len();
+      }
+    }
+    off = next;
+  }
+  return c;
 }
 
 usize Context::find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb) {

@@ -50,9 +50,13 @@ class TARN_EXPORT Context {
   // Sections absent from the object are empty slices. Without any debug
   // information the resolver is empty rather than an error, so the symbol
   // table still serves.
-  static Option<Context> new_(const Bytes (&sections)[SECTION_COUNT], elf::Stash& stash);
+  // `room` (writable) directly followed by `file`, the mapped file the
+  // sections come from, spares copying them (see elf::Mmap::room).
+  static Option<Context> new_(const Bytes (&sections)[SECTION_COUNT], elf::Stash& stash, Slice<u8> room = {},
+                              Bytes file = {});
   Context(Context&& o) noexcept
-      : elf_(o.elf_), dwarf_(o.dwarf_), units_(static_cast<Vec<UnitIndex>&&>(o.units_)) {
+      : elf_(o.elf_), dwarf_(o.dwarf_), raw_{o.raw_[0], o.raw_[1], o.raw_[2]},
+        units_(static_cast<Vec<UnitIndex>&&>(o.units_)) {
     o.elf_ = nullptr, o.dwarf_ = nullptr;
   }
   Context& operator=(Context&&) = delete;
@@ -62,11 +66,21 @@ class TARN_EXPORT Context {
   // the callback answers whether to go on. Returns the count reported.
   usize find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb);
 
+  // For tests: every unit's function index read both ways, the direct
+  // reading against libdw's walk.
+  struct IndexCheck {
+    usize units = 0, read_directly = 0, differing = 0, functions = 0;
+  };
+  IndexCheck check_indexes();
+
  private:
   Context() = default;
   const UnitIndex& unit_index(u64 unit_offset);
   ::Elf* elf_ = nullptr;
   ::Dwarf* dwarf_ = nullptr;
+  // .debug_abbrev, .debug_addr and .debug_info, read directly to index a
+  // unit's functions (the first three of SECTION_NAMES).
+  Bytes raw_[3];
   Vec<UnitIndex> units_;
 };
 

@@ -17,14 +17,23 @@ Option<Mmap> Mmap::map(std::path::Path path) {
       meta.value().len() > static_cast<u64>(~usize(0) >> 1))
     return None;
   usize len = static_cast<usize>(meta.value().len());
-  // The descriptor closes with `file`; the mapping stays.
-  void* p = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE, file.value().as_raw_fd(), 0);
-  if (p == MAP_FAILED) return None;
+  if (len > (~usize(0) >> 1) - ROOM) return None;
+  // A writable page, then the file: room for a small header in front of
+  // the file's own bytes. The descriptor closes with `file`; the mapping
+  // stays.
+  void* base = ::mmap(nullptr, ROOM + len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return None;
+  void* p = ::mmap(static_cast<u8*>(base) + ROOM, len, PROT_READ, MAP_PRIVATE | MAP_FIXED,
+                   file.value().as_raw_fd(), 0);
+  if (p == MAP_FAILED) {
+    ::munmap(base, ROOM + len);
+    return None;
+  }
   return Some(Mmap(p, len));
 }
 
 Mmap::~Mmap() {
-  if (ptr_) ::munmap(ptr_, len_);
+  if (ptr_) ::munmap(static_cast<u8*>(ptr_) - ROOM, ROOM + len_);
 }
 
 Option<Slice<u8>> Stash::allocate(usize size) {

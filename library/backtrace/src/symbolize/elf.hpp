@@ -20,6 +20,10 @@ class TARN_EXPORT Mmap {
   Mmap& operator=(Mmap&&) = delete;
   ~Mmap();
   Bytes bytes() const { return Bytes(static_cast<const u8*>(ptr_), len_); }
+  // Writable bytes right before the file's: a header put there makes one
+  // image with the file, without copying it.
+  static constexpr usize ROOM = 4096;
+  Slice<u8> room() const { return Slice<u8>(static_cast<u8*>(ptr_) - ROOM, ROOM); }
 
  private:
   Mmap(void* p, usize n) : ptr_(p), len_(n) {}

@@ -196,7 +196,7 @@ Option<Box<Mapping>> new_mapping(const Vec<u8>& path) {
     Option<Bytes> s = object->section(stash, dwarf::SECTION_NAMES[i]);
     if (s.is_some()) sections[i] = *s;
   }
-  Option<dwarf::Context> cx = dwarf::Context::new_(sections, stash);
+  Option<dwarf::Context> cx = dwarf::Context::new_(sections, stash, map->room(), data);
   if (cx.is_none()) return None;
   return Some(Box<Mapping>::new_(Mapping{static_cast<elf::Mmap&&>(*map), static_cast<elf::Stash&&>(stash),
                                          static_cast<elf::Object&&>(*object),
