@@ -14,44 +14,30 @@ namespace tarn::std::backtrace_tn {
 
 namespace imp {
 
+// Two words, so that a captured stack is small: the unwinder's context
+// while the frame is being visited (marked by a CFA no frame has), else the
+// address and the CFA. The symbol address is looked up when asked.
 class TARN_EXPORT Frame {
  public:
-  static Frame raw(_Unwind_Context* ctx) {
-    Frame f;
-    f.word_ = ctx;
-    return f;
+  static Frame raw(_Unwind_Context* ctx) { return Frame(ctx, RAW); }
+  // A frame kept from a walk.
+  static Frame copied(void* ip, void* sp) { return Frame(ip, reinterpret_cast<usize>(sp)); }
+  void* ip() const { return is_raw() ? reinterpret_cast<void*>(_Unwind_GetIP(ctx())) : word_; }
+  void* sp() const {
+    return is_raw() ? reinterpret_cast<void*>(_Unwind_GetCFA(ctx())) : reinterpret_cast<void*>(sp_);
   }
-  static Frame cloned(void* ip, void* sp, void* symbol_address) {
-    Frame f = copied(ip, sp);
-    f.symbol_address_ = symbol_address;
-    f.known_symbol_address_ = true;
-    return f;
-  }
-  // A frame kept from a walk; its symbol address is looked up when asked.
-  static Frame copied(void* ip, void* sp) {
-    Frame f;
-    f.raw_ = false;
-    f.word_ = ip;
-    f.sp_ = sp;
-    return f;
-  }
-  void* ip() const { return raw_ ? reinterpret_cast<void*>(_Unwind_GetIP(ctx())) : word_; }
-  void* sp() const { return raw_ ? reinterpret_cast<void*>(_Unwind_GetCFA(ctx())) : sp_; }
-  void* symbol_address() const {
-    return known_symbol_address_ ? symbol_address_ : _Unwind_FindEnclosingFunction(ip());
-  }
-  // A copy that outlives the walk. Its symbol address is looked up from
-  // the address when asked (the same answer, without the search at every
-  // capture).
+  void* symbol_address() const { return _Unwind_FindEnclosingFunction(ip()); }
+  // A copy that outlives the walk.
   Frame clone() const { return copied(ip(), sp()); }
 
  private:
+  // CFAs are 16-byte aligned.
+  static constexpr usize RAW = 1;
+  Frame(void* word, usize sp) : word_(word), sp_(sp) {}
+  bool is_raw() const { return sp_ == RAW; }
   _Unwind_Context* ctx() const { return static_cast<_Unwind_Context*>(word_); }
-  void* word_ = nullptr;  // the unwinder's context while raw, else the address
-  void* sp_ = nullptr;
-  void* symbol_address_ = nullptr;
-  bool raw_ = true;
-  bool known_symbol_address_ = false;
+  void* word_;
+  usize sp_;
 };
 
 }  // namespace imp

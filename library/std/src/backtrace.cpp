@@ -105,7 +105,9 @@ void Capture::resolve() {
   if (resolved) return;
   resolved = true;
   auto guard = sc::lock();
+  symbols = Vec<Vec<BacktraceSymbol>>::with_capacity(frames.len());
   for (BacktraceFrame& f : frames) {
+    Vec<BacktraceSymbol>& mine = symbols.emplace();
     bt::symbolize::resolve_frame_unsynchronized(f.frame, [&](const bt::symbolize::Symbol& s) {
       BacktraceSymbol out;
       Option<bt::symbolize::SymbolName> name = s.name();
@@ -113,7 +115,7 @@ void Capture::resolve() {
       Option<bt::BytesOrWideString> file = s.filename_raw();
       if (file.is_some()) out.filename = Some(BytesOrWide{false, Vec<u8>::from_slice(file->as_bytes()), {}});
       out.lineno = s.lineno();
-      f.symbols.push(static_cast<BacktraceSymbol&&>(out));
+      mine.push(static_cast<BacktraceSymbol&&>(out));
     });
   }
 }
@@ -125,8 +127,8 @@ bt::BytesOrWideString borrow(const BytesOrWide& f) {
   return bt::BytesOrWideString::bytes(f.bytes.as_slice());
 }
 
-sc::Marker marker_of(const BacktraceFrame& f) {
-  for (const BacktraceSymbol& s : f.symbols) {
+sc::Marker marker_of(Slice<const BacktraceSymbol> symbols) {
+  for (const BacktraceSymbol& s : symbols) {
     if (s.name.is_none()) continue;
     sc::Marker m = sc::marker_of(vec_bytes(*s.name));
     if (m != sc::Marker::None) return m;
@@ -145,7 +147,7 @@ Range shown(const Capture& cap, bool all, bool trim) {
   Range r{all ? 0 : cap.actual_start, cap.frames.len()};
   if (!trim) return r;
   for (usize i = cap.actual_start; i < cap.frames.len(); ++i) {
-    sc::Marker m = marker_of(cap.frames[i]);
+    sc::Marker m = marker_of(cap.symbols_of(i));
     if (m == sc::Marker::End) r.from = i + 1;
     if (m == sc::Marker::Begin) {
       r.to = i;
@@ -183,11 +185,12 @@ core::fmt::Result Backtrace::display(core::fmt::Formatter& f, bool trim) const {
   for (usize i = range.from; i < range.to; ++i) {
     const BacktraceFrame& frame = cap.frames[i];
     bt::BacktraceFrameFmt ff = fmt.frame();
-    if (frame.symbols.is_empty()) {
+    Slice<const BacktraceSymbol> symbols = cap.symbols_of(i);
+    if (symbols.is_empty()) {
       if (ff.print_raw(frame.frame.ip(), nullptr, None, None).is_err()) return core::fmt::ERR;
       continue;
     }
-    for (const BacktraceSymbol& s : frame.symbols) {
+    for (const BacktraceSymbol& s : symbols) {
       Option<bt::symbolize::SymbolName> name;
       if (s.name.is_some()) name = Some(bt::symbolize::SymbolName(vec_bytes(*s.name)));
       Option<bt::BytesOrWideString> file;
@@ -231,7 +234,7 @@ core::fmt::Result Backtrace::debug(core::fmt::Formatter& f, bool trim) const {
   Range range = shown(cap, false, trim);
   for (usize i = range.from; i < range.to; ++i) {
     if (cap.frames[i].frame.ip() == nullptr) continue;
-    for (const BacktraceSymbol& s : cap.frames[i].symbols) list.entry(s);
+    for (const BacktraceSymbol& s : cap.symbols_of(i)) list.entry(s);
   }
   return list.finish();
 }

@@ -33,14 +33,19 @@ struct TARN_EXPORT BacktraceSymbol {
 struct BacktraceFrame {
   BacktraceFrame(void* ip, void* sp) : frame(backtrace_tn::imp::Frame::copied(ip, sp)) {}
   backtrace_tn::Frame frame;
-  Vec<BacktraceSymbol> symbols;
 };
 
+// The frames' symbols are kept beside them, made by the resolution: a
+// capture is then one small allocation of two words a frame.
 struct TARN_EXPORT Capture {
   usize actual_start = 0;
   bool resolved = false;
   Vec<BacktraceFrame> frames;
+  Vec<Vec<BacktraceSymbol>> symbols;  // one list per frame once resolved
   void resolve();
+  Slice<const BacktraceSymbol> symbols_of(usize frame) const {
+    return frame < symbols.len() ? symbols[frame].as_slice() : Slice<const BacktraceSymbol>();
+  }
 };
 
 class Backtrace;

@@ -466,7 +466,7 @@ bool raw_functions(Dwarf* dw, const Bytes (&sections)[3], Dwarf_Die* cu, Vec<Fun
     if (next <= off || next > cu_off) return false;
     off = next;
   }
-  if (version < 2 || version > 5 || next > info.len() || (address_size != 4 && address_size != 8) ||
+  if (version < 3 || version > 5 || next > info.len() || (address_size != 4 && address_size != 8) ||
       (offset_size != 4 && offset_size != 8))
     return false;
   RawUnit u{info.to(static_cast<usize>(next)), sections[1], static_cast<usize>(off), version, address_size,
