@@ -4,6 +4,7 @@
 // than "0" enables `capture`; `force_capture` always captures.
 //   auto bt = tarn::std::backtrace::Backtrace::force_capture();
 //   tarn::println("{}", bt);    // short style; "{:#}" for the full one
+//   tarn::println("{}", bt.trimmed());  // only what a panic's short form shows
 #pragma once
 
 #include "tarn/alloc/boxed.hpp"

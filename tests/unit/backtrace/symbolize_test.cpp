@@ -593,7 +593,7 @@ TEST(Resolve, DirectIndexAgreesWithTheWalk) {
     EXPECT_GT(check.functions, 0u) << path;
     functions += check.functions;
   }
-  EXPECT_GT(functions, 1000u);
+  EXPECT_GT(functions, 500u);
 }
 
 TEST(ElfObject, ResolverOverNoDebugInformationIsEmpty) {

@@ -177,8 +177,8 @@ bool scope_path(Dwarf_Die* die, u64 address, Dwarf_Die* path, int& n, u32 depth,
 
 // Every function under `die` (through namespaces) with its address ranges;
 // bounded like `scope_path`. Classes hold only declarations of their
-// members (compilers put each definition outside, naming the declaration as
-// its specification): skipping them saves most of a C++ unit's entries.
+// members (compilers put each definition outside, pointing back at the
+// declaration): skipping them saves most of a C++ unit's entries.
 void collect_functions(Dwarf_Die* die, Vec<FunctionRange>& out, u32 depth, usize& budget) {
   Dwarf_Die child;
   if (depth > 2 * MAX_SCOPES || dwarf_child(die, &child) != 0) return;

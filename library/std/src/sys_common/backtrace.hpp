@@ -1,5 +1,5 @@
 // Backtraces on the panic path: whether TARN_BACKTRACE asks for one, the
-// process-wide lock every walk and resolution runs under, the printing
+// process-wide lock resolutions run under, the printing
 // walk with its short style, and the two marker functions the short style
 // cuts the stack at.
 #pragma once
@@ -17,7 +17,9 @@ namespace tarn::std::sys_common::backtrace {
 using backtrace_tn::BytesOrWideString;
 using backtrace_tn::PrintFmt;
 
-// Neither the walker nor the resolver may run on two threads at once.
+// The resolver's caches are plain globals: every resolution runs under it,
+// and so does the panic path's walk, which resolves as it goes. A capture's
+// walk alone needs no lock (the unwinder serves many threads at once).
 TARN_EXPORT extern StaticMutex LOCK;
 [[nodiscard]] inline StaticMutex::Guard lock() { return LOCK.lock(); }
 
