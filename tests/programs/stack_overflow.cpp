@@ -50,23 +50,23 @@ int run(int argc, char** argv) {
       return (st.ss_flags & SS_DISABLE) ? nullptr : st.ss_sp;
     };
     long page = sysconf(_SC_PAGESIZE);
-    // Still an alternate stack: its guard page is mapped without access. An
-    // unmapped stack's addresses may be taken by any later mapping, which
-    // would not be a guard page.
+    // Still an alternate stack: an inaccessible guard page that ends where a
+    // writable mapping starts, at the stack's own address. An unmapped stack's
+    // addresses may be taken by a later mapping (a malloc arena reserves large
+    // inaccessible regions), which does not have this shape.
     auto mapped = [&](void* sp) {
-      auto guard = reinterpret_cast<unsigned long>(sp) - page;
+      auto at = reinterpret_cast<unsigned long>(sp);
       FILE* maps = fopen("/proc/self/maps", "re");
       if (maps == nullptr) return false;
       unsigned long lo, hi;
       char perms[8];
-      bool found = false;
-      while (fscanf(maps, "%lx-%lx %7s%*[^\n]", &lo, &hi, perms) == 3)
-        if (lo <= guard && guard < hi) {
-          found = perms[0] == '-' && perms[1] == '-' && perms[2] == '-';
-          break;
-        }
+      bool guard = false, stack = false;
+      while (fscanf(maps, "%lx-%lx %7s%*[^\n]", &lo, &hi, perms) == 3) {
+        if (hi == at && lo == at - page && !strncmp(perms, "---", 3)) guard = true;
+        if (lo == at && !strncmp(perms, "rw", 2)) stack = true;
+      }
       fclose(maps);
-      return found;
+      return guard && stack;
     };
     void* first = tarn::std::thread::spawn(altstack).join().unwrap();
     void* second = tarn::std::thread::spawn(altstack).join().unwrap();
@@ -82,11 +82,16 @@ int run(int argc, char** argv) {
       for (int i = 0; i < N; ++i)
         sc.spawn([&, i] {
           sps[i] = altstack();
+          // A mark that only this stack holds: a later mapping at the same
+          // address would read as zeros.
+          if (sps[i] != nullptr) static_cast<volatile unsigned long*>(sps[i])[64] = 0x5a5a0000ul + i;
           (void)all.wait();
         });
     });
     int kept = 0;
-    for (void* sp : sps) kept += sp != nullptr && mapped(sp);
+    for (int i = 0; i < N; ++i)
+      kept += sps[i] != nullptr && mapped(sps[i]) &&
+              static_cast<volatile unsigned long*>(sps[i])[64] == 0x5a5a0000ul + i;
     printf("kept %d of %d\n", kept, N);
     return 0;
   }
