@@ -118,6 +118,31 @@ void Fmt_FormatI32WidthFill(benchmark::State& st) {
   }
 }
 
+// A short template with two arguments and text between them, into a new
+// string: the cost of laying out the request around the digits.
+void Tarn_FormatShortTemplate(benchmark::State& st) {
+  const auto& v = u64_values(true);
+  size_t i = 0;
+  for (auto _ : st) {
+    uint32_t a = uint32_t(v[i % kValues]), b = uint32_t(v[(i + 1) % kValues] >> 40);
+    ++i;
+    tarn::String s = tarn::format("{}-{}", a, b);
+    benchmark::DoNotOptimize(s.as_ptr());
+  }
+  st.counters["out_bytes"] = out_bytes(v, [&](uint64_t x) { return tarn::format("{}-{}", uint32_t(x), uint32_t(x >> 40)).len(); });
+}
+void Fmt_FormatShortTemplate(benchmark::State& st) {
+  const auto& v = u64_values(true);
+  size_t i = 0;
+  for (auto _ : st) {
+    uint32_t a = uint32_t(v[i % kValues]), b = uint32_t(v[(i + 1) % kValues] >> 40);
+    ++i;
+    std::string s = fmt::format("{}-{}", a, b);
+    benchmark::DoNotOptimize(s.data());
+  }
+  st.counters["out_bytes"] = out_bytes(v, [&](uint64_t x) { return fmt::format("{}-{}", uint32_t(x), uint32_t(x >> 40)).size(); });
+}
+
 // Appending many formatted integers into one growing string (no per-value
 // allocation): the engine's own cost.
 void Tarn_AppendU64(benchmark::State& st) {
@@ -215,6 +240,8 @@ BENCHMARK(Tarn_FormatU64Mixed);
 BENCHMARK(Fmt_FormatU64Mixed);
 BENCHMARK(Tarn_FormatI32WidthFill);
 BENCHMARK(Fmt_FormatI32WidthFill);
+BENCHMARK(Tarn_FormatShortTemplate);
+BENCHMARK(Fmt_FormatShortTemplate);
 BENCHMARK(Tarn_AppendU64);
 BENCHMARK(Fmt_AppendU64);
 BENCHMARK(Tarn_WriteU64);

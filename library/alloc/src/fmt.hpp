@@ -118,9 +118,8 @@ template <class... A>
     core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
   if constexpr (sizeof...(A) == 1 && ((core::fmt::num::Integer<A> && sizeof(A) <= 8) && ...)) {
     // "{}" or "{:?}" of an integer alone, known at compile time.
-    const core::fmt::compile::Parsed& p = tmpl.parsed();
-    if (p.lone() && (p.slots[0].trait == core::fmt::compile::Trait::Display ||
-                     p.slots[0].trait == core::fmt::compile::Trait::Debug)) {
+    if (tmpl.lone() && (tmpl.layout().slots[0].trait == core::fmt::compile::Trait::Display ||
+                        tmpl.layout().slots[0].trait == core::fmt::compile::Trait::Debug)) {
       return alloc::fmt::to_string(args...);
     }
   }

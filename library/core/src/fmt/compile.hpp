@@ -47,7 +47,7 @@ inline void format_template_error(const char*) {}
 
 // One ArgumentV1 to lay out: which argument, through which interface.
 struct Slot {
-  u16 arg;
+  u8 arg;
   Trait trait;
 };
 
@@ -63,15 +63,20 @@ struct CSpec {
   u8 precision_tag;
 };
 
-struct Parsed {
-  u16 piece_off[MAX_PLACEHOLDERS + 1] = {};
-  u16 piece_len[MAX_PLACEHOLDERS + 1] = {};
-  usize npieces = 0;
-  CSpec specs[MAX_PLACEHOLDERS] = {};
-  usize nspecs = 0;
+// The layout of a template: literal pieces (offset and length in the text),
+// the ArgumentV1 slots, and the placeholder specs when any has options. The
+// parser fills the full-size form; each template object keeps a copy sized
+// by its argument count (see FormatString).
+template <usize P, usize S>
+struct Layout {
+  u16 piece_off[P + 1] = {};
+  u16 piece_len[P + 1] = {};
+  Slot slots[S] = {};
+  CSpec specs[P] = {};
+  u8 npieces = 0;
+  u8 nslots = 0;
+  u8 nspecs = 0;
   bool has_specs = false;
-  Slot slots[MAX_SLOTS] = {};
-  usize nslots = 0;
 
   // One placeholder for the first argument ("{}", "{:?}", "{:e}"...), no
   // options and no text around it.
@@ -81,7 +86,26 @@ struct Parsed {
       if (piece_len[i] != 0) return false;
     return true;
   }
+
+  // Copies `o` when it fits this capacity.
+  template <usize Q, usize T>
+  constexpr bool assign(const Layout<Q, T>& o) {
+    if (o.npieces > P + 1 || o.nslots > S || o.nspecs > P) return false;
+    for (usize i = 0; i < o.npieces; ++i) {
+      piece_off[i] = o.piece_off[i];
+      piece_len[i] = o.piece_len[i];
+    }
+    for (usize i = 0; i < o.nslots; ++i) slots[i] = o.slots[i];
+    for (usize i = 0; i < o.nspecs; ++i) specs[i] = o.specs[i];
+    npieces = o.npieces;
+    nslots = o.nslots;
+    nspecs = o.nspecs;
+    has_specs = o.has_specs;
+    return true;
+  }
 };
+
+using Parsed = Layout<MAX_PLACEHOLDERS, MAX_SLOTS>;
 
 namespace detail {
 
@@ -211,7 +235,7 @@ class Parser {
     if (!out.has_specs) {
       // Placeholder k formats ArgumentV1 k.
       for (usize k = 0; k < nph; ++k)
-        out.slots[out.nslots++] = Slot{static_cast<u16>(ph[k].arg == NONE ? 0 : ph[k].arg), ph[k].trait};
+        out.slots[out.nslots++] = Slot{static_cast<u8>(ph[k].arg == NONE ? 0 : ph[k].arg), ph[k].trait};
     } else {
       for (usize k = 0; k < nph; ++k) {
         const Placeholder& p = ph[k];
@@ -234,7 +258,7 @@ class Parser {
   static constexpr usize slot_of(Parsed& out, usize arg, Trait t) {
     for (usize k = 0; k < out.nslots; ++k)
       if (out.slots[k].arg == arg && out.slots[k].trait == t) return k;
-    out.slots[out.nslots] = Slot{static_cast<u16>(arg), t};
+    out.slots[out.nslots] = Slot{static_cast<u8>(arg), t};
     return out.nslots++;
   }
 
@@ -444,39 +468,47 @@ usize as_count(const T& v) {
 }  // namespace detail
 
 // A template checked against the argument types `A...`. Built from a string
-// literal at compile time only.
+// literal at compile time only. It is passed by value and laid out inline at
+// every call, so it keeps a layout sized by the argument count (a few dozen
+// bytes for short templates) rather than the parser's full one: the call
+// then only stores the request. A template with more placeholders than that
+// (many escaped braces or repeated arguments) is laid out again at the call.
 template <class... A>
 class FormatString {
  public:
+  static constexpr usize NARGS = sizeof...(A);
+  static constexpr usize CAP = NARGS + 2 < MAX_PLACEHOLDERS ? NARGS + 2 : MAX_PLACEHOLDERS;
+  using Compact = Layout<CAP, CAP + NARGS>;
+
   template <usize N>
   consteval FormatString(const char (&s)[N]) : text_(s), len_(N - 1) {
-    constexpr usize n = sizeof...(A);
-    if constexpr (n == 0) {
-      parsed_ = detail::Parser(s, N - 1, nullptr, 0).run();
-    } else {
-      constexpr detail::ArgInfo infos[n] = {detail::arg_info<A>()...};
-      parsed_ = detail::Parser(s, N - 1, infos, n).run();
-    }
+    fits_ = layout_.assign(parse(s, N - 1));
   }
   // A template given as `Str` constant (for instance a named constant).
-  consteval FormatString(Str s) : text_(s.data()), len_(s.len()) {
-    constexpr usize n = sizeof...(A);
-    if constexpr (n == 0) {
-      parsed_ = detail::Parser(s.data(), s.len(), nullptr, 0).run();
+  consteval FormatString(Str s) : text_(s.data()), len_(s.len()) { fits_ = layout_.assign(parse(s.data(), s.len())); }
+
+  // The full layout, worked out again: only for templates that do not fit.
+  static constexpr Parsed parse(const char* s, usize n) {
+    if constexpr (NARGS == 0) {
+      return detail::Parser(s, n, nullptr, 0).run();
     } else {
-      constexpr detail::ArgInfo infos[n] = {detail::arg_info<A>()...};
-      parsed_ = detail::Parser(s.data(), s.len(), infos, n).run();
+      constexpr detail::ArgInfo infos[NARGS] = {detail::arg_info<A>()...};
+      return detail::Parser(s, n, infos, NARGS).run();
     }
   }
 
-  constexpr const Parsed& parsed() const { return parsed_; }
+  // False when the template is laid out again at each call.
+  constexpr bool fits() const { return fits_; }
+  constexpr const Compact& layout() const { return layout_; }
+  constexpr bool lone() const { return fits_ && layout_.lone(); }
   constexpr const char* text() const { return text_; }
   constexpr usize len() const { return len_; }
 
  private:
   const char* text_;
   usize len_;
-  Parsed parsed_;
+  Compact layout_;
+  bool fits_ = false;
 };
 
 // The laid-out request and the storage it points into. Lives on the caller's
@@ -493,10 +525,29 @@ struct Request {
   Arguments arguments;
 
   [[gnu::always_inline]] Request(const FormatString<A...>& t, const A&... a) {
-    const Parsed& p = t.parsed();
-    for (usize i = 0; i < p.npieces; ++i) ::new (&pieces[i]) Str(t.text() + p.piece_off[i], p.piece_len[i]);
+    if (t.fits()) [[likely]]
+      lay_out(t.text(), t.layout(), a...);
+    else
+      lay_out_again(t.text(), t.len(), a...);
+  }
+  Request(const Request&) = delete;
+  Request& operator=(const Request&) = delete;
+
+  // Only as a temporary (`callee(format_args(...))`), which lives until the
+  // call returns; a named request would outlive temporary arguments.
+  operator const Arguments&() const&& { return arguments; }
+
+ private:
+  // The counts are compile-time constants here; unrolling the loops lets the
+  // compiler store the request directly, with no copy of the layout.
+  template <class L>
+  [[gnu::always_inline]] void lay_out(const char* text, const L& p, const A&... a) {
+#pragma GCC unroll 65
+    for (usize i = 0; i < p.npieces; ++i) ::new (&pieces[i]) Str(text + p.piece_off[i], p.piece_len[i]);
+#pragma GCC unroll 65
     for (usize i = 0; i < p.nslots; ++i) args[i] = slot(p.slots[i], a...);
     if (p.has_specs) {
+#pragma GCC unroll 33
       for (usize i = 0; i < p.nspecs; ++i) {
         const CSpec& c = p.specs[i];
         PlaceholderSpec& s = specs[i];
@@ -512,14 +563,11 @@ struct Request {
       arguments = Arguments::new_v1(pieces, p.npieces, args, p.nslots);
     }
   }
-  Request(const Request&) = delete;
-  Request& operator=(const Request&) = delete;
+  [[gnu::noinline]] void lay_out_again(const char* text, usize len, const A&... a) {
+    const Parsed p = FormatString<A...>::parse(text, len);
+    lay_out(text, p, a...);
+  }
 
-  // Only as a temporary (`callee(format_args(...))`), which lives until the
-  // call returns; a named request would outlive temporary arguments.
-  operator const Arguments&() const&& { return arguments; }
-
- private:
   [[gnu::always_inline]] ArgumentV1 slot(Slot s, const A&... a) {
     if (s.trait == Trait::Nothing) return ArgumentV1{nullptr, &detail::nothing};
     ArgumentV1 out{nullptr, &detail::nothing};
@@ -559,10 +607,9 @@ template <core::fmt::Write W, class... A>
   if constexpr (sizeof...(A) == 1 && !core::fmt::detail::OwnWriteFmt<W>) {
     // A lone placeholder (known at compile time): the engine would only run
     // the argument's formatter on a fresh formatter, so run it here.
-    const core::fmt::compile::Parsed& p = tmpl.parsed();
-    if (p.lone()) {
+    if (tmpl.lone()) {
       core::fmt::Formatter f{core::fmt::DynWrite(sink)};
-      return core::fmt::compile::detail::fn_for<A...>(p.slots[0].trait)(&args..., &f);
+      return core::fmt::compile::detail::fn_for<A...>(tmpl.layout().slots[0].trait)(&args..., &f);
     }
   }
   core::fmt::compile::Request<A...> r(tmpl, args...);

@@ -111,3 +111,41 @@ TEST(Template, CountArgumentsUseTheMarker) {
   // Any integer type serves as a count.
   EXPECT_EQ(str(tarn::format("[{:1$}]", 1, 3)), "[  1]");
 }
+
+// Each template object keeps a layout sized by its argument count; templates
+// with more placeholders than it holds are laid out again at the call, and
+// both ways give the same request.
+TEST(Template, LayoutBeyondTheObjectsCapacity) {
+  using One = fmt::compile::FormatString<int>;
+  using None = fmt::compile::FormatString<>;
+  static_assert(sizeof(fmt::compile::FormatString<u32, u32>) <= 160, "short templates stay small");
+  EXPECT_TRUE(One("a{}b").fits());
+  EXPECT_TRUE(One("{0}{0}{0}").fits());
+  EXPECT_TRUE(One("{0}{0}{0}{0}").fits());
+  EXPECT_FALSE(One("{0}{0}{0}{0}{0}").fits());
+  EXPECT_FALSE(None("{{{{{{").fits());
+  EXPECT_FALSE(One("{0:>3}{0}{0:x}{0:#?}").fits());
+  EXPECT_FALSE((fmt::compile::FormatString<int, int>("{0:>3}{0}{0:x}{0:#?}|{1:.1$}").fits()));
+
+  Seen reuse = inspect(tarn::format_args("{0}-{0}-{0}-{0}-{0}", 7));
+  EXPECT_FALSE(reuse.has_specs);
+  EXPECT_EQ(reuse.pieces, 5u);
+  EXPECT_EQ(reuse.args, 5u);
+  EXPECT_EQ(reuse.text, "7-7-7-7-7");
+
+  Seen braces = inspect(tarn::format_args("{{{{{{}}"));
+  EXPECT_EQ(braces.pieces, 4u);
+  EXPECT_EQ(braces.text, "{{{}");
+
+  Seen opts = inspect(tarn::format_args("{0:>3}{0}{0:x}{0:#?}|{1:.1$}", 10, 2));
+  EXPECT_TRUE(opts.has_specs);
+  EXPECT_EQ(opts.specs_len, 5u);
+  EXPECT_EQ(opts.args, 5u);  // 0 as Display, LowerHex, Debug; 1 as Display and as a count
+  EXPECT_EQ(opts.text, " 1010a10|2");
+
+  // The most placeholders a template may hold.
+  EXPECT_EQ(str(tarn::format("{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}"
+                             "{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}",
+                             1)),
+            "11111111111111111111111111111111");
+}
