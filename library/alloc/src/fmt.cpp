@@ -9,13 +9,41 @@ namespace {
 // guesses 0 for "{} items" or "{:>16}", which then grows step by step).
 // Longer texts move to the heap when they outgrow the buffer, and go on
 // there.
+// Most pieces and numbers are a few bytes: two overlapping moves beat a
+// call to memcpy.
+inline void copy_short(u8* d, const u8* s, usize n) {
+  if (n >= 8 && n <= 16) {
+    u64 a, b;
+    __builtin_memcpy(&a, s, 8);
+    __builtin_memcpy(&b, s + n - 8, 8);
+    __builtin_memcpy(d, &a, 8);
+    __builtin_memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    u32 a, b;
+    __builtin_memcpy(&a, s, 4);
+    __builtin_memcpy(&b, s + n - 4, 4);
+    __builtin_memcpy(d, &a, 4);
+    __builtin_memcpy(d + n - 4, &b, 4);
+  } else if (n < 4) {
+    for (usize i = 0; i < n; ++i) d[i] = s[i];
+  } else if (n <= 32) {
+    u64 a[2], b[2];
+    __builtin_memcpy(a, s, 16);
+    __builtin_memcpy(b, s + n - 16, 16);
+    __builtin_memcpy(d, a, 16);
+    __builtin_memcpy(d + n - 16, b, 16);
+  } else {
+    __builtin_memcpy(d, s, n);
+  }
+}
+
 class StackFirst {
  public:
   core::fmt::Result write_str(Str s) {
     if (spilled_) {
       heap_.push_str(s);
     } else if (s.len() <= sizeof buf_ - len_) {
-      __builtin_memcpy(buf_ + len_, s.data(), s.len());
+      copy_short(buf_ + len_, s.as_ptr(), s.len());
       len_ += s.len();
     } else {
       heap_ = string::String::with_capacity(2 * (len_ + s.len()));
@@ -29,7 +57,9 @@ class StackFirst {
   string::String finish() {
     if (spilled_) return static_cast<string::String&&>(heap_);
     string::String out = string::String::with_capacity(len_);
-    out.push_str(Str(buf_, len_));
+    Vec<u8>& v = out.as_mut_vec();
+    copy_short(v.as_ptr(), buf_, len_);
+    v.set_len(len_);
     return out;
   }
 
