@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <iostream>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -24,7 +26,7 @@ constexpr int kLines = 10'000'000;
 constexpr size_t kRecords = 4'000'000;  // 16-byte records: 64 MB
 constexpr size_t kBigFile = 100u << 20;
 
-std::string g_lines_path, g_big_path, g_out_path;
+std::string g_lines_path, g_long_path, g_big_path, g_out_path;
 
 // Descriptor 1 points at /dev/null while a printing benchmark runs.
 class StdoutToNull {
@@ -135,6 +137,54 @@ void Getline_ReadLine(benchmark::State& st) {
   }
 }
 
+// Long lines (1 to 9 KB of text each, 100 MB in all): the cost per byte of
+// finding the newline, copying and checking the text, not per call.
+size_t tarn_read_lines(const std::string& path) {
+  io::BufReader<FileDesc> r{FileDesc(::open(path.c_str(), O_RDONLY | O_CLOEXEC))};
+  tarn::String line;
+  size_t total = 0;
+  for (;;) {
+    line.clear();
+    auto n = r.read_line(line);
+    if (n.is_err() || n.value() == 0) break;
+    total += n.value();
+  }
+  return total;
+}
+void Tarn_ReadLineLong(benchmark::State& st) {
+  size_t total = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(total = tarn_read_lines(g_long_path));
+  st.counters["out_bytes"] = double(total);
+}
+size_t getline_lines(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "re");
+  char* line = nullptr;
+  size_t cap = 0, total = 0;
+  ssize_t n;
+  while ((n = ::getline(&line, &cap, f)) > 0) total += static_cast<size_t>(n);
+  std::free(line);
+  std::fclose(f);
+  return total;
+}
+void Getline_ReadLineLong(benchmark::State& st) {
+  size_t total = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(total = getline_lines(g_long_path));
+  st.counters["out_bytes"] = double(total);
+}
+// std::getline drops the newline: one byte per line is added back so the
+// counts compare.
+void StdGetline_ReadLineLong(benchmark::State& st) {
+  size_t total = 0;
+  for (auto _ : st) {
+    std::ifstream in(g_long_path, std::ios::binary);
+    std::string line;
+    total = 0;
+    while (std::getline(in, line)) total += line.size() + 1;
+    benchmark::DoNotOptimize(total);
+  }
+  st.counters["out_bytes"] = double(total);
+}
+
 void Tarn_ReadToEnd(benchmark::State& st) {
   for (auto _ : st) {
     FileDesc fd(::open(g_big_path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -173,6 +223,18 @@ void make_files() {
   size_t written = 0;
   for (unsigned i = 0; written < kBigFile; ++i) written += std::fprintf(f, "line %u of the file\n", i);
   std::fclose(f);
+  g_long_path = base + "_long";
+  f = std::fopen(g_long_path.c_str(), "we");
+  std::mt19937 rng(5);
+  std::string text;
+  for (int i = 0; i < 9000; ++i) text += "the quick brown fox jumps over the lazy dog, "[i % 45];
+  for (written = 0; written < kBigFile;) {
+    size_t len = 1000 + rng() % 8000;
+    std::fwrite(text.data() + rng() % 500, 1, len - 500, f);
+    std::fputc('\n', f);
+    written += len - 499;
+  }
+  std::fclose(f);
   f = std::fopen(g_big_path.c_str(), "we");
   std::string block(1 << 20, 'x');
   for (size_t i = 0; i < kBigFile / block.size(); ++i) std::fwrite(block.data(), 1, block.size(), f);
@@ -181,6 +243,7 @@ void make_files() {
 
 void remove_files() {
   ::unlink(g_lines_path.c_str());
+  ::unlink(g_long_path.c_str());
   ::unlink(g_big_path.c_str());
   ::unlink(g_out_path.c_str());
 }
@@ -197,6 +260,9 @@ BENCHMARK(Tarn_BufWriterRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(Fwrite_BufWriterRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(Tarn_ReadLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(Getline_ReadLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(Tarn_ReadLineLong)->Unit(benchmark::kMillisecond);
+BENCHMARK(Getline_ReadLineLong)->Unit(benchmark::kMillisecond);
+BENCHMARK(StdGetline_ReadLineLong)->Unit(benchmark::kMillisecond);
 BENCHMARK(Tarn_ReadToEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(Fread_ReadToEnd)->Unit(benchmark::kMillisecond);
 

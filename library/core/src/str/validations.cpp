@@ -250,6 +250,20 @@ Result<Unit, Utf8Error> run_utf8_validation_at(arch::SimdLevel level, Bytes byte
   return scalar_from(v, n, boundary_before(v, m));
 }
 
+usize find_noting_non_ascii_at(arch::SimdLevel level, Bytes v, u8 delim, bool* non_ascii) {
+  if (level >= arch::SimdLevel::Avx2) return simd::find_noting_high_avx2(v.ptr, v.len_, delim, non_ascii);
+  const void* hit = v.len_ ? __builtin_memchr(v.ptr, delim, v.len_) : nullptr;
+  usize end = hit ? usize(static_cast<const u8*>(hit) - v.ptr) : v.len_;
+  u8 any = 0;
+  for (usize i = 0; i < end; ++i) any |= v.ptr[i];
+  if (any & 0x80) *non_ascii = true;
+  return end;
+}
+
+usize find_noting_non_ascii(Bytes v, u8 delim, bool* non_ascii) {
+  return find_noting_non_ascii_at(arch::simd_level(), v, delim, non_ascii);
+}
+
 Result<Unit, Utf8Error> run_utf8_validation(Bytes bytes) {
   if (bytes.len_ < VECTOR_MIN) return scalar_from(bytes.ptr, bytes.len_, 0);
   return run_utf8_validation_at(arch::simd_level(), bytes);

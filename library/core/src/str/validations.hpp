@@ -27,6 +27,13 @@ TARN_EXPORT Result<Unit, Utf8Error> run_utf8_validation_at(arch::SimdLevel level
 // The prefix the vector check alone clears at that level (not Scalar).
 TARN_EXPORT usize utf8_vector_prefix(arch::SimdLevel level, Bytes v);
 
+// The index of the first `delim` in `v` (or its length), in the same pass
+// noting in *non_ascii whether any byte before it is outside ASCII (set,
+// never cleared): text that is all ASCII needs no further UTF-8 check.
+TARN_EXPORT usize find_noting_non_ascii(Bytes v, u8 delim, bool* non_ascii);
+// The same at a given level (Scalar: memchr and a byte loop), for tests.
+TARN_EXPORT usize find_noting_non_ascii_at(arch::SimdLevel level, Bytes v, u8 delim, bool* non_ascii);
+
 // Decodes the character starting at `p` (valid UTF-8, `p < end`) and
 // advances `p` past it.
 inline Char next_code_point(const u8*& p) {

@@ -16,6 +16,7 @@
 #include "tarn/core/fmt/builders.hpp"
 #include "tarn/core/fmt/mod.hpp"
 #include "tarn/core/fmt/num.hpp"
+#include "tarn/core/str/validations.hpp"
 #include "tarn/alloc/vec.hpp"
 #include "tarn/std/io/error.hpp"
 #include "tarn/std/sys/unix/io.hpp"
@@ -147,8 +148,10 @@ Result<usize> default_read_to_end(R& r, Vec<u8>& buf) {
 }
 
 namespace detail {
-// Lines are short and mostly ASCII: answer that case inline.
+// Short lines, mostly ASCII, are answered inline; longer text goes to the
+// vector validator, which clears ASCII many times faster than words do.
 inline bool is_utf8(Bytes b) {
+  if (b.len() >= 64) return core::str::run_utf8_validation(b).is_ok();
   usize i = 0;
   for (; i + 8 <= b.len(); i += 8) {
     u64 w;

@@ -144,3 +144,55 @@ TEST(Utf8Vector, DetectionIsStable) {
 }
 
 }  // namespace
+
+namespace {
+
+// memchr and a byte loop: the answer the one-pass scan must give.
+usize reference_find(const std::vector<u8>& v, usize from, usize n, u8 delim, bool* high) {
+  usize end = n;
+  for (usize i = 0; i < n; ++i)
+    if (v[from + i] == delim) {
+      end = i;
+      break;
+    }
+  for (usize i = 0; i < end; ++i)
+    if (v[from + i] & 0x80) *high = true;
+  return end;
+}
+
+}  // namespace
+
+// The delimiter and a high byte at every place around the 32/64-byte block
+// edges, before, at and after each other; the flag is only ever set.
+TEST(FindNotingNonAscii, MatchesReference) {
+  const bool avx2 = u8(arch::simd_level()) >= u8(SimdLevel::Avx2);
+  const usize NONE = ~usize(0);
+  std::vector<u8> buf(300);
+  for (usize n : {usize(0), usize(1), usize(31), usize(32), usize(63), usize(64), usize(65), usize(130), usize(200)}) {
+    for (usize delim_at : {NONE, usize(0), usize(5), usize(31), usize(32), usize(63), usize(64), usize(100), usize(199)}) {
+      for (usize high_at : {NONE, usize(0), usize(6), usize(31), usize(33), usize(63), usize(64), usize(99), usize(101)}) {
+        for (usize align : {usize(0), usize(3)}) {
+          std::fill(buf.begin(), buf.end(), u8('a'));
+          if (delim_at != NONE && delim_at < n) buf[align + delim_at] = '\n';
+          if (high_at != NONE && high_at < n) buf[align + high_at] = 0xC3;
+          bool want_high = false;
+          usize want = reference_find(buf, align, n, '\n', &want_high);
+          bool got_high = false;
+          EXPECT_EQ(tarn::core::str::find_noting_non_ascii(Bytes(buf.data() + align, n), '\n', &got_high), want)
+              << n << " " << delim_at << " " << high_at;
+          EXPECT_EQ(got_high, want_high) << n << " " << delim_at << " " << high_at;
+          for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Avx2}) {
+            if (level == SimdLevel::Avx2 && !avx2) continue;
+            bool k_high = false;
+            EXPECT_EQ(tarn::core::str::find_noting_non_ascii_at(level, Bytes(buf.data() + align, n), '\n', &k_high),
+                      want);
+            EXPECT_EQ(k_high, want_high);
+          }
+          bool stays = true;
+          (void)tarn::core::str::find_noting_non_ascii(Bytes(buf.data() + align, n), '\n', &stays);
+          EXPECT_TRUE(stays);
+        }
+      }
+    }
+  }
+}

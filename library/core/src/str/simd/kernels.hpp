@@ -38,4 +38,9 @@ PairResult pair_scan_sse41(const u8* h, usize from, usize last, const PairQuery&
 PairResult pair_scan_avx2(const u8* h, usize from, usize last, const PairQuery& q);
 PairResult pair_scan_avx512(const u8* h, usize from, usize last, const PairQuery& q);
 
+// The index of the first `delim` in p[0, n), or n; sets *high when a byte
+// before it (or in all of p[0, n) when there is none) is 0x80 or above, and
+// leaves it alone otherwise.
+usize find_noting_high_avx2(const u8* p, usize n, u8 delim, bool* high);
+
 }  // namespace tarn::core::str::simd

@@ -101,8 +101,44 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
       if (hit || used == 0) return Ok(read);
     }
   }
+  // One pass per buffer fill finds the newline and notes any byte outside
+  // ASCII; only a line holding one is then checked as UTF-8.
   Result<usize> read_line(String& text) {
-    return append_to_string(text, [this](Vec<u8>& v) { return read_until('\n', v); });
+    Vec<u8>& v = text.as_mut_vec();
+    const usize old = v.len();
+    bool non_ascii = false;
+    Result<usize> ret = Ok(usize(0));
+    usize read = 0;
+    for (;;) {
+      if (pos_ >= cap_) {
+        Result<usize> n = inner_.read(buf_.as_slice());
+        if (n.is_err()) {
+          if (n.error().kind() == ErrorKind::Interrupted) continue;
+          ret = static_cast<Result<usize>&&>(n);
+          break;
+        }
+        cap_ = n.value();
+        pos_ = 0;
+      }
+      const u8* p = buf_.begin() + pos_;
+      usize avail = cap_ - pos_;
+      usize at = core::str::find_noting_non_ascii(Bytes(p, avail), u8('\n'), &non_ascii);
+      bool hit = at < avail;
+      usize used = hit ? at + 1 : avail;
+      v.extend_from_slice(Bytes(p, used));
+      pos_ += used;
+      read += used;
+      if (hit || used == 0) {
+        ret = Ok(read);
+        break;
+      }
+    }
+    if (non_ascii && !core::str::run_utf8_validation(Bytes(v.as_ptr() + old, v.len() - old)).is_ok()) {
+      v.truncate(old);
+      if (ret.is_err()) return ret;
+      return Err(Error::new_(ErrorKind::InvalidData, "stream did not contain valid UTF-8"));
+    }
+    return ret;
   }
 
   // Drains the buffer, then lets the inner reader read the rest its own way.

@@ -79,6 +79,38 @@ TEST(BufReader, FillBufPassesInterruptionsReadLineRetries) {
   EXPECT_EQ(str(until.as_slice()), "x;y");
 }
 
+// Lines longer than the buffer, with characters split across fills: valid
+// text is kept whole; a line with a bad byte anywhere leaves the text as it
+// was and the next line still reads.
+TEST(BufReader, ReadLineChecksLongLinesAcrossFills) {
+  std::string ascii(300, 'x');
+  std::string accents;
+  for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";  // é, split at odd fills
+  std::string bad = std::string(150, 'y') + "\xFF" + std::string(150, 'y');
+  std::string cut = std::string(99, 'z') + "\xE2\x82";  // a sequence cut by the newline
+  std::string all = ascii + "\n" + accents + "\n" + bad + "\n" + cut + "\n" + "end";
+  for (usize cap : {usize(7), usize(64), usize(1000)}) {
+    io::BufReader<scripted::Reader> r(cap, scripted::Reader({scripted::data(all), scripted::end()}));
+    String line;
+    ASSERT_EQ(r.read_line(line).unwrap(), ascii.size() + 1) << cap;
+    EXPECT_EQ(str(line.as_str()), ascii + "\n");
+    line.clear();
+    ASSERT_EQ(r.read_line(line).unwrap(), accents.size() + 1) << cap;
+    EXPECT_EQ(str(line.as_str()), accents + "\n");
+    String kept;
+    kept.push_str("kept");
+    auto e = r.read_line(kept);
+    ASSERT_TRUE(e.is_err()) << cap;
+    EXPECT_EQ(e.error().kind(), ErrorKind::InvalidData);
+    EXPECT_EQ(str(kept.as_str()), "kept");
+    EXPECT_TRUE(r.read_line(kept).is_err());
+    EXPECT_EQ(str(kept.as_str()), "kept");
+    line.clear();
+    EXPECT_EQ(r.read_line(line).unwrap(), 3u);
+    EXPECT_EQ(str(line.as_str()), "end");
+  }
+}
+
 TEST(BufReader, ReadVectoredAndReadToEnd) {
   io::BufReader<scripted::Reader> r(4, scripted::Reader({scripted::data("abcdefghij"), scripted::end()}));
   u8 a[1], b[2];
