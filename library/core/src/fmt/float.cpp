@@ -1,5 +1,6 @@
 #include "tarn/core/fmt/float.hpp"
 
+#include "tarn/core/fmt/digits.hpp"
 #include "tarn/core/fmt/num.hpp"
 #include "tarn/core/num/flt2dec/strategy/schubfach.hpp"
 #include "tarn/core/num/pow10.hpp"
@@ -14,8 +15,10 @@ namespace {
 // Shortest output of a finite non-zero value without width, rendered in one
 // pass into one buffer and written with one call: the same text the parts
 // layout gives (digits_to_dec_str / digits_to_exp_str), without its
-// per-part writes. Texts longer than the buffer take the parts path.
+// per-part writes. Texts longer than the buffer take the parts path. Digits
+// are stored in whole words, which may reach up to 7 bytes past the text.
 constexpr usize FAST_BUF = 64;
+constexpr usize FAST_ROOM = FAST_BUF + 8;
 
 // Sign text of a finite non-zero value under `sign` (as determine_sign).
 inline usize put_sign(u8* p, bool negative, Sign sign) {
@@ -43,13 +46,25 @@ inline void put_zeros(u8* p, usize n) {
   }
 }
 
+// The n <= 16 digits of sig with a point after the first e (0 < e < n):
+// n + 1 bytes built in one 128-bit word, so they are stored once and a
+// reader loads them back without waiting. out[0, 17) must be writable.
+inline void put_with_point(u64 sig, usize n, usize e, u8* out) {
+  u128 d = u128(digits::ascii8(sig % 100000000)) << 64 | digits::ascii8(sig / 100000000);
+  d >>= 8 * (16 - n);  // the first digit in the lowest byte
+  u128 low = (u128(1) << (8 * e)) - 1;
+  u128 r = (d & low) | u128('.') << (8 * e) | (d & ~low) << 8;
+  __builtin_memcpy(out, &r, 16);
+  out[16] = u8(d >> 120);  // the last digit when n is 16
+}
+
 // 0.d1..dn * 10^exp in decimal with at least `frac` fraction digits; 0 when
 // it does not fit. The digits go straight to their places: copying them
 // from a scratch buffer would reload bytes just stored, which stalls.
 usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sign sign, usize frac) {
   namespace num = ::tarn::core::fmt::num;
   schubfach::Decimal dec = schubfach::to_decimal(d);
-  usize n = num::dec_len(dec.sig);
+  usize n = digits::dec_len(dec.sig);
   i32 exp = dec.exp + i32(n);
   usize len = put_sign(out, negative, sign);
   if (exp <= 0) {
@@ -61,7 +76,7 @@ usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sig
     len += 2;
     put_zeros(out + len, lead);
     len += lead;
-    num::write_dec_fixed(dec.sig, n, out + len);
+    digits::put_fixed(dec.sig, n, out + len);
     len += n;
     put_zeros(out + len, tail);
     return len + tail;
@@ -70,19 +85,25 @@ usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sig
   if (e < n) {
     usize tail = frac > n - e ? frac - (n - e) : 0;
     if (len + n + 1 + tail > FAST_BUF) return 0;
+    if (n <= 16) {
+      put_with_point(dec.sig, n, e, out + len);
+      len += n + 1;
+      put_zeros(out + len, tail);
+      return len + tail;
+    }
     // The integer and fraction digits apart, the point between them.
     u64 scale = ::tarn::core::num::POW10_U64[n - e];
     u64 whole = dec.sig / scale;
-    num::write_dec_fixed(whole, e, out + len);
+    digits::put_fixed(whole, e, out + len);
     out[len + e] = '.';
-    num::write_dec_fixed(dec.sig - whole * scale, n - e, out + len + e + 1);
+    digits::put_fixed(dec.sig - whole * scale, n - e, out + len + e + 1);
     len += n + 1;
     put_zeros(out + len, tail);
     return len + tail;
   }
   usize total = len + e + (frac > 0 ? 1 + frac : 0);
   if (total > FAST_BUF) return 0;
-  num::write_dec_fixed(dec.sig, n, out + len);
+  digits::put_fixed(dec.sig, n, out + len);
   put_zeros(out + len + n, e - n);
   len += e;
   if (frac > 0) {
@@ -96,14 +117,18 @@ usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sig
 usize layout_exp(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sign sign, bool upper) {
   schubfach::Decimal dec = schubfach::to_decimal(d);
   usize len = put_sign(out, negative, sign);
-  // Digits one place to the right, then the first moved before the point.
-  usize n = schubfach::write_digits(dec.sig, out + len + 1);
-  out[len] = out[len + 1];
-  if (n > 1) {
-    out[len + 1] = '.';
+  usize n = digits::dec_len(dec.sig);
+  if (n == 1) {
+    out[len++] = u8('0' + dec.sig);
+  } else if (n <= 16) {
+    put_with_point(dec.sig, n, 1, out + len);
     len += n + 1;
   } else {
-    len += 1;
+    // Digits one place to the right, then the first moved before the point.
+    digits::put_fixed(dec.sig, n, out + len + 1);
+    out[len] = out[len + 1];
+    out[len + 1] = '.';
+    len += n + 1;
   }
   i32 x = dec.exp + i32(n) - 1;
   out[len++] = upper ? 'E' : 'e';
@@ -173,10 +198,10 @@ usize layout_fixed(u8* out, const flt2dec::decoder::Decoded& d, bool negative, S
     if (++int_part == 0) return 0;
   }
   usize len = put_sign(out, negative, sign);
-  len += ::tarn::core::fmt::num::write_dec_u64(int_part, out + len);
+  len += digits::put(int_part, out + len);
   if (precision > 0) {
     out[len++] = '.';
-    ::tarn::core::fmt::num::write_dec_fixed(frac, precision, out + len);
+    digits::put_fixed(frac, precision, out + len);
     len += precision;
   }
   return len;
@@ -186,7 +211,7 @@ template <class F>
 Result decimal_exact(Formatter& f, F v, Sign sign, usize precision) {
   flt2dec::DecodeResult dr = flt2dec::decode(v);
   if (dr.full.kind == flt2dec::FullDecoded::Kind::Finite && f.width().is_none()) [[likely]] {
-    u8 out[FAST_BUF];
+    u8 out[FAST_ROOM];
     usize n = layout_fixed(out, dr.full.finite, dr.negative, sign, precision);
     if (n != 0) return f.write_str(Str(out, n));
   }
@@ -200,7 +225,7 @@ template <class F>
 Result decimal_shortest(Formatter& f, F v, Sign sign, usize min_precision) {
   flt2dec::DecodeResult dr = flt2dec::decode(v);
   if (dr.full.kind == flt2dec::FullDecoded::Kind::Finite && f.width().is_none()) [[likely]] {
-    u8 out[FAST_BUF];
+    u8 out[FAST_ROOM];
     usize n = layout_dec(out, dr.full.finite, dr.negative, sign, min_precision);
     if (n != 0) return f.write_str(Str(out, n));
   }
@@ -222,7 +247,7 @@ template <class F>
 Result exponential_shortest(Formatter& f, F v, Sign sign, bool upper) {
   flt2dec::DecodeResult dr = flt2dec::decode(v);
   if (dr.full.kind == flt2dec::FullDecoded::Kind::Finite && f.width().is_none()) [[likely]] {
-    u8 out[FAST_BUF];
+    u8 out[FAST_ROOM];
     return f.write_str(Str(out, layout_exp(out, dr.full.finite, dr.negative, sign, upper)));
   }
   u8 buf[flt2dec::MAX_SIG_DIGITS];

@@ -1,4 +1,5 @@
 #include "tarn/core/fmt/num.hpp"
+#include "tarn/core/fmt/digits.hpp"
 #include "tarn/core/num/pow10.hpp"
 
 #include <cstring>
@@ -68,49 +69,11 @@ usize write_dec_u64(u64 n, u8* buf) {
   return len;
 }
 
-namespace {
-
-// The eight decimal digits of n < 10^8 in ASCII, the first in the lowest
-// byte: the two four-digit halves, then each half's pairs, then each pair's
-// digits, every step on all lanes of the word at once.
-inline u64 ascii8(u64 n) {
-  u64 x = n / 10000 | (n % 10000) << 32;
-  u64 q = ((x * 10486) >> 20) & 0x0000007F0000007Full;  // / 100 in each 32-bit lane
-  x = q | (x - q * 100) << 16;
-  u64 t = ((x * 103) >> 10) & 0x000F000F000F000Full;  // / 10 in each 16-bit lane
-  x = t | (x - t * 10) << 8;
-  return x | 0x3030303030303030ull;
-}
-
-inline usize dec_len_inline(u64 n) {
-  unsigned bits = 64 - unsigned(__builtin_clzll(n | 1));
-  usize len = ((bits * 1233) >> 12) + 1;
-  return len - ((n | 1) < ::tarn::core::num::POW10_U64[len - 1]);
-}
-
-}  // namespace
-
 Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
-  // Whole words of digits, the first shifted so the text starts at buf[0]:
-  // the sink then reads each word back at the offset it was stored at, so
-  // the loads take the stored values without waiting for the cache.
+  // The text starts at buf[0], so the sink loads each word at the offset it
+  // was stored at and takes the stored value without waiting for the cache.
   u8 buf[24];
-  usize len = dec_len_inline(n);
-  if (n < 100000000) {
-    u64 w = ascii8(n) >> (8 * (8 - len));
-    ::memcpy(buf, &w, 8);
-  } else if (n < 10000000000000000ull) {
-    u64 hi = ascii8(n / 100000000) >> (8 * (16 - len)), lo = ascii8(n % 100000000);
-    ::memcpy(buf, &hi, 8);
-    ::memcpy(buf + len - 8, &lo, 8);
-  } else {
-    u64 rest = n % 10000000000000000ull;
-    u64 top = ascii8(n / 10000000000000000ull) >> (8 * (24 - len));
-    u64 mid = ascii8(rest / 100000000), lo = ascii8(rest % 100000000);
-    ::memcpy(buf, &top, 8);
-    ::memcpy(buf + len - 16, &mid, 8);
-    ::memcpy(buf + len - 8, &lo, 8);
-  }
+  usize len = digits::put(n, buf);
   // No width, sign or prefix (most uses): straight to the sink.
   if (is_nonnegative && f.width().is_none() && (f.flags() & (FLAG_SIGN_PLUS | FLAG_ALTERNATE)) == 0)
     return f.write_str(Str(buf, len));

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "tarn/core/fmt/digits.hpp"
 #include "tarn/core/fmt/num.hpp"
 #include "tarn/core/num/flt2dec/strategy/grisu.hpp"
 #include "tarn/core/panicking.hpp"
@@ -70,7 +71,7 @@ Decimal to_decimal(const Decoded& d) {
   return strip_zeros(vb < mid ? s : t, k);
 }
 
-usize write_digits(u64 sig, u8* buf) { return fmt::num::write_dec_u64(sig, buf); }
+usize write_digits(u64 sig, u8* buf) { return fmt::digits::put(sig, buf); }
 
 DigitsExp format_shortest(const Decoded& d, Slice<u8> buf) {
   if (!(d.mant > 0)) panic("assertion failed: d.mant > 0");
@@ -84,7 +85,7 @@ DigitsExp format_shortest(const Decoded& d, Slice<u8> buf) {
   if (!shape) [[unlikely]]
     return grisu::format_shortest(d, buf);
   Decimal dec = to_decimal(d);
-  usize n = write_digits(dec.sig, buf.as_ptr());
+  usize n = fmt::digits::put(dec.sig, buf.as_ptr());
   return DigitsExp{n, i16(dec.exp + i32(n))};
 }
 

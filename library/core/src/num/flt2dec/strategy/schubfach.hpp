@@ -30,7 +30,8 @@ constexpr i32 floor_log2_pow10(i32 e) { return i32((i64(e) * 913124641741) >> 38
 // The shortest decimal of a finite non-zero decoded f32 or f64.
 TARN_EXPORT Decimal to_decimal(const Decoded& d);
 
-// Writes the digits of sig at buf and returns their count.
+// Writes the digits of sig < 10^17 at buf (room for 17) and returns their
+// count.
 TARN_EXPORT usize write_digits(u64 sig, u8* buf);
 
 // Same contract and result as grisu::format_shortest (buf of at least 17).
