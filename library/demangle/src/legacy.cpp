@@ -97,6 +97,9 @@ Option<Parsed> demangle(Str s) {
     return None;
   const char* body = p + skip;
   const char* end = s.end();
+  // The path ends in 'E', followed by nothing or a tail that starts with a
+  // '.': C++ names ("_ZN3foo3barEv") mostly fail here without a parse.
+  if (end[-1] != 'E' && __builtin_memchr(body, '.', static_cast<usize>(end - body)) == nullptr) return None;
   usize count = 0;
   const char* q = body;
   for (;;) {
