@@ -97,9 +97,6 @@ Option<Parsed> demangle(Str s) {
     return None;
   const char* body = p + skip;
   const char* end = s.end();
-  // The path ends in 'E', followed by nothing or a tail that starts with a
-  // '.': C++ names ("_ZN3foo3barEv") mostly fail here without a parse.
-  if (end[-1] != 'E' && __builtin_memchr(body, '.', static_cast<usize>(end - body)) == nullptr) return None;
   usize count = 0;
   const char* q = body;
   for (;;) {
@@ -117,6 +114,9 @@ Option<Parsed> demangle(Str s) {
     ++count;
   }
   ++q;
+  // Only a tail such as ".cold" may follow the path: C++ names that parse
+  // this far ("_ZN3foo3barEv") stop here, before the byte check.
+  if (q < end && *q != '.') return None;
   // Checked last: most names that are not ours fail sooner.
   for (const char* c = body; c < end; ++c)
     if (static_cast<u8>(*c) >= 0x80) return None;
