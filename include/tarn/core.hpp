@@ -9,6 +9,7 @@
 #include "tarn/core/cmp.hpp"
 #include "tarn/core/fmt/builders.hpp"
 #include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/fmt/digits.hpp"
 #include "tarn/core/fmt/engine.hpp"
 #include "tarn/core/fmt/float.hpp"
 #include "tarn/core/fmt/impls.hpp"
