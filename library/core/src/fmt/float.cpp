@@ -63,7 +63,7 @@ inline void put_with_point(u64 sig, usize n, usize e, u8* out) {
 // from a scratch buffer would reload bytes just stored, which stalls.
 usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sign sign, usize frac) {
   namespace num = ::tarn::core::fmt::num;
-  schubfach::Decimal dec = schubfach::to_decimal(d);
+  schubfach::Decimal dec = schubfach::to_decimal_local(d);
   usize n = digits::dec_len(dec.sig);
   i32 exp = dec.exp + i32(n);
   usize len = put_sign(out, negative, sign);
@@ -115,7 +115,7 @@ usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sig
 
 // d1.d2..dn e x (x = exp - 1), never longer than the buffer.
 usize layout_exp(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sign sign, bool upper) {
-  schubfach::Decimal dec = schubfach::to_decimal(d);
+  schubfach::Decimal dec = schubfach::to_decimal_local(d);
   usize len = put_sign(out, negative, sign);
   usize n = digits::dec_len(dec.sig);
   if (n == 1) {

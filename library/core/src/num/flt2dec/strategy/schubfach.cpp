@@ -40,7 +40,7 @@ inline Decimal strip_zeros(u64 sig, i32 exp) {
 
 }  // namespace
 
-Decimal to_decimal(const Decoded& d) {
+Decimal to_decimal_local(const Decoded& d) {
   // With every quantity times 4 (two fraction bits), vb = 4 v 10^-k, vbl and
   // vbr the interval's ends likewise, and s = floor(v 10^-k). The interval
   // is at least 10^k wide, so it holds a multiple of 10^k and at most one of
@@ -71,6 +71,8 @@ Decimal to_decimal(const Decoded& d) {
   return strip_zeros(vb < mid ? s : t, k);
 }
 
+Decimal to_decimal(const Decoded& d) { return to_decimal_local(d); }
+
 usize write_digits(u64 sig, u8* buf) { return fmt::digits::put(sig, buf); }
 
 DigitsExp format_shortest(const Decoded& d, Slice<u8> buf) {
@@ -84,7 +86,7 @@ DigitsExp format_shortest(const Decoded& d, Slice<u8> buf) {
                d.exp >= -1076 && d.exp <= 970;
   if (!shape) [[unlikely]]
     return grisu::format_shortest(d, buf);
-  Decimal dec = to_decimal(d);
+  Decimal dec = to_decimal_local(d);
   usize n = fmt::digits::put(dec.sig, buf.as_ptr());
   return DigitsExp{n, i16(dec.exp + i32(n))};
 }

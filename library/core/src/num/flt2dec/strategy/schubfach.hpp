@@ -29,6 +29,9 @@ constexpr i32 floor_log2_pow10(i32 e) { return i32((i64(e) * 913124641741) >> 38
 
 // The shortest decimal of a finite non-zero decoded f32 or f64.
 TARN_EXPORT Decimal to_decimal(const Decoded& d);
+// The same, not exported: callers inside the library reach it directly
+// rather than through the dynamic linker's table.
+Decimal to_decimal_local(const Decoded& d);
 
 // Writes the digits of sig < 10^17 at buf (room for 17) and returns their
 // count.
