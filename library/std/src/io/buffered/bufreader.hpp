@@ -3,6 +3,8 @@
 // empty, so large transfers are not copied twice.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "tarn/alloc/boxed.hpp"
@@ -101,6 +103,26 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
       if (hit || used == 0) return Ok(read);
     }
   }
+  // The newline in p[0, n) (or n), noting bytes outside ASCII before it.
+  // Most lines end within 32 bytes: two SSE2 compares answer those here,
+  // before the call that picks the widest vector scan.
+  static usize find_newline(const u8* p, usize n, bool* non_ascii) {
+    if (n >= 32) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      __m128i nl = _mm_set1_epi8('\n');
+      u32 hits = u32(_mm_movemask_epi8(_mm_cmpeq_epi8(a, nl))) | u32(_mm_movemask_epi8(_mm_cmpeq_epi8(b, nl))) << 16;
+      if (hits != 0) {
+        unsigned at = unsigned(__builtin_ctz(hits));
+        u32 high = u32(_mm_movemask_epi8(a)) | u32(_mm_movemask_epi8(b)) << 16;
+        u32 upto = at == 31 ? ~u32(0) : (u32(2) << at) - 1;
+        if (high & upto) *non_ascii = true;
+        return at;
+      }
+    }
+    return core::str::find_noting_non_ascii(Bytes(p, n), u8('\n'), non_ascii);
+  }
+
   // One pass per buffer fill finds the newline and notes any byte outside
   // ASCII; only a line holding one is then checked as UTF-8.
   Result<usize> read_line(String& text) {
@@ -122,7 +144,7 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
       }
       const u8* p = buf_.begin() + pos_;
       usize avail = cap_ - pos_;
-      usize at = core::str::find_noting_non_ascii(Bytes(p, avail), u8('\n'), &non_ascii);
+      usize at = find_newline(p, avail, &non_ascii);
       bool hit = at < avail;
       usize used = hit ? at + 1 : avail;
       v.extend_from_slice(Bytes(p, used));

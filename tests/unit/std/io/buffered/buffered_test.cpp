@@ -109,6 +109,21 @@ TEST(BufReader, ReadLineChecksLongLinesAcrossFills) {
     EXPECT_EQ(r.read_line(line).unwrap(), 3u);
     EXPECT_EQ(str(line.as_str()), "end");
   }
+  // Short lines, ending within the first 32 bytes of a full buffer.
+  std::string shorts = "a\xC3\xA9" "b\n\xFF\n" + std::string(30, 'q') + "\n" + std::string(40, 'w');
+  io::BufReader<scripted::Reader> r(1000, scripted::Reader({scripted::data(shorts), scripted::end()}));
+  String line;
+  EXPECT_EQ(r.read_line(line).unwrap(), 5u);
+  EXPECT_EQ(str(line.as_str()), "a\xC3\xA9" "b\n");
+  line.clear();
+  auto e = r.read_line(line);
+  ASSERT_TRUE(e.is_err());
+  EXPECT_EQ(e.error().kind(), ErrorKind::InvalidData);
+  EXPECT_EQ(str(line.as_str()), "");
+  EXPECT_EQ(r.read_line(line).unwrap(), 31u);
+  EXPECT_EQ(str(line.as_str()), std::string(30, 'q') + "\n");
+  line.clear();
+  EXPECT_EQ(r.read_line(line).unwrap(), 40u);
 }
 
 TEST(BufReader, ReadVectoredAndReadToEnd) {
