@@ -91,6 +91,14 @@ usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sig
       put_zeros(out + len, tail);
       return len + tail;
     }
+    if (n == 17 && e > 1) {
+      // The first digit apart, the other 16 with the point among them.
+      out[len] = u8('0' + dec.sig / 10000000000000000ull);
+      put_with_point(dec.sig % 10000000000000000ull, 16, e - 1, out + len + 1);
+      len += 18;
+      put_zeros(out + len, tail);
+      return len + tail;
+    }
     // The integer and fraction digits apart, the point between them.
     u64 scale = ::tarn::core::num::POW10_U64[n - e];
     u64 whole = dec.sig / scale;
@@ -124,11 +132,13 @@ usize layout_exp(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sig
     put_with_point(dec.sig, n, 1, out + len);
     len += n + 1;
   } else {
-    // Digits one place to the right, then the first moved before the point.
-    digits::put_fixed(dec.sig, n, out + len + 1);
-    out[len] = out[len + 1];
+    // 17 digits: the first apart, the other 16 in one word after the point.
+    u64 rest = dec.sig % 10000000000000000ull;
+    u128 d = u128(digits::ascii8(rest % 100000000)) << 64 | digits::ascii8(rest / 100000000);
+    out[len] = u8('0' + dec.sig / 10000000000000000ull);
     out[len + 1] = '.';
-    len += n + 1;
+    __builtin_memcpy(out + len + 2, &d, 16);
+    len += 18;
   }
   i32 x = dec.exp + i32(n) - 1;
   out[len++] = upper ? 'E' : 'e';
