@@ -40,11 +40,18 @@ inline void copy_short(u8* d, const u8* s, usize n) {
 class StackFirst {
  public:
   core::fmt::Result write_str(Str s) {
-    if (spilled_) {
-      heap_.push_str(s);
-    } else if (s.len() <= sizeof buf_ - len_) {
+    if (!spilled_ && s.len() <= sizeof buf_ - len_) [[likely]] {
       copy_short(buf_ + len_, s.as_ptr(), s.len());
       len_ += s.len();
+      return core::fmt::OK;
+    }
+    return spill(s);
+  }
+
+  // Out of line, so the common write needs no saved registers.
+  [[gnu::noinline]] core::fmt::Result spill(Str s) {
+    if (spilled_) {
+      heap_.push_str(s);
     } else {
       heap_ = string::String::with_capacity(2 * (len_ + s.len()));
       heap_.push_str(Str(buf_, len_));
