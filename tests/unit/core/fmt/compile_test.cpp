@@ -149,3 +149,17 @@ TEST(Template, LayoutBeyondTheObjectsCapacity) {
                              1)),
             "11111111111111111111111111111111");
 }
+
+// A new String is built on the stack first and moves to the heap when the
+// text outgrows 128 bytes: texts at and across that size, in one write or many.
+TEST(Template, FormatAcrossTheStackBuffer) {
+  const std::string a(100, 'a'), b(28, 'b'), c(200, 'c');
+  auto s = [](const std::string& x) { return Str(x.data(), x.size()); };
+  EXPECT_EQ(str(tarn::format("{}{}", s(a), s(b))), a + b);  // exactly 128
+  EXPECT_EQ(str(tarn::format("{}{}-", s(a), s(b))), a + b + "-");
+  EXPECT_EQ(str(tarn::format("{}{}{}{}", s(a), s(b), s(c), s(a))), a + b + c + a);
+  EXPECT_EQ(str(tarn::format("{}", s(c))), c);
+  String small = tarn::format("{}-{}", 12, 3456);
+  EXPECT_EQ(str(small), "12-3456");
+  EXPECT_EQ(small.capacity(), small.len());  // allocated once, at the text's length
+}
