@@ -1,6 +1,7 @@
 // The vector UTF-8 checks at every level this processor has against the
 // scalar validator: same verdict, valid_up_to and error_len, at any
-// alignment. Short inputs are repeated to reach past several blocks.
+// alignment. Short inputs are repeated to reach past several blocks. The
+// line scan (newline and any byte outside ASCII before it) likewise.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto got = str::run_utf8_validation_at(l, b);
     if (got.is_ok() != want.is_ok()) abort();
     if (!want.is_ok() && !(got.error() == want.error())) abort();
+  }
+  bool want_high = false;
+  size_t want_at = str::find_noting_non_ascii_at(SimdLevel::Scalar, b, '\n', &want_high);
+  if (uint8_t(SimdLevel::Avx2) <= uint8_t(tarn::core::arch::simd_level())) {
+    bool high = false;
+    if (str::find_noting_non_ascii_at(SimdLevel::Avx2, b, '\n', &high) != want_at || high != want_high) abort();
   }
   return 0;
 }
