@@ -133,7 +133,7 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
     usize read = 0;
     for (;;) {
       if (pos_ >= cap_) {
-        Result<usize> n = inner_.read(buf_.as_slice());
+        Result<usize> n = inner_.read(buf_.as_mut_slice());
         if (n.is_err()) {
           if (n.error().kind() == ErrorKind::Interrupted) continue;
           ret = static_cast<Result<usize>&&>(n);
