@@ -1,15 +1,21 @@
 // BTreeMap<u64, u64> against absl::btree_map and std::map on 10^6 random
-// keys: insertion, lookups that hit and miss, removal in random order and
-// in-order iteration. Counters record what each side saw (sizes, sums of
-// found values), which must agree.
+// keys: insertion, lookups that hit and miss (probed in a shuffled order, not
+// the insertion order, so that consecutive probes share no path), removal in
+// random order and in-order iteration with a plain sum as the loop body (so
+// the walk itself is timed, not arithmetic that hides its memory latency).
+// String keys are measured too (lookups that hit). Counters record what each
+// side saw (sizes, sums of found values), which must agree.
 // Names are <Impl>_<Op>: bench/run divides Tarn_<Op> by every other <Impl>_<Op>.
 #include <benchmark/benchmark.h>
 
 #include <absl/container/btree_map.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "map_ops.hpp"
@@ -36,12 +42,21 @@ const std::vector<uint64_t>& misses() {
   }();
   return k;
 }
+std::vector<uint64_t> shuffled(const std::vector<uint64_t>& in, uint64_t seed) {
+  std::vector<uint64_t> out(in);
+  std::shuffle(out.begin(), out.end(), std::mt19937_64(seed));
+  return out;
+}
 const std::vector<uint64_t>& removal_order() {
-  static const std::vector<uint64_t> k = [] {
-    std::vector<uint64_t> out(keys());
-    std::shuffle(out.begin(), out.end(), std::mt19937_64(3));
-    return out;
-  }();
+  static const std::vector<uint64_t> k = shuffled(keys(), 3);
+  return k;
+}
+const std::vector<uint64_t>& hit_order() {
+  static const std::vector<uint64_t> k = shuffled(keys(), 5);
+  return k;
+}
+const std::vector<uint64_t>& miss_order() {
+  static const std::vector<uint64_t> k = shuffled(misses(), 7);
   return k;
 }
 
@@ -73,11 +88,11 @@ void Lookup(benchmark::State& st, const std::vector<uint64_t>& probe) {
 }
 template <class Ops>
 void LookupHit(benchmark::State& st) {
-  Lookup<Ops>(st, keys());
+  Lookup<Ops>(st, hit_order());
 }
 template <class Ops>
 void LookupMiss(benchmark::State& st) {
-  Lookup<Ops>(st, misses());
+  Lookup<Ops>(st, miss_order());
 }
 
 template <class Ops>
@@ -88,7 +103,7 @@ void Remove(benchmark::State& st) {
 template <class M>
 uint64_t walk(const M& m) {
   uint64_t acc = 0;
-  for (const auto& [k, v] : m) acc = acc * 31 + (k ^ v);
+  for (const auto& [k, v] : m) acc += k + v;
   return acc;
 }
 template <class Ops>
@@ -102,6 +117,70 @@ void Iterate(benchmark::State& st) {
   st.counters["digest"] = static_cast<double>(acc % 1000000007);
 }
 
+// String keys: 2 * 10^5 keys of 12 to 27 bytes sharing a 4-byte prefix, so
+// comparisons go past the first bytes; lookups that hit in shuffled order.
+constexpr size_t kStrN = 200000;
+const std::vector<std::string>& str_keys() {
+  static const std::vector<std::string> k = [] {
+    std::mt19937_64 rng(29);
+    std::vector<std::string> out(kStrN);
+    char buf[64];
+    for (auto& s : out) {
+      uint64_t x = rng();
+      int n = std::snprintf(buf, sizeof buf, "key-%llx", static_cast<unsigned long long>(x));
+      s.assign(buf, static_cast<size_t>(n));
+      s.append(static_cast<size_t>(x % 9), 'z');
+    }
+    return out;
+  }();
+  return k;
+}
+const std::vector<std::string>& str_probes() {
+  static const std::vector<std::string> k = [] {
+    std::vector<std::string> out(str_keys());
+    std::shuffle(out.begin(), out.end(), std::mt19937_64(31));
+    return out;
+  }();
+  return k;
+}
+
+void Tarn_StrLookupHit(benchmark::State& st) {
+  static const auto* m = [] {
+    auto* m = new tarn::BTreeMap<tarn::String, uint64_t>();
+    for (const auto& s : str_keys()) m->insert(tarn::String(s), s.size());
+    return m;
+  }();
+  uint64_t sum = 0;
+  for (auto _ : st) {
+    sum = 0;
+    for (const auto& s : str_probes()) {
+      auto v = m->get(tarn::Str(s.data(), s.size()));
+      sum += v ? *v : 0;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  st.counters["sum"] = static_cast<double>(sum);
+  st.counters["size"] = static_cast<double>(m->len());
+}
+void AbslBtree_StrLookupHit(benchmark::State& st) {
+  static const auto* m = [] {
+    auto* m = new absl::btree_map<std::string, uint64_t>();
+    for (const auto& s : str_keys()) m->insert_or_assign(s, s.size());
+    return m;
+  }();
+  uint64_t sum = 0;
+  for (auto _ : st) {
+    sum = 0;
+    for (const auto& s : str_probes()) {
+      auto it = m->find(s);
+      sum += it == m->end() ? 0 : it->second;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  st.counters["sum"] = static_cast<double>(sum);
+  st.counters["size"] = static_cast<double>(m->size());
+}
+
 #define TARN_BENCH_ALL(Op)                                                                \
   BENCHMARK(Op<TarnBtree>)->Name("Tarn_" #Op)->Unit(benchmark::kMillisecond);             \
   BENCHMARK(Op<AbslOps>)->Name("AbslBtree_" #Op)->Unit(benchmark::kMillisecond);        \
@@ -112,6 +191,8 @@ TARN_BENCH_ALL(LookupHit);
 TARN_BENCH_ALL(LookupMiss);
 TARN_BENCH_ALL(Remove);
 TARN_BENCH_ALL(Iterate);
+BENCHMARK(Tarn_StrLookupHit)->Unit(benchmark::kMillisecond);
+BENCHMARK(AbslBtree_StrLookupHit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,13 +1,17 @@
 // HashMap<u64, u64> against absl::flat_hash_map (its default hash, and the
 // same SipHash-1-3 as Tarn, which isolates the table from the hash) and
-// std::unordered_map: inserting, finding and erasing 10^6 random keys, plus
-// the hash alone (Tarn's keyed SipHash-1-3 against absl's default hash) to
-// show how much of the time is hashing. Counters record sizes and sums.
+// std::unordered_map: inserting, finding (hits, and misses, each probed in a
+// shuffled order that is not the insertion order) and erasing 10^6 random
+// keys, plus the hash alone (Tarn's keyed SipHash-1-3 against absl's default
+// hash) to show how much of the time is hashing. The Fast* operations are
+// Tarn's map with `FastState` against absl's table with its own hash.
+// Counters record sizes and sums.
 #include <benchmark/benchmark.h>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <unordered_map>
@@ -23,6 +27,24 @@ constexpr size_t kN = 1000000;
 const std::vector<uint64_t>& keys() {
   static const std::vector<uint64_t> k = [] {
     std::mt19937_64 rng(23);
+    std::vector<uint64_t> out(kN);
+    for (auto& x : out) x = rng();
+    return out;
+  }();
+  return k;
+}
+std::vector<uint64_t> shuffled(std::vector<uint64_t> v, uint64_t seed) {
+  std::shuffle(v.begin(), v.end(), std::mt19937_64(seed));
+  return v;
+}
+const std::vector<uint64_t>& hit_order() {
+  static const std::vector<uint64_t> k = shuffled(keys(), 37);
+  return k;
+}
+// Other random keys: none of them is in the map (the sums show it).
+const std::vector<uint64_t>& miss_order() {
+  static const std::vector<uint64_t> k = [] {
+    std::mt19937_64 rng(41);
     std::vector<uint64_t> out(kN);
     for (auto& x : out) x = rng();
     return out;
@@ -46,6 +68,7 @@ struct Sip13 {
 };
 
 using TarnHash = TarnOps<tarn::HashMap<uint64_t, uint64_t>>;
+using TarnFast = TarnOps<tarn::HashMap<uint64_t, uint64_t, tarn::FastState>>;
 using AbslOps = StdOps<absl::flat_hash_map<uint64_t, uint64_t>>;
 using AbslSipOps = StdOps<absl::flat_hash_map<uint64_t, uint64_t, Sip13>>;
 using UnorderedOps = StdOps<std::unordered_map<uint64_t, uint64_t>>;
@@ -56,16 +79,29 @@ void Insert(benchmark::State& st) {
 }
 
 template <class Ops>
-void Lookup(benchmark::State& st) {
+void Lookup(benchmark::State& st, const std::vector<uint64_t>& probe) {
   static const auto* m = filled<Ops>(keys());
-  uint64_t sum = 0;
+  uint64_t sum = 0, found = 0;
   for (auto _ : st) {
     sum = 0;
-    // Every other probe misses.
-    for (uint64_t k : keys()) sum += Ops::find(*m, k) + Ops::find(*m, k ^ 0x5555);
+    found = 0;
+    for (uint64_t k : probe) {
+      uint64_t v = Ops::find(*m, k);
+      sum += v;
+      found += v != 0;
+    }
     benchmark::DoNotOptimize(sum);
   }
   st.counters["sum"] = static_cast<double>(sum % 1000000007);
+  st.counters["found"] = static_cast<double>(found);
+}
+template <class Ops>
+void LookupHit(benchmark::State& st) {
+  Lookup<Ops>(st, hit_order());
+}
+template <class Ops>
+void LookupMiss(benchmark::State& st) {
+  Lookup<Ops>(st, miss_order());
 }
 
 template <class Ops>
@@ -75,6 +111,15 @@ void Erase(benchmark::State& st) {
 
 void Tarn_HashOnly(benchmark::State& st) {
   tarn::RandomState s;
+  uint64_t acc = 0;
+  for (auto _ : st) {
+    for (uint64_t k : keys()) acc += tarn::core::hash::hash_one(s, k) >> 60;
+    benchmark::DoNotOptimize(acc);
+  }
+  st.counters["keys"] = static_cast<double>(kN);
+}
+void Tarn_FastHashOnly(benchmark::State& st) {
+  tarn::FastState s;
   uint64_t acc = 0;
   for (auto _ : st) {
     for (uint64_t k : keys()) acc += tarn::core::hash::hash_one(s, k) >> 60;
@@ -98,11 +143,23 @@ void AbslFlat_HashOnly(benchmark::State& st) {
   BENCHMARK(Op<AbslSipOps>)->Name("AbslFlatSip_" #Op)->Unit(benchmark::kMillisecond);        \
   BENCHMARK(Op<UnorderedOps>)->Name("StdUnordered_" #Op)->Unit(benchmark::kMillisecond)
 
+// Tarn with the fast hasher beside absl's table with its own hash.
+#define TARN_BENCH_FAST(Op)                                                                    \
+  BENCHMARK(Op<TarnFast>)->Name("Tarn_Fast" #Op)->Unit(benchmark::kMillisecond);              \
+  BENCHMARK(Op<AbslOps>)->Name("AbslFlat_Fast" #Op)->Unit(benchmark::kMillisecond)
+
 TARN_BENCH_ALL(Insert);
-TARN_BENCH_ALL(Lookup);
+TARN_BENCH_ALL(LookupHit);
+TARN_BENCH_ALL(LookupMiss);
 TARN_BENCH_ALL(Erase);
+TARN_BENCH_FAST(Insert);
+TARN_BENCH_FAST(LookupHit);
+TARN_BENCH_FAST(LookupMiss);
+TARN_BENCH_FAST(Erase);
 BENCHMARK(Tarn_HashOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(AbslFlat_HashOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(Tarn_FastHashOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(AbslFlat_HashOnly)->Name("AbslFlat_FastHashOnly")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

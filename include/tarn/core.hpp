@@ -18,6 +18,7 @@
 #include "tarn/core/macros.hpp"
 #include "tarn/core/fmt/num.hpp"
 #include "tarn/core/fmt/parts.hpp"
+#include "tarn/core/hash/fast.hpp"
 #include "tarn/core/hash/mod.hpp"
 #include "tarn/core/hash/sip.hpp"
 #include "tarn/core/num/bignum.hpp"

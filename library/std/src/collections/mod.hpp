@@ -12,6 +12,8 @@ namespace tarn::std::collections {
 using ::tarn::alloc::collections::TryReserveError;
 using ::tarn::alloc::collections::btree::map::BTreeMap;
 using ::tarn::alloc::collections::btree::set::BTreeSet;
+using hash::map::FastHasher;
+using hash::map::FastState;
 using hash::map::HashMap;
 using hash::set::HashSet;
 namespace btree_map = ::tarn::alloc::collections::btree::map;

@@ -1,6 +1,8 @@
 // `HashMap<K, V, S>`: an unordered map on the SSE2 group-probed table,
 // keyed by `RandomState` (SipHash-1-3 with per-thread random keys) so that
-// colliding keys cannot be chosen from outside. Keys hash with
+// colliding keys cannot be chosen from outside (`FastState` as the third
+// parameter trades that for speed, for keys the program itself chooses; see
+// core/src/hash/fast.hpp). Keys hash with
 // `core::hash::hash` and compare with `==`; lookups take anything that
 // hashes and compares equal to a key (a `Str` for `String` keys). A key's
 // `hash` or `==` may panic: the map is left with every element it had.
@@ -12,6 +14,7 @@
 #include "tarn/alloc/collections/entry.hpp"
 #include "tarn/core/fmt/mod.hpp"
 #include "tarn/core/cmp.hpp"
+#include "tarn/core/hash/fast.hpp"
 #include "tarn/core/hash/mod.hpp"
 #include "tarn/core/hash/sip.hpp"
 #include "tarn/core/iter.hpp"
@@ -19,6 +22,9 @@
 #include "tarn/std/collections/hash/table.hpp"
 
 namespace tarn::std::collections::hash::map {
+
+using core::hash::fast::FastHasher;
+using core::hash::fast::FastState;
 
 // SipHash-1-3; `DefaultHasher()` has both keys 0.
 class DefaultHasher {
@@ -232,7 +238,10 @@ class HashMap {
   Entry<K, V, S> entry(K key) {
     u64 h = core::hash::hash_one(hash_builder_, key);
     usize i;
-    if (table_.find(h, [&](const B& b) { return b.key == key; }, &i)) return OccupiedEntry<K, V, S>(i, this);
+    // An empty table is not probed (as in `find`): its shared group matches
+    // nothing, but a compiler that folds a constant key cannot see that.
+    if (table_.len() != 0 && table_.find(h, [&](const B& b) { return b.key == key; }, &i))
+      return OccupiedEntry<K, V, S>(i, this);
     return VacantEntry<K, V, S>(static_cast<K&&>(key), h, this);
   }
   template <class Q>

@@ -103,8 +103,11 @@ class RawTable {
     // In a large table the control bytes and the slot are two cache misses;
     // the element is most often in the first slots of the group, so its
     // line is requested at once instead of after the control bytes arrive.
-    // (A prefetch never faults, even for the empty table's shared group.)
-    __builtin_prefetch(slots() + pos);
+    // (A prefetch never faults, even for the empty table's shared group.
+    // The address is formed as an integer: for that group it lies before
+    // the array, which compilers that fold a constant key would report.)
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<usize>(ctrl_) -
+                                                     ctrl_offset(bucket_mask_ + 1) + pos * sizeof(T)));
     usize stride = 0;
     for (;;) {
       Group g = Group::load(ctrl_ + pos);

@@ -1,0 +1,124 @@
+// A fast unkeyed-quality hasher for keys that nobody outside the program
+// chooses: integers the program counts up, its own identifiers, addresses.
+// Each write folds its input into one 64-bit word with a 64x64->128-bit
+// multiply whose halves are xored ("folded multiply"); `finish` does one
+// more, so every input bit reaches every output bit with probability close
+// to one half (tests/unit/core/hash/fast_test.cpp checks this). An integer
+// key costs two multiplies, against SipHash-1-3's dozen rounds.
+//
+// It is NOT a defence against hash flooding: with the seed known (the
+// default seed is a constant, so iteration orders repeat from run to run)
+// or guessed, colliding keys are easy to compute. Keys that come from a
+// network peer, a file or a user keep the default `RandomState`.
+#pragma once
+
+#include <cstring>
+#include <type_traits>
+
+#include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/slice/mod.hpp"
+
+namespace tarn::core::hash::fast {
+
+namespace detail {
+// Digits of pi (after the first), as nothing-up-the-sleeve odd-looking words.
+inline constexpr u64 K0 = 0x243f6a8885a308d3;
+inline constexpr u64 K1 = 0x13198a2e03707344;
+inline constexpr u64 K2 = 0xa4093822299f31d0;
+inline constexpr u64 K3 = 0x082efa98ec4e6c89;
+inline constexpr u64 DEFAULT_SEED = 0x452821e638d01377;
+
+[[gnu::always_inline]] inline u64 folded_multiply(u64 a, u64 b) {
+  unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+  return static_cast<u64>(p) ^ static_cast<u64>(p >> 64);
+}
+inline u64 load64(const u8* p) {
+  u64 x;
+  ::memcpy(&x, p, 8);
+  return x;
+}
+inline u64 load32(const u8* p) {
+  u32 x;
+  ::memcpy(&x, p, 4);
+  return x;
+}
+}  // namespace detail
+
+class FastHasher {
+ public:
+  constexpr FastHasher() : acc_(detail::DEFAULT_SEED) {}
+  explicit constexpr FastHasher(u64 seed) : acc_(seed) {}
+
+  // An integer is one word whatever its width; the key type fixes the
+  // sequence of writes, so widths never need telling apart.
+  template <class I>
+  [[gnu::always_inline]] void write_int(I v) {
+    static_assert(sizeof(I) <= 8);
+    u64 x = static_cast<u64>(static_cast<::std::make_unsigned_t<I>>(v));
+    acc_ = detail::folded_multiply(acc_ ^ x, detail::K0);
+  }
+
+  // Bytes, 16 at a time; the last (or only) 16 are read overlapping the
+  // ones before, and short inputs are read as two overlapping words, so
+  // no byte-by-byte tail loop is needed. The length is mixed in, so
+  // inputs that differ only by trailing zero bytes differ.
+  void write(Slice<const u8> bytes) {
+    const u8* p = bytes.ptr;
+    usize n = bytes.len();
+    u64 s = acc_;
+    u64 a = 0, b = 0;
+    if (n <= 16) {
+      if (n >= 8) {
+        a = detail::load64(p);
+        b = detail::load64(p + n - 8);
+      } else if (n >= 4) {
+        a = detail::load32(p);
+        b = detail::load32(p + n - 4);
+      } else if (n > 0) {
+        a = (u64(p[0]) << 16) | (u64(p[n >> 1]) << 8) | p[n - 1];
+      }
+    } else {
+      usize left = n;
+      while (left > 16) {
+        s = detail::folded_multiply(detail::load64(p) ^ detail::K1, detail::load64(p + 8) ^ s);
+        p += 16;
+        left -= 16;
+      }
+      a = detail::load64(p + left - 16);
+      b = detail::load64(p + left - 8);
+    }
+    acc_ = detail::folded_multiply(a ^ detail::K1 ^ static_cast<u64>(n), b ^ s ^ detail::K2);
+  }
+
+  // Leaves the hasher as it was, so more input may follow.
+  [[gnu::always_inline]] u64 finish() const { return detail::folded_multiply(acc_ ^ detail::K2, detail::K3); }
+
+  // The running word is not shown: it would tell the seed.
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str("FastHasher { .. }"); }
+
+ private:
+  u64 acc_;
+};
+
+// The map parameter that selects `FastHasher`: `HashMap<K, V, FastState>`.
+// Every state made by `FastState()` hashes alike; `with_seed` gives a
+// different but equally fixed family.
+class FastState {
+ public:
+  constexpr FastState() : seed_(detail::DEFAULT_SEED) {}
+  static constexpr FastState with_seed(u64 seed) { return FastState(seed); }
+  constexpr FastHasher build_hasher() const { return FastHasher(seed_); }
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str("FastState { .. }"); }
+
+ private:
+  explicit constexpr FastState(u64 seed) : seed_(seed) {}
+  u64 seed_;
+};
+
+}  // namespace tarn::core::hash::fast
+
+namespace tarn {
+using core::hash::fast::FastHasher;
+using core::hash::fast::FastState;
+}  // namespace tarn
