@@ -51,13 +51,28 @@ using Tree = node::Tree<K, V>;
 enum class Found : u8 { Kv, Edge };
 
 // Where `key` falls in one node: the index of the first key not less than
-// it, and whether that key is equal. For plain numbers the keys below are
-// counted without branches, which is the same position as the scan from
-// the left that stops at the first greater key.
+// it, and whether that key is equal. For plain numbers this is found
+// without branches (a branch per slot is mispredicted about once a node,
+// where the scan stops), at the same position as the scan from the left
+// that stops at the first greater key: every slot is compared (nodes of
+// such keys have every slot initialised, see `new_leaf`), giving a mask
+// whose bit i says slot i is below the key; over the used slots the mask
+// is ones then zeros, so its first zero, capped at the length, is the
+// position, whatever the unused slots hold.
 template <class K, class V, class Q>
 inline usize search_node(node::LeafNode<K, V>* n, const Q& key, bool* found) {
   usize len = n->len();
-  if constexpr (::std::is_arithmetic_v<K> && ::std::is_same_v<K, Q>) {
+  if constexpr (::std::is_integral_v<K> && ::std::is_same_v<K, Q>) {
+    const K* keys = n->key(0);
+    const K k = key;
+    u32 below_mask = 0;
+#pragma GCC unroll 16
+    for (usize i = 0; i < node::CAPACITY; ++i) below_mask |= static_cast<u32>(keys[i] < k) << i;
+    usize first = static_cast<usize>(__builtin_ctz(~below_mask));
+    usize at = first < len ? first : len;
+    *found = at < len && keys[at] == k;
+    return at;
+  } else if constexpr (::std::is_arithmetic_v<K> && ::std::is_same_v<K, Q>) {
     const K* keys = n->key(0);
     usize below = 0;
     for (usize i = 0; i < node::CAPACITY; ++i) below += i < len && keys[i] < key;
@@ -158,23 +173,54 @@ class RangeBase {
       return item(kv);
     }
     H kv = Tree<K, V>::next_unchecked(&front_);
-    // Entering a leaf: start loading the next two, which a leaf's worth of
-    // steps alone cannot wait for.
-    if (front_.idx == 0) {
-      auto* parent = front_.node->parent_node;
-      usize next = front_.node->slot_in_parent + 2u;
-      if (parent && next <= parent->data.len()) {
-        auto* sib = reinterpret_cast<const char*>(parent->child_edges[next]);
-        __builtin_prefetch(sib);
-        __builtin_prefetch(sib + 64);
-        __builtin_prefetch(sib + 128);
-      }
-    }
+    prefetch_leaves_ahead(kv);
     return item(kv);
   }
   Option<Item> next_back_unchecked() { return item(Tree<K, V>::next_back_unchecked(&back_)); }
 
- private:
+  // How many leaves ahead of the one being entered are requested. A leaf
+  // takes a few nanoseconds to walk once it is in cache but far longer to
+  // arrive from memory, and the next leaf's address is only known after the
+  // current leaf's parent link has arrived, so a leaf or two of lead would
+  // still leave most of each wait exposed.
+  static constexpr usize LEAVES_AHEAD = 8;
+
+  // Called on stepping from pair `kv` of an internal node into the leaf
+  // after it. Requests the leaf LEAVES_AHEAD places further along, found
+  // through the leaf's parent (or that parent's next sibling), which the
+  // step has just read, never through the leaves themselves.
+  static void prefetch_leaves_ahead(H kv) {
+    using T = Tree<K, V>;
+    auto* parent = kv.node;
+    usize child = kv.idx + 1;
+    if (kv.height > 1) {
+      // The new leaf is the first one below edge kv.idx + 1.
+      parent = T::edge(kv.node, kv.idx + 1);
+      for (usize h = kv.height - 1; h > 1; --h) parent = T::edge(parent, 0);
+      child = 0;
+    }
+    usize target = child + LEAVES_AHEAD;
+    node::LeafNode<K, V>* leaf;
+    if (target <= parent->len()) {
+      leaf = T::edge(parent, target);
+    } else {
+      auto* grand = parent->parent_node;
+      usize next = parent->slot_in_parent + 1u;
+      if (!grand || next > grand->data.len()) return;
+      auto* sibling = grand->child_edges[next];
+      usize j = target - parent->len() - 1;
+      if (j > sibling->len()) return;
+      leaf = T::edge(sibling, j);
+    }
+    // A leaf block may start anywhere in a line: its first and last bytes
+    // and the lines between.
+    auto* p = reinterpret_cast<const char*>(leaf);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + 128);
+    __builtin_prefetch(p + sizeof(node::LeafNode<K, V>) - 1);
+  }
+
   static Option<Item> item(H kv) { return Some(Item(*kv.node->key(kv.idx), *kv.node->val(kv.idx))); }
   H front_, back_;
 };
