@@ -1,8 +1,8 @@
-// Lookups in maps with integer keys, which compare every slot of a node and
-// mask out the unused ones: the unused slots hold whatever earlier pairs
-// left there (after removals and splits), including the extreme values of
-// the type. And in-order walks over trees tall enough that the leaves
-// requested ahead lie under other parents.
+// Lookups in maps with integer keys, whose node scan is a path of its own,
+// for every width and signedness, with the extreme values of each type
+// among the keys and left behind in unused slots by removals. And in-order
+// walks over trees tall enough that the leaves requested ahead lie under
+// other parents.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -51,27 +51,23 @@ using Tree = node::Tree<K, V>;
 enum class Found : u8 { Kv, Edge };
 
 // Where `key` falls in one node: the index of the first key not less than
-// it, and whether that key is equal. For plain numbers this is found
-// without branches (a branch per slot is mispredicted about once a node,
-// where the scan stops), at the same position as the scan from the left
-// that stops at the first greater key: every slot is compared (nodes of
-// such keys have every slot initialised, see `new_leaf`), giving a mask
-// whose bit i says slot i is below the key; over the used slots the mask
-// is ones then zeros, so its first zero, capped at the length, is the
-// position, whatever the unused slots hold.
+// it, and whether that key is equal. For integers the scan from the left
+// compares with `<` alone and tests equality once where it stops. It is a
+// plain branching loop on purpose: in a tree larger than the caches the
+// processor predicts where the scan stops and starts loading the child
+// before the keys have arrived, which a branch-free count (every slot
+// compared, no early exit) prevents; measured on 10^6 random keys the
+// branch-free form took about a third longer per lookup.
 template <class K, class V, class Q>
 inline usize search_node(node::LeafNode<K, V>* n, const Q& key, bool* found) {
   usize len = n->len();
   if constexpr (::std::is_integral_v<K> && ::std::is_same_v<K, Q>) {
     const K* keys = n->key(0);
     const K k = key;
-    u32 below_mask = 0;
-#pragma GCC unroll 16
-    for (usize i = 0; i < node::CAPACITY; ++i) below_mask |= static_cast<u32>(keys[i] < k) << i;
-    usize first = static_cast<usize>(__builtin_ctz(~below_mask));
-    usize at = first < len ? first : len;
-    *found = at < len && keys[at] == k;
-    return at;
+    usize i = 0;
+    while (i < len && keys[i] < k) ++i;
+    *found = i < len && keys[i] == k;
+    return i;
   } else if constexpr (::std::is_arithmetic_v<K> && ::std::is_same_v<K, Q>) {
     const K* keys = n->key(0);
     usize below = 0;
@@ -180,10 +176,12 @@ class RangeBase {
 
   // How many leaves ahead of the one being entered are requested. A leaf
   // takes a few nanoseconds to walk once it is in cache but far longer to
-  // arrive from memory, and the next leaf's address is only known after the
-  // current leaf's parent link has arrived, so a leaf or two of lead would
-  // still leave most of each wait exposed.
-  static constexpr usize LEAVES_AHEAD = 8;
+  // arrive from memory, and the next leaf's address is only known once the
+  // walk reaches it, so a leaf or two of lead would leave most of each wait
+  // exposed. Measured on 10^6 random keys walked from memory: 4 to 8 ahead
+  // gave about a third of the time of none; 12 or more ran slower again
+  // (more requests in flight than the processor keeps).
+  static constexpr usize LEAVES_AHEAD = 6;
 
   // Called on stepping from pair `kv` of an internal node into the leaf
   // after it. Requests the leaf LEAVES_AHEAD places further along, found

@@ -4,7 +4,6 @@
 // here compares keys; the map above decides where things go.
 #pragma once
 
-#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -92,23 +91,18 @@ struct Tree {
     return reinterpret_cast<N*>(p);
   }
 
-  // Numeric keys are searched by comparing every slot, used or not (the
-  // unused ones are masked out afterwards), so their slots start as zeros
-  // rather than as indeterminate bytes.
-  static void init_header(Leaf* n) {
+  static Leaf* new_leaf() {
+    Leaf* n = allocate<Leaf>();
     n->parent_node = nullptr;
     n->pair_count = 0;
     n->slot_in_parent = 0;
-    if constexpr (::std::is_arithmetic_v<K>) ::memset(n->key_slots, 0, sizeof n->key_slots);
-  }
-  static Leaf* new_leaf() {
-    Leaf* n = allocate<Leaf>();
-    init_header(n);
     return n;
   }
   static Leaf* new_internal() {
     Internal* n = allocate<Internal>();
-    init_header(&n->data);
+    n->data.parent_node = nullptr;
+    n->data.pair_count = 0;
+    n->data.slot_in_parent = 0;
     return &n->data;
   }
   static void deallocate(Leaf* n, usize height) {
