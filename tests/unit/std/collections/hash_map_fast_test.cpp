@@ -67,6 +67,32 @@ TEST(HashMapFast, SameInsertionsGiveTheSameOrder) {
   while (auto k = x.next()) EXPECT_EQ(*k, *y.next());
 }
 
+// Every key hashes alike: each lookup goes through full groups before it
+// finds its key or an empty byte, and removals leave tombstones on the way.
+struct SameHash {
+  u64 finish() const { return 0x0123456789abcdef; }
+  void write(Slice<const u8>) {}
+};
+struct SameState {
+  SameHash build_hasher() const { return {}; }
+};
+
+TEST(HashMapFast, LookupsProbePastFullGroups) {
+  HashMap<u64, u64, SameState> m;
+  for (u64 i = 0; i < 300; ++i) m.insert(i, i + 1);
+  for (u64 i = 0; i < 300; i += 3) EXPECT_EQ(m.remove(i), Some(i + 1));
+  for (u64 i = 0; i < 320; ++i) {
+    auto v = m.get(i);
+    if (i < 300 && i % 3 != 0) {
+      ASSERT_TRUE(v.is_some()) << i;
+      EXPECT_EQ(*v, i + 1);
+    } else {
+      EXPECT_TRUE(v.is_none()) << i;
+    }
+  }
+  EXPECT_EQ(m.len(), 200u);
+}
+
 TEST(HashSetFast, StringKeysAndStrLookups) {
   HashSet<String, FastState> s;
   for (int i = 0; i < 1000; ++i) EXPECT_TRUE(s.insert(tarn::format("name-{}", i)));

@@ -95,31 +95,33 @@ class RawTable {
   T* slot(usize i) const { return slots() + i; }
 
   // The bucket whose element `eq` accepts, among those whose hash shares
-  // the top 7 bits; false when none.
+  // the top 7 bits; false when none. The first group decides nearly every
+  // lookup (the table is at most 7/8 full), so only it is probed here and
+  // the rest of the probe sequence is out of line: the loop that runs once
+  // per lookup then keeps its values in registers.
   template <class Eq>
-  bool find(u64 hash, Eq&& eq, usize* out) const {
+  [[gnu::always_inline]] bool find(u64 hash, Eq&& eq, usize* out) const {
     u8 tag = h2(hash);
     usize pos = static_cast<usize>(hash) & bucket_mask_;
-    // The slot is not requested before the control bytes arrive: in a table
-    // larger than the caches that would save a hit part of its second wait,
-    // but costs every miss a useless trip to memory (measured on 10^6 keys:
-    // hits 8% faster, misses 40% slower), and a miss needs only the
-    // control bytes, which are an eighth of the slots' size.
-    usize stride = 0;
-    for (;;) {
-      Group g = Group::load(ctrl_ + pos);
-      for (u32 m = g.match_byte(tag); m != 0; m &= m - 1) {
-        usize i = (pos + static_cast<usize>(::std::countr_zero(m))) & bucket_mask_;
-        if (eq(*slot(i))) [[likely]] {
-          *out = i;
-          return true;
-        }
+    // In a large table the control bytes and the slot are two cache misses;
+    // the element is most often in the first slots of the group, so its
+    // line is requested at once instead of after the control bytes arrive.
+    // (A prefetch never faults, even for the empty table's shared group.
+    // The address is formed as an integer: for that group it lies before
+    // the array, which compilers that fold a constant key would report.)
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<usize>(ctrl_) -
+                                                     ctrl_offset(bucket_mask_ + 1) + pos * sizeof(T)));
+    Group g = Group::load(ctrl_ + pos);
+    for (u32 m = g.match_byte(tag); m != 0; m &= m - 1) {
+      usize i = (pos + static_cast<usize>(::std::countr_zero(m))) & bucket_mask_;
+      if (eq(*slot(i))) [[likely]] {
+        *out = i;
+        return true;
       }
-      if (g.match_empty() != 0) [[likely]]
-        return false;
-      stride += GROUP_WIDTH;
-      pos = (pos + stride) & bucket_mask_;
     }
+    if (g.match_empty() != 0) [[likely]]
+      return false;
+    return find_after(tag, pos, eq, out);
   }
 
   // Makes room for `additional` more elements, rehashing with `hasher`.
@@ -214,6 +216,25 @@ class RawTable {
   }
 
  private:
+  // `find` past a first group at `pos` that was full and did not match.
+  template <class Eq>
+  [[gnu::noinline]] bool find_after(u8 tag, usize pos, Eq& eq, usize* out) const {
+    usize stride = 0;
+    for (;;) {
+      stride += GROUP_WIDTH;
+      pos = (pos + stride) & bucket_mask_;
+      Group g = Group::load(ctrl_ + pos);
+      for (u32 m = g.match_byte(tag); m != 0; m &= m - 1) {
+        usize i = (pos + static_cast<usize>(::std::countr_zero(m))) & bucket_mask_;
+        if (eq(*slot(i))) {
+          *out = i;
+          return true;
+        }
+      }
+      if (g.match_empty() != 0) return false;
+    }
+  }
+
   bool is_singleton() const { return ctrl_ == EMPTY_GROUP; }
   void forget_buckets() {
     ctrl_ = const_cast<u8*>(EMPTY_GROUP);
