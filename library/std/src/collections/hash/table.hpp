@@ -95,12 +95,9 @@ class RawTable {
   T* slot(usize i) const { return slots() + i; }
 
   // The bucket whose element `eq` accepts, among those whose hash shares
-  // the top 7 bits; false when none. The first group decides nearly every
-  // lookup (the table is at most 7/8 full), so only it is probed here and
-  // the rest of the probe sequence is out of line: the loop that runs once
-  // per lookup then keeps its values in registers.
+  // the top 7 bits; false when none.
   template <class Eq>
-  [[gnu::always_inline]] bool find(u64 hash, Eq&& eq, usize* out) const {
+  bool find(u64 hash, Eq&& eq, usize* out) const {
     u8 tag = h2(hash);
     usize pos = static_cast<usize>(hash) & bucket_mask_;
     // In a large table the control bytes and the slot are two cache misses;
@@ -111,17 +108,21 @@ class RawTable {
     // the array, which compilers that fold a constant key would report.)
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<usize>(ctrl_) -
                                                      ctrl_offset(bucket_mask_ + 1) + pos * sizeof(T)));
-    Group g = Group::load(ctrl_ + pos);
-    for (u32 m = g.match_byte(tag); m != 0; m &= m - 1) {
-      usize i = (pos + static_cast<usize>(::std::countr_zero(m))) & bucket_mask_;
-      if (eq(*slot(i))) [[likely]] {
-        *out = i;
-        return true;
+    usize stride = 0;
+    for (;;) {
+      Group g = Group::load(ctrl_ + pos);
+      for (u32 m = g.match_byte(tag); m != 0; m &= m - 1) {
+        usize i = (pos + static_cast<usize>(::std::countr_zero(m))) & bucket_mask_;
+        if (eq(*slot(i))) [[likely]] {
+          *out = i;
+          return true;
+        }
       }
+      if (g.match_empty() != 0) [[likely]]
+        return false;
+      stride += GROUP_WIDTH;
+      pos = (pos + stride) & bucket_mask_;
     }
-    if (g.match_empty() != 0) [[likely]]
-      return false;
-    return find_after(tag, pos, eq, out);
   }
 
   // Makes room for `additional` more elements, rehashing with `hasher`.
@@ -216,25 +217,6 @@ class RawTable {
   }
 
  private:
-  // `find` past a first group at `pos` that was full and did not match.
-  template <class Eq>
-  [[gnu::noinline]] bool find_after(u8 tag, usize pos, Eq& eq, usize* out) const {
-    usize stride = 0;
-    for (;;) {
-      stride += GROUP_WIDTH;
-      pos = (pos + stride) & bucket_mask_;
-      Group g = Group::load(ctrl_ + pos);
-      for (u32 m = g.match_byte(tag); m != 0; m &= m - 1) {
-        usize i = (pos + static_cast<usize>(::std::countr_zero(m))) & bucket_mask_;
-        if (eq(*slot(i))) {
-          *out = i;
-          return true;
-        }
-      }
-      if (g.match_empty() != 0) return false;
-    }
-  }
-
   bool is_singleton() const { return ctrl_ == EMPTY_GROUP; }
   void forget_buckets() {
     ctrl_ = const_cast<u8*>(EMPTY_GROUP);
