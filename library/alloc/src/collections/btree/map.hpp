@@ -213,11 +213,15 @@ class RangeBase {
     // A leaf block may start anywhere in a line: its first and last bytes
     // and the lines between.
     auto* p = reinterpret_cast<const char*>(leaf);
-    __builtin_prefetch(p);
-    __builtin_prefetch(p + 64);
-    __builtin_prefetch(p + 128);
-    __builtin_prefetch(p + sizeof(node::LeafNode<K, V>) - 1);
+    prefetch_line(p);
+    prefetch_line(p + 64);
+    prefetch_line(p + 128);
+    prefetch_line(p + sizeof(node::LeafNode<K, V>) - 1);
   }
+  // A prefetch that the compiler must keep: GCC 12 deletes
+  // `__builtin_prefetch` calls here as dead code, together with the loads
+  // that find their addresses, since nothing else uses them.
+  static void prefetch_line(const char* p) { asm volatile("prefetcht0 %0" : : "m"(*p)); }
 
   static Option<Item> item(H kv) { return Some(Item(*kv.node->key(kv.idx), *kv.node->val(kv.idx))); }
   H front_, back_;
