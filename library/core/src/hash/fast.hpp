@@ -106,6 +106,10 @@ class FastHasher {
 // different but equally fixed family.
 class FastState {
  public:
+  // Hashing costs a few cycles, next to the cache misses of a lookup in a
+  // large table; the hash table tunes its probing to that.
+  static constexpr bool CHEAP_HASH = true;
+
   constexpr FastState() : seed_(detail::DEFAULT_SEED) {}
   static constexpr FastState with_seed(u64 seed) { return FastState(seed); }
   constexpr FastHasher build_hasher() const { return FastHasher(seed_); }

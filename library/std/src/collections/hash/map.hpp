@@ -240,7 +240,7 @@ class HashMap {
     usize i;
     // An empty table is not probed (as in `find`): its shared group matches
     // nothing, but a compiler that folds a constant key cannot see that.
-    if (table_.len() != 0 && table_.find(h, [&](const B& b) { return b.key == key; }, &i))
+    if (table_.len() != 0 && table_.template find<EARLY_SLOT>(h, [&](const B& b) { return b.key == key; }, &i))
       return OccupiedEntry<K, V, S>(i, this);
     return VacantEntry<K, V, S>(static_cast<K&&>(key), h, this);
   }
@@ -300,6 +300,10 @@ class HashMap {
   friend class VacantEntry<K, V, S>;
   friend class OccupiedEntry<K, V, S>;
 
+  // Whether lookups request the slot before the control bytes arrive; not
+  // behind a hasher that says its hash is cheap (see `RawTable::find`).
+  static constexpr bool EARLY_SLOT = !requires { requires S::CHEAP_HASH; };
+
   auto rehasher() const {
     return [this](const B& b) { return core::hash::hash_one(hash_builder_, b.key); };
   }
@@ -312,7 +316,7 @@ class HashMap {
     } else {
       if (table_.len() == 0) return false;
       u64 h = core::hash::hash_one(hash_builder_, key);
-      return table_.find(h, [&](const B& b) { return b.key == key; }, out);
+      return table_.template find<EARLY_SLOT>(h, [&](const B& b) { return b.key == key; }, out);
     }
   }
   ::std::pair<K, V> take_bucket(usize i) {

@@ -96,18 +96,25 @@ class RawTable {
 
   // The bucket whose element `eq` accepts, among those whose hash shares
   // the top 7 bits; false when none.
-  template <class Eq>
+  //
+  // In a large table the control bytes and the slot are two cache misses;
+  // the element is most often in the first slots of the group, so with
+  // `EARLY_SLOT` its line is requested at once instead of after the control
+  // bytes arrive. That halves the wait of a hit but sends every miss on a
+  // useless trip to memory. Behind a slow hash (SipHash) few lookups are in
+  // flight at once and the shorter wait wins; behind a cheap one many are,
+  // and the wasted trips cost more than the hits gain (measured on 10^6
+  // keys with the fast hasher: hits 6% faster, misses 35% slower).
+  template <bool EARLY_SLOT = true, class Eq>
   bool find(u64 hash, Eq&& eq, usize* out) const {
     u8 tag = h2(hash);
     usize pos = static_cast<usize>(hash) & bucket_mask_;
-    // In a large table the control bytes and the slot are two cache misses;
-    // the element is most often in the first slots of the group, so its
-    // line is requested at once instead of after the control bytes arrive.
     // (A prefetch never faults, even for the empty table's shared group.
     // The address is formed as an integer: for that group it lies before
     // the array, which compilers that fold a constant key would report.)
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<usize>(ctrl_) -
-                                                     ctrl_offset(bucket_mask_ + 1) + pos * sizeof(T)));
+    if constexpr (EARLY_SLOT)
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<usize>(ctrl_) -
+                                                       ctrl_offset(bucket_mask_ + 1) + pos * sizeof(T)));
     usize stride = 0;
     for (;;) {
       Group g = Group::load(ctrl_ + pos);
