@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include "support/prelude.hpp"
@@ -48,7 +49,9 @@ void check_lookups(u64 seed) {
     }
     ASSERT_EQ(m.len(), ref.size());
     for (K p : probes) {
-      for (K q : {p, static_cast<K>(p + 1), static_cast<K>(p - 1)}) {
+      // Neighbours wrap around, as unsigned arithmetic does.
+      using U = std::make_unsigned_t<K>;
+      for (K q : {p, static_cast<K>(static_cast<U>(p) + 1u), static_cast<K>(static_cast<U>(p) - 1u)}) {
         auto v = m.get(q);
         ASSERT_EQ(v.is_some(), ref.count(q) == 1) << +q;
         if (v) {
