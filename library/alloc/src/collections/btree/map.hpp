@@ -174,6 +174,7 @@ class RangeBase {
   }
   Option<Item> next_back_unchecked() { return item(Tree<K, V>::next_back_unchecked(&back_)); }
 
+ private:
   // How many leaves ahead of the one being entered are requested. A leaf
   // takes a few nanoseconds to walk once it is in cache but far longer to
   // arrive from memory, and the next leaf's address is only known once the
