@@ -6,6 +6,8 @@
 
 #include "tarn/main.hpp"
 #include "tarn/std.hpp"
+#include "tarn/std/sys_common/at_exit_imp.hpp"
+#include "tarn/std/sys_common/mod.hpp"
 
 using namespace tarn;
 

@@ -4,6 +4,7 @@
 
 #include "tarn/main.hpp"
 #include "tarn/std.hpp"
+#include "tarn/std/sys_common/mod.hpp"
 
 namespace {
 

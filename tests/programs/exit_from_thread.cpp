@@ -5,6 +5,7 @@
 
 #include "tarn/main.hpp"
 #include "tarn/std.hpp"
+#include "tarn/std/sys_common/mod.hpp"
 
 static void* worker(void*) { tarn::std::process::exit(2); }
 

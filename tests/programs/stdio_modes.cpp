@@ -7,6 +7,8 @@
 
 #include "tarn/main.hpp"
 #include "tarn/std.hpp"
+#include "tarn/std/sys_common/at_exit_imp.hpp"
+#include "tarn/std/sys_common/mod.hpp"
 
 namespace io = tarn::std::io;
 using tarn::Bytes;

@@ -16,12 +16,13 @@ using u8 = ::std::uint8_t;
 using u16 = ::std::uint16_t;
 using u32 = ::std::uint32_t;
 using u64 = ::std::uint64_t;
-using u128 = unsigned __int128;
+// __extension__: 128-bit integers are a GNU extension that -Wpedantic flags.
+__extension__ typedef unsigned __int128 u128;
 using i8 = ::std::int8_t;
 using i16 = ::std::int16_t;
 using i32 = ::std::int32_t;
 using i64 = ::std::int64_t;
-using i128 = __int128;
+__extension__ typedef __int128 i128;
 using usize = ::std::size_t;
 using isize = ::std::ptrdiff_t;
 using f32 = float;

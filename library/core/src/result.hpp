@@ -204,9 +204,10 @@ using core::result::Result;
 
 // `?`: evaluates to the success value, or returns the error from the
 // enclosing function. A named `Result` is used up, as `?` consumes it: its
-// value or error is moved out rather than copied.
+// value or error is moved out rather than copied. A statement expression
+// (a GNU extension; __extension__ keeps -Wpedantic quiet for includers).
 #define TARN_TRY(...)                                                            \
-  ({                                                                             \
+  __extension__({                                                                \
     auto&& tarn_try_r_ = (__VA_ARGS__);                                          \
     using tarn_try_t_ = ::std::remove_reference_t<decltype(tarn_try_r_)>;        \
     if (tarn_try_r_.is_err()) return ::tarn::Err(static_cast<tarn_try_t_&&>(tarn_try_r_).error()); \

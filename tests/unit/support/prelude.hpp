@@ -3,6 +3,15 @@
 #pragma once
 
 #include "tarn/std.hpp"
+// Internals the tests reach into, which no public header includes.
+#include "tarn/std/sync/mpsc/blocking.hpp"
+#include "tarn/std/sync/mpsc/sync.hpp"
+#include "tarn/std/sys/unix/memchr.hpp"
+#include "tarn/std/sys/unix/rand.hpp"
+#include "tarn/std/sys_common/at_exit_imp.hpp"
+#include "tarn/std/sys_common/mod.hpp"
+#include "tarn/std/sys_common/rwlock.hpp"
+#include "tarn/std/sys_common/wtf8.hpp"
 
 using tarn::Arc;
 using tarn::Box;

@@ -9,6 +9,7 @@
 #include "tarn/core/cell.hpp"
 #include "tarn/core/fmt/builders.hpp"
 #include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/fmt/num.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/result.hpp"
 #include "tarn/core/slice/mod.hpp"

@@ -2,8 +2,7 @@
 // byte offsets (`CharIndices`) and its UTF-16 units (`EncodeUtf16`).
 #pragma once
 
-#include "tarn/core/fmt/builders.hpp"
-#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/fmt/mod.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/str/validations.hpp"
 

@@ -6,9 +6,7 @@
 #include <concepts>
 #include <utility>
 
-#include "tarn/core/fmt/builders.hpp"
-#include "tarn/core/fmt/engine.hpp"
-#include "tarn/core/fmt/impls.hpp"
+#include "tarn/core/fmt/mod.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/slice/mod.hpp"
 #include "tarn/core/str/iter.hpp"

@@ -11,6 +11,7 @@
 #include "tarn/std/error.hpp"
 #include "tarn/std/io/buffered/mod.hpp"
 #include "tarn/std/io/impls.hpp"
+#include "tarn/std/io/print.hpp"
 #include "tarn/std/sync/mutex.hpp"
 #include "tarn/std/sys/unix/stdio.hpp"
 #include "tarn/std/sys_common/remutex.hpp"
@@ -225,12 +226,6 @@ TARN_EXPORT LocalStreams clone_io();
 // looks at the per-thread slots.
 TARN_EXPORT extern ::std::atomic<bool> LOCAL_STREAMS;
 
-// The entry points of the print and eprint forms: the thread's sink if it
-// has one, else the global stream. A failure panics with "failed printing to
-// stdout: <error>" (or stderr). `newline` appends "\n" under the same lock.
-TARN_EXPORT void _print(const core::fmt::Arguments& args, bool newline = false);
-TARN_EXPORT void _eprint(const core::fmt::Arguments& args, bool newline = false);
-
 namespace stdout_ {
 // The at-exit step: flush standard output and make it unbuffered.
 TARN_EXPORT void cleanup();
@@ -239,8 +234,6 @@ TARN_EXPORT void cleanup();
 }  // namespace tarn::std::io::stdio
 
 namespace tarn::std::io {
-using stdio::_eprint;
-using stdio::_print;
 using stdio::LocalOutput;
 using stdio::set_panic;
 using stdio::set_print;
@@ -256,33 +249,6 @@ using stdio::StdoutLock;
 }  // namespace tarn::std::io
 
 namespace tarn {
-
-// print/println/eprint/eprintln with a template checked at compile time.
-template <class... A>
-[[gnu::always_inline]] inline void print(
-    core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
-  core::fmt::compile::Request<A...> r(tmpl, args...);
-  std::io::stdio::_print(r.arguments);
-}
-template <class... A>
-[[gnu::always_inline]] inline void println(
-    core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
-  core::fmt::compile::Request<A...> r(tmpl, args...);
-  std::io::stdio::_print(r.arguments, true);
-}
-inline void println() { std::io::stdio::_print(core::fmt::Arguments::new_const(nullptr, 0), true); }
-template <class... A>
-[[gnu::always_inline]] inline void eprint(
-    core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
-  core::fmt::compile::Request<A...> r(tmpl, args...);
-  std::io::stdio::_eprint(r.arguments);
-}
-template <class... A>
-[[gnu::always_inline]] inline void eprintln(
-    core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
-  core::fmt::compile::Request<A...> r(tmpl, args...);
-  std::io::stdio::_eprint(r.arguments, true);
-}
 
 // Formats into a byte writer (a file, a `BufWriter`, a standard stream
 // lock): the I/O error of the first failed write, if any.

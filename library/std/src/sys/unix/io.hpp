@@ -4,9 +4,7 @@
 
 #include <sys/uio.h>
 
-#include "tarn/core/fmt/builders.hpp"
-#include "tarn/core/fmt/impls.hpp"
-#include "tarn/core/fmt/num.hpp"
+#include "tarn/core/fmt/mod.hpp"
 #include "tarn/core/panicking.hpp"
 #include "tarn/core/slice/mod.hpp"
 

@@ -1,0 +1,17 @@
+// Files, directories and paths: `tarn::fs`, `tarn::path`, `tarn::Path`,
+// `tarn::PathBuf`, with OS strings and C strings.
+#pragma once
+
+#include "tarn/io.hpp"
+#include "tarn/std/ffi/as_os_str.hpp"
+#include "tarn/std/ffi/c_str.hpp"
+#include "tarn/std/ffi/os_str.hpp"
+#include "tarn/std/fs.hpp"
+#include "tarn/std/path.hpp"
+
+namespace tarn {
+namespace fs = std::fs;
+namespace path = std::path;
+using std::path::Path;
+using std::path::PathBuf;
+}  // namespace tarn

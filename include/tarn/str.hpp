@@ -1,0 +1,30 @@
+// Text: `tarn::Str` and `tarn::String` with the text functions of both levels
+// in `tarn::str` (`tarn::str::split(s, ",")`, `tarn::str::to_uppercase(s)`,
+// `tarn::str::parse<int>(s)`), and characters in `tarn::char_`.
+#pragma once
+
+#include "tarn/alloc/str.hpp"
+#include "tarn/alloc/string.hpp"
+#include "tarn/core/char_/case.hpp"
+#include "tarn/core/char_/convert.hpp"
+#include "tarn/core/char_/decode.hpp"
+#include "tarn/core/char_/methods.hpp"
+#include "tarn/core/str/converts.hpp"
+#include "tarn/core/str/error.hpp"
+#include "tarn/core/str/iter.hpp"
+#include "tarn/core/str/lossy.hpp"
+#include "tarn/core/str/mod.hpp"
+#include "tarn/core/str/parse.hpp"
+#include "tarn/core/str/pattern.hpp"
+#include "tarn/core/str/pattern_multi.hpp"
+#include "tarn/core/str/traits.hpp"
+#include "tarn/core/str/validations.hpp"
+
+namespace tarn {
+namespace char_ = core::char_;
+namespace str {
+using namespace core::str;
+using namespace core::str::pattern;
+using namespace alloc::str;
+}  // namespace str
+}  // namespace tarn
