@@ -480,6 +480,15 @@ inline bool eq_ignore_ascii_case(Str s, Str lower) {
   return true;
 }
 
+// The slow tiers are compiled once, in the library (mod.cpp), for both
+// widths: a program that reads floats compiles only the common path.
+extern template TARN_EXPORT f32 convert<f32>(const Decimal& dec);
+extern template TARN_EXPORT f64 convert<f64>(const Decimal& dec);
+extern template TARN_EXPORT Option<f32> parse_one_pass_long<f32>(Str s);
+extern template TARN_EXPORT Option<f64> parse_one_pass_long<f64>(Str s);
+extern template TARN_EXPORT Option<f32> from_parts_rare<f32>(u64 w, i64 q);
+extern template TARN_EXPORT Option<f64> from_parts_rare<f64>(u64 w, i64 q);
+
 }  // namespace detail
 
 // Text to the nearest `F` (`f32` or `f64`): an optional sign, then digits
