@@ -22,6 +22,17 @@ struct Grown {
 TARN_EXPORT Result<Grown, TryReserveError> finish_grow(Result<Layout, LayoutErr> new_layout,
                                                        u8* current_ptr, Layout current);
 
+// The panicking growth for elements of `size` bytes aligned to `align`
+// (amortized, or to exactly `len + additional`): the new block and capacity.
+// Out of line and shared by every element type, so a program compiles it
+// once, in the library, however many vector types it uses.
+struct ErasedParts {
+  u8* ptr;
+  usize cap;
+};
+TARN_EXPORT ErasedParts grow_erased(u8* ptr, usize cap, usize len, usize additional, bool exact,
+                                    usize size, usize align);
+
 [[noreturn]] TARN_EXPORT TARN_COLD void capacity_overflow();
 [[noreturn]] TARN_EXPORT TARN_COLD void shrink_too_far();
 
@@ -160,18 +171,14 @@ class RawVec {
   // The panicking growth, by value: see grow_one.
   // `src`, when it points into the old block, is carried over by its offset:
   // the offset is taken before the block may be freed by the reallocation.
-  TARN_NOINLINE static Parts grow_parts(T* ptr, usize cap, usize len, usize additional, bool exact,
-                                        const T* src) {
+  static Parts grow_parts(T* ptr, usize cap, usize len, usize additional, bool exact, const T* src) {
     usize base = reinterpret_cast<usize>(ptr);
     usize at = reinterpret_cast<usize>(src);
     bool inside = cap != 0 && at >= base && at - base < cap * sizeof(T);
-    RawVec v = from_raw_parts(ptr, cap);
-    Result<Unit, TryReserveError> r = exact ? v.grow_exact(len, additional) : v.grow_amortized(len, additional);
-    // On failure the block is still the caller's: v must not release it.
-    Parts out{v.ptr_, v.cap_, src};
-    if (inside && r.is_ok()) out.src = reinterpret_cast<const T*>(reinterpret_cast<usize>(v.ptr_) + (at - base));
-    v.leak();
-    handle_reserve(r);
+    ErasedParts p = grow_erased(reinterpret_cast<u8*>(ptr), cap, len, additional, exact, sizeof(T),
+                                alignof(T));
+    Parts out{reinterpret_cast<T*>(p.ptr), p.cap, src};
+    if (inside) out.src = reinterpret_cast<const T*>(reinterpret_cast<usize>(p.ptr) + (at - base));
     return out;
   }
   Result<Unit, TryReserveError> grow_amortized(usize len, usize additional) {
