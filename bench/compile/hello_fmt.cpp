@@ -1,0 +1,4 @@
+// hello.cpp with {fmt}.
+#include <fmt/core.h>
+
+int main() { fmt::print("Hello, {}!\n", "world"); }

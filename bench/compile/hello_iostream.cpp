@@ -1,0 +1,4 @@
+// hello.cpp with iostream.
+#include <iostream>
+
+int main() { std::cout << "Hello, " << "world" << "!\n"; }
