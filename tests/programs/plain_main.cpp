@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "tarn/std.hpp"
+#include "tarn/std/sys_common/mod.hpp"
 
 namespace {
 

@@ -30,7 +30,7 @@ inline constexpr u64 K3 = 0x082efa98ec4e6c89;
 inline constexpr u64 DEFAULT_SEED = 0x452821e638d01377;
 
 [[gnu::always_inline]] inline u64 folded_multiply(u64 a, u64 b) {
-  unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+  u128 p = static_cast<u128>(a) * b;
   return static_cast<u64>(p) ^ static_cast<u64>(p >> 64);
 }
 inline u64 load64(const u8* p) {
