@@ -41,6 +41,17 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (!strcmp(mode, "altstack")) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer gives every thread an alternate stack of its own first,
+    // and the runtime leaves such a stack in place.
+    puts("sanitizer");
+    return 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    puts("sanitizer");
+    return 0;
+#endif
+#endif
     // An ended thread's alternate stack serves the next thread, still behind
     // its guard page; of twenty stacks in use at once, sixteen are kept for
     // later threads and the others unmapped.

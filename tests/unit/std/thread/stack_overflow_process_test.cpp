@@ -40,6 +40,7 @@ TEST(StackOverflow, EndedThreadsAltStacksAreReusedUpToALimit) {
   o.args = {"altstack"};
   auto r = harness::run("stack_overflow", o);
   EXPECT_TRUE(r.exited);
+  if (r.out == "sanitizer\n") GTEST_SKIP() << "the sanitizer owns every thread's alternate stack";
   EXPECT_EQ(r.out, "reused\nkept 16 of 20\n");
 }
 
