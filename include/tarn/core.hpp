@@ -46,6 +46,7 @@
 #include "tarn/core/ptr/mod.hpp"
 #include "tarn/core/ptr.hpp"
 #include "tarn/core/result.hpp"
+#include "tarn/core/slice/iter.hpp"
 #include "tarn/core/slice/memchr.hpp"
 #include "tarn/core/slice/mod.hpp"
 #include "tarn/core/slice/sort.hpp"

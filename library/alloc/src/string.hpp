@@ -9,6 +9,7 @@
 #include "tarn/core/char_/methods.hpp"
 #include "tarn/core/char_/decode.hpp"
 #include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/str/lossy.hpp"
 #include "tarn/core/str/mod.hpp"
 #include "tarn/core/str/validations.hpp"
@@ -159,6 +160,26 @@ class [[nodiscard]] String {
 };
 
 }  // namespace tarn::alloc::string
+
+namespace tarn::core::iter {
+// From characters, or from pieces of text (`Str`, `String`) joined.
+template <>
+struct FromIter<::tarn::alloc::string::String> {
+  template <class It>
+  static ::tarn::alloc::string::String from_iter(It&& it) {
+    ::tarn::alloc::string::String s;
+    for (auto x = it.next(); x.is_some(); x = it.next()) {
+      if constexpr (::std::is_convertible_v<decltype(*x), Char>)
+        s.push(*x);
+      else if constexpr (::std::is_convertible_v<decltype(*x), Str>)
+        s.push_str(*x);
+      else
+        s.push_str(x->as_str());
+    }
+    return s;
+  }
+};
+}  // namespace tarn::core::iter
 
 namespace tarn::alloc::borrow {
 

@@ -11,8 +11,10 @@
 #include "tarn/alloc/raw_vec.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/fmt/compile.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/panicking.hpp"
 #include "tarn/core/ptr/mod.hpp"
+#include "tarn/core/slice/iter.hpp"
 #include "tarn/core/slice/mod.hpp"
 
 namespace tarn::alloc::vec {
@@ -89,6 +91,8 @@ class Vec {
   T* begin() { return buf_.ptr(); }
   T* end() { return buf_.ptr() + len_; }
   Slice<const T> as_slice() const { return Slice<const T>(buf_.ptr(), len_); }
+  core::slice::Iter<const T> iter() const { return core::slice::Iter<const T>(buf_.ptr(), buf_.ptr() + len_); }
+  core::slice::Iter<T> iter_mut() { return core::slice::Iter<T>(buf_.ptr(), buf_.ptr() + len_); }
   Slice<T> as_mut_slice() { return Slice<T>(buf_.ptr(), len_); }
   operator Slice<const T>() const { return as_slice(); }
 
@@ -358,6 +362,18 @@ class Vec {
 };
 
 }  // namespace tarn::alloc::vec
+
+namespace tarn::core::iter {
+template <class T>
+struct FromIter<::tarn::alloc::vec::Vec<T>> {
+  template <class It>
+  static ::tarn::alloc::vec::Vec<T> from_iter(It&& it) {
+    auto v = ::tarn::alloc::vec::Vec<T>::with_capacity(size_hint_of(it).lower);
+    for (auto x = it.next(); x.is_some(); x = it.next()) v.push(T(forward_item(x)));
+    return v;
+  }
+};
+}  // namespace tarn::core::iter
 
 namespace tarn {
 using alloc::vec::Vec;

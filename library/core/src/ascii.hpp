@@ -3,12 +3,13 @@
 #pragma once
 
 #include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/primitive.hpp"
 
 namespace tarn::core::ascii {
 
-class TARN_EXPORT EscapeDefault {
+class TARN_EXPORT EscapeDefault : public core::iter::Iterator<EscapeDefault> {
  public:
   Option<u8> next() {
     if (start_ == end_) return None;

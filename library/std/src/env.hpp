@@ -10,6 +10,7 @@
 
 #include "tarn/alloc/string.hpp"
 #include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/std/ffi/as_os_str.hpp"
 #include "tarn/std/ffi/os_str.hpp"
 #include "tarn/std/io/error.hpp"
@@ -83,28 +84,24 @@ void remove_var(K&& key, const Location& loc = Location::caller()) {
 }
 
 // A snapshot of the whole environment as (key, value) pairs.
-class TARN_EXPORT VarsOs {
+class TARN_EXPORT VarsOs : public core::iter::Iterator<VarsOs> {
  public:
   explicit VarsOs(sys::unix_::os::Env e) : inner_(static_cast<sys::unix_::os::Env&&>(e)) {}
   Option<Pair<OsString>> next() { return inner_.next(); }
   usize len() const { return inner_.len(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("VarsOs { .. }"); }
-  path::detail::RangeFor<VarsOs> begin() { return path::detail::RangeFor<VarsOs>(static_cast<VarsOs&&>(*this)); }
-  const path::detail::RangeFor<VarsOs>* end() const { return nullptr; }
 
  private:
   sys::unix_::os::Env inner_;
 };
 
 // The same snapshot as text; a key or value that is not UTF-8 panics.
-class TARN_EXPORT Vars {
+class TARN_EXPORT Vars : public core::iter::Iterator<Vars> {
  public:
   explicit Vars(VarsOs v) : inner_(static_cast<VarsOs&&>(v)) {}
   Option<Pair<String>> next(const Location& loc = Location::caller());
   usize len() const { return inner_.len(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Vars { .. }"); }
-  path::detail::RangeFor<Vars> begin() { return path::detail::RangeFor<Vars>(static_cast<Vars&&>(*this)); }
-  const path::detail::RangeFor<Vars>* end() const { return nullptr; }
 
  private:
   VarsOs inner_;
@@ -114,7 +111,7 @@ inline VarsOs vars_os() { return VarsOs(sys::unix_::os::env()); }
 inline Vars vars() { return Vars(vars_os()); }
 
 // The program arguments, from both ends.
-class TARN_EXPORT ArgsOs {
+class TARN_EXPORT ArgsOs : public core::iter::Iterator<ArgsOs> {
  public:
   explicit ArgsOs(sys::unix_::args::Args a) : inner_(static_cast<sys::unix_::args::Args&&>(a)) {}
   Option<OsString> next() { return inner_.next(); }
@@ -123,8 +120,6 @@ class TARN_EXPORT ArgsOs {
   bool is_empty() const { return len() == 0; }
   sys::unix_::args::Args::SizeHint size_hint() const { return inner_.size_hint(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
-  path::detail::RangeFor<ArgsOs> begin() { return path::detail::RangeFor<ArgsOs>(static_cast<ArgsOs&&>(*this)); }
-  const path::detail::RangeFor<ArgsOs>* end() const { return nullptr; }
 
  private:
   friend class Args;
@@ -132,7 +127,7 @@ class TARN_EXPORT ArgsOs {
 };
 
 // The arguments as text; one that is not UTF-8 panics.
-class TARN_EXPORT Args {
+class TARN_EXPORT Args : public core::iter::Iterator<Args> {
  public:
   explicit Args(ArgsOs a) : inner_(static_cast<ArgsOs&&>(a)) {}
   Option<String> next(const Location& loc = Location::caller());
@@ -141,8 +136,6 @@ class TARN_EXPORT Args {
   bool is_empty() const { return len() == 0; }
   sys::unix_::args::Args::SizeHint size_hint() const { return inner_.size_hint(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
-  path::detail::RangeFor<Args> begin() { return path::detail::RangeFor<Args>(static_cast<Args&&>(*this)); }
-  const path::detail::RangeFor<Args>* end() const { return nullptr; }
 
  private:
   ArgsOs inner_;
@@ -161,15 +154,11 @@ inline Option<PathBuf> home_dir() { return sys::unix_::os::home_dir(); }
 inline PathBuf temp_dir() { return sys::unix_::os::temp_dir(); }
 
 // The pieces of a ':'-separated list such as PATH, empty ones included.
-class TARN_EXPORT SplitPaths {
+class TARN_EXPORT SplitPaths : public core::iter::Iterator<SplitPaths> {
  public:
   explicit SplitPaths(Bytes b) : inner_(b) {}
   Option<PathBuf> next() { return inner_.next(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("SplitPaths { .. }"); }
-  path::detail::RangeFor<SplitPaths> begin() {
-    return path::detail::RangeFor<SplitPaths>(static_cast<SplitPaths&&>(*this));
-  }
-  const path::detail::RangeFor<SplitPaths>* end() const { return nullptr; }
 
  private:
   sys::unix_::os::SplitPaths inner_;

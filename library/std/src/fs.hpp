@@ -5,6 +5,7 @@
 // before any system call; every descriptor opened here is close-on-exec.
 #pragma once
 
+#include "tarn/core/iter.hpp"
 #include "tarn/std/io/error.hpp"
 #include "tarn/std/io/mod.hpp"
 #include "tarn/std/path.hpp"
@@ -250,7 +251,7 @@ class TARN_EXPORT DirEntry {
 
 // The entries of a directory, never "." or "..", in the order the stream
 // gives them.
-class TARN_EXPORT ReadDir {
+class TARN_EXPORT ReadDir : public core::iter::Iterator<ReadDir> {
  public:
   explicit ReadDir(sys_fs::ReadDir r) : inner_(static_cast<sys_fs::ReadDir&&>(r)) {}
   ReadDir(ReadDir&&) = default;
@@ -264,36 +265,10 @@ class TARN_EXPORT ReadDir {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_tuple("ReadDir").field(inner_.root()).finish();
   }
-  class Iter;
-  // `for (auto e : read_dir)` takes the stream over. Each entry is built
-  // straight into the loop's variable from the stream's record.
-  inline Iter begin();
-  const Iter* end() const { return nullptr; }
 
  private:
   sys_fs::ReadDir inner_;
 };
-
-class ReadDir::Iter {
- public:
-  explicit Iter(ReadDir r) : r_(static_cast<ReadDir&&>(r)), rec_(r_.inner_.next_record()) {}
-  Iter& operator++() {
-    rec_ = r_.inner_.next_record();
-    return *this;
-  }
-  io::Result<DirEntry> operator*() {
-    if (rec_.is_err()) return Err(static_cast<io::Result<const struct dirent64*>&&>(rec_).error());
-    return Ok(sys_fs::DirEntry::From{*rec_.value(), r_.inner_.share()});
-  }
-  bool operator!=(const Iter*) const { return rec_.is_err() || rec_.value() != nullptr; }
-  bool operator==(const Iter* p) const { return !(*this != p); }
-
- private:
-  ReadDir r_;
-  io::Result<const struct dirent64*> rec_;
-};
-
-ReadDir::Iter ReadDir::begin() { return Iter(static_cast<ReadDir&&>(*this)); }
 
 class TARN_EXPORT DirBuilder {
  public:

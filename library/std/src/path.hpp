@@ -16,6 +16,7 @@
 #include "tarn/core/hash/mod.hpp"
 #include "tarn/core/fmt/builders.hpp"
 #include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/result.hpp"
 #include "tarn/std/ffi/os_str.hpp"
@@ -110,37 +111,8 @@ struct TARN_EXPORT Component {
 enum class State : u8 { Prefix = 0, StartDir = 1, Body = 2, Done = 3 };
 TARN_EXPORT Str state_name(State s);
 
-namespace detail {
-// Lets `for (auto x : it)` walk an iterator that has `Option<T> next()`.
-template <class It>
-class RangeFor {
- public:
-  explicit RangeFor(It it) : it_(static_cast<It&&>(it)) { advance(); }
-  RangeFor& operator++() {
-    advance();
-    return *this;
-  }
-  // Hands the item over, so owning items move out.
-  auto&& operator*() { return static_cast<typename decltype(cur_)::value_type&&>(*cur_); }
-  bool operator!=(const RangeFor*) const { return cur_.is_some(); }
-  bool operator==(const RangeFor* p) const { return !(*this != p); }
-
- private:
-  using Item = decltype(::std::declval<It&>().next());
-  // The next item is built in place: an owning item is not moved once more
-  // on its way. `cur_` is empty meanwhile, so an unwinding `next` leaves
-  // nothing behind twice.
-  void advance() {
-    if constexpr (requires { cur_.reset(); }) cur_.reset();
-    ::new (static_cast<void*>(&cur_)) Item(it_.next());
-  }
-  It it_;
-  Item cur_;
-};
-}  // namespace detail
-
 // The component iterator: lazy, runs from both ends at once, cheap to copy.
-class TARN_EXPORT Components {
+class TARN_EXPORT Components : public core::iter::Iterator<Components> {
  public:
   explicit Components(Bytes path);
 
@@ -176,8 +148,6 @@ class TARN_EXPORT Components {
   TARN_EXPORT friend bool operator==(const Components& a, const Components& b);
   TARN_EXPORT friend ::std::strong_ordering operator<=>(const Components& a, const Components& b);
 
-  detail::RangeFor<Components> begin() const { return detail::RangeFor<Components>(*this); }
-  const detail::RangeFor<Components>* end() const { return nullptr; }
 
  private:
   struct Step {
@@ -206,7 +176,7 @@ class TARN_EXPORT Components {
 };
 
 // Each component as its `OsStr`.
-class TARN_EXPORT Iter {
+class TARN_EXPORT Iter : public core::iter::Iterator<Iter> {
  public:
   explicit Iter(Components c) : inner_(c) {}
   Option<OsStr> next() {
@@ -221,8 +191,6 @@ class TARN_EXPORT Iter {
   }
   inline Path as_path() const;
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
-  detail::RangeFor<Iter> begin() const { return detail::RangeFor<Iter>(*this); }
-  const detail::RangeFor<Iter>* end() const { return nullptr; }
 
  private:
   Components inner_;
@@ -323,8 +291,8 @@ class TARN_EXPORT Path {
     while (auto part = c.next()) core::hash::hash(part->as_os_str(), state);
   }
 
-  detail::RangeFor<Iter> begin() const { return iter().begin(); }
-  const detail::RangeFor<Iter>* end() const { return nullptr; }
+  core::iter::Cursor<Iter> begin() const { return iter().begin(); }
+  core::iter::End end() const { return {}; }
 
  private:
   Bytes inner_;
@@ -380,7 +348,7 @@ inline Path Component::as_path() const { return Path(as_os_str()); }
 inline Path Iter::as_path() const { return inner_.as_path(); }
 
 // Each path, then its parent, up to the root or the empty path.
-class Ancestors {
+class Ancestors : public core::iter::Iterator<Ancestors> {
  public:
   explicit Ancestors(Path p) : next_(Some(p)) {}
   Option<Path> next() {
@@ -391,8 +359,6 @@ class Ancestors {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_struct("Ancestors").field("next", next_).finish();
   }
-  detail::RangeFor<Ancestors> begin() const { return detail::RangeFor<Ancestors>(*this); }
-  const detail::RangeFor<Ancestors>* end() const { return nullptr; }
 
  private:
   Option<Path> next_;
@@ -506,8 +472,8 @@ class TARN_EXPORT PathBuf {
   bool exists() const { return as_path().exists(); }
   bool is_file() const { return as_path().is_file(); }
   bool is_dir() const { return as_path().is_dir(); }
-  detail::RangeFor<Iter> begin() const { return iter().begin(); }
-  const detail::RangeFor<Iter>* end() const { return nullptr; }
+  core::iter::Cursor<Iter> begin() const { return iter().begin(); }
+  core::iter::End end() const { return {}; }
 
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return as_path().fmt_debug(f); }
   template <class H>

@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "tarn/alloc/string.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/primitive.hpp"
 #include "tarn/std/ffi/as_os_str.hpp"
 #include "tarn/std/ffi/os_str.hpp"
@@ -181,7 +182,7 @@ class Child {
 };
 
 // The arguments of a command after argument 0.
-class CommandArgs {
+class CommandArgs : public core::iter::Iterator<CommandArgs> {
  public:
   explicit CommandArgs(sys::unix_::process::CommandArgs a) : inner(a) {}
   Option<OsStr> next() { return inner.next(); }

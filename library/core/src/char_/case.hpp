@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/primitive.hpp"
 #include "tarn/core/unicode/unicode_data.hpp"
@@ -11,7 +12,7 @@ namespace tarn::core::char_ {
 
 // What is left of a case mapping. The tag counts the characters already
 // handed out (0 `Three` .. 3 `Zero`); the remaining ones are chars_[0..].
-class CaseMappingIter {
+class CaseMappingIter : public core::iter::Iterator<CaseMappingIter> {
  public:
   enum Tag : u32 { Three = 0, Two = 1, One = 2, Zero = 3 };
 
@@ -73,7 +74,7 @@ static_assert(sizeof(CaseMappingIter) == 16);
 
 // The lowercase form of one character, without the final-sigma rule (that
 // needs context; see str::to_lowercase).
-class ToLowercase {
+class ToLowercase : public core::iter::Iterator<ToLowercase> {
  public:
   explicit constexpr ToLowercase(CaseMappingIter it) : it_(it) {}
   Option<Char> next() { return it_.next(); }
@@ -89,7 +90,7 @@ class ToLowercase {
   CaseMappingIter it_;
 };
 
-class ToUppercase {
+class ToUppercase : public core::iter::Iterator<ToUppercase> {
  public:
   explicit constexpr ToUppercase(CaseMappingIter it) : it_(it) {}
   Option<Char> next() { return it_.next(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/result.hpp"
 #include "tarn/core/slice/mod.hpp"
@@ -19,7 +20,7 @@ struct DecodeUtf16Error {
 };
 
 // Yields the units of a slice; the usual source for `DecodeUtf16`.
-class Utf16Units {
+class Utf16Units : public core::iter::Iterator<Utf16Units> {
  public:
   explicit Utf16Units(Slice<const u16> s) : p_(s.ptr), end_(s.ptr + s.len_) {}
   Option<u16> next() {
@@ -35,7 +36,7 @@ class Utf16Units {
 
 // `I` has `Option<u16> next()`.
 template <class I>
-class DecodeUtf16 {
+class DecodeUtf16 : public core::iter::Iterator<DecodeUtf16<I>> {
  public:
   using Item = Result<Char, DecodeUtf16Error>;
   explicit DecodeUtf16(I iter) : iter_(static_cast<I&&>(iter)) {}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/primitive.hpp"
 #include "tarn/core/str/mod.hpp"
@@ -21,7 +22,7 @@ enum class EscapeUnicodeState : u8 {
   Backslash = 5,
 };
 
-class TARN_EXPORT EscapeUnicode {
+class TARN_EXPORT EscapeUnicode : public core::iter::Iterator<EscapeUnicode> {
  public:
   static EscapeUnicode new_(Char c) {
     u32 v = static_cast<u32>(c) | 1;
@@ -51,7 +52,7 @@ struct TARN_EXPORT EscapeDefaultState {
   fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
-class TARN_EXPORT EscapeDefault {
+class TARN_EXPORT EscapeDefault : public core::iter::Iterator<EscapeDefault> {
  public:
   static EscapeDefault done();
   static EscapeDefault printable(Char c);
@@ -70,7 +71,7 @@ class TARN_EXPORT EscapeDefault {
   explicit EscapeDefault(EscapeDefaultState s) : state(s) {}
 };
 
-class TARN_EXPORT EscapeDebug {
+class TARN_EXPORT EscapeDebug : public core::iter::Iterator<EscapeDebug> {
  public:
   explicit EscapeDebug(EscapeDefault e) : inner(e) {}
   Option<Char> next() { return inner.next(); }
@@ -91,7 +92,7 @@ TARN_EXPORT EscapeDebug escape_debug(Char c);
 TARN_EXPORT EscapeDebug escape_debug_ext(Char c, bool grapheme_extended);
 
 // Text escapes: the per-character escapes of `s` in sequence.
-class TARN_EXPORT StrEscape {
+class TARN_EXPORT StrEscape : public core::iter::Iterator<StrEscape> {
  public:
   enum class Mode : u8 { Debug, Default, Unicode };
   StrEscape(Str s, Mode m) : p_(s.as_ptr()), end_(s.as_ptr() + s.len()), mode_(m) {}

@@ -9,7 +9,19 @@
 
 #include "tarn/core/primitive.hpp"
 
+namespace tarn::core::panic {
+struct Location;
+}
+
 namespace tarn::core::slice {
+
+// Defined in tarn/core/slice/iter.hpp, which the members below need.
+template <class T>
+class Iter;
+template <class T>
+class Windows;
+template <class T>
+class Chunks;
 
 // "index out of bounds: the len is {len} but the index is {index}"
 [[noreturn]] TARN_EXPORT TARN_COLD void index_out_of_bounds(usize index, usize len);
@@ -76,6 +88,20 @@ struct Slice {
   constexpr T* as_ptr() const { return ptr; }
   constexpr T* begin() const { return ptr; }
   constexpr T* end() const { return ptr + len_; }
+  template <class I = Iter<T>>
+  I iter() const {
+    return I(ptr, ptr + len_);
+  }
+  // Overlapping runs of `n` elements, and consecutive ones (the last may be
+  // shorter); `n` of 0 panics.
+  template <class L = panic::Location, class W = Windows<T>>
+  W windows(usize n, const L& loc = L::caller()) const {
+    return W(*this, n, loc);
+  }
+  template <class L = panic::Location, class C = Chunks<T>>
+  C chunks(usize n, const L& loc = L::caller()) const {
+    return C(*this, n, loc);
+  }
   T& operator[](Index i) const { return *i.in(ptr, len_); }
   constexpr T& get_unchecked(usize i) const { return ptr[i]; }
   constexpr T* get(usize i) const { return i < len_ ? ptr + i : nullptr; }

@@ -3,12 +3,15 @@
 #pragma once
 
 #include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/str/validations.hpp"
 
 namespace tarn::core::str {
 
-class Chars {
+class Chars : public core::iter::Iterator<Chars> {
  public:
   explicit Chars(Str s) : p_(s.as_ptr()), end_(s.as_ptr() + s.len()) {}
   Option<Char> next() {
@@ -53,7 +56,7 @@ struct IndexedChar {
 
 // Characters with their byte offsets, from either end. Offsets count from the
 // start of the original text whichever end is consumed.
-class CharIndices {
+class CharIndices : public core::iter::Iterator<CharIndices> {
  public:
   explicit CharIndices(Str s) : front_offset_(0), iter_(s) {}
   Option<IndexedChar> next() {
@@ -86,7 +89,7 @@ class CharIndices {
 
 inline CharIndices char_indices(Str s) { return CharIndices(s); }
 
-class EncodeUtf16 {
+class EncodeUtf16 : public core::iter::Iterator<EncodeUtf16> {
  public:
   explicit EncodeUtf16(Str s) : chars_(s) {}
   Option<u16> next() {

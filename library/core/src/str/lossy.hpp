@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/str/validations.hpp"
 
@@ -14,7 +15,7 @@ struct Utf8LossyChunk {
 };
 
 // Each call scans on from where the previous chunk ended.
-class Utf8LossyChunksIter {
+class Utf8LossyChunksIter : public core::iter::Iterator<Utf8LossyChunksIter> {
  public:
   explicit Utf8LossyChunksIter(Bytes source) : source_(source) {}
   Option<Utf8LossyChunk> next();

@@ -6,6 +6,7 @@
 #include "tarn/core/arch/x86.hpp"
 #include "tarn/core/char_/methods.hpp"
 #include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/slice/memchr.hpp"
 #include "tarn/core/str/mod.hpp"
@@ -144,7 +145,7 @@ class StrSearcher {
 // Splitting a text at the matches of a substring, from either end: the
 // pieces between matches, and the rest after the last (or before the first,
 // from the back). Both ends may be consumed from the same value.
-class SplitInternal {
+class SplitInternal : public core::iter::Iterator<SplitInternal> {
  public:
   SplitInternal(Str haystack, Str needle, bool allow_trailing_empty = true)
       : start(0), end(haystack.len()), matcher(haystack, needle),

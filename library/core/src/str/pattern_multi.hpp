@@ -7,6 +7,10 @@
 #include <utility>
 
 #include "tarn/core/fmt/mod.hpp"
+#include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/fmt/engine.hpp"
+#include "tarn/core/fmt/impls.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/slice/mod.hpp"
 #include "tarn/core/str/iter.hpp"
@@ -175,7 +179,7 @@ bool contains_if(Str haystack, F pred) {
 // either end, in the same way `SplitInternal` splits at a substring (and with
 // its Debug form).
 template <class Searcher>
-class CharSplit {
+class CharSplit : public core::iter::Iterator<CharSplit<Searcher>> {
  public:
   CharSplit(Searcher matcher, bool allow_trailing_empty)
       : start(0), end(matcher.haystack().len()), matcher(::std::move(matcher)),

@@ -15,6 +15,7 @@
 
 #include "tarn/alloc/string.hpp"
 #include "tarn/alloc/vec.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/std/io/error.hpp"
 #include "tarn/std/net/ip.hpp"
 #include "tarn/std/path.hpp"
@@ -207,7 +208,7 @@ class SocketAddr {
 
 // What `to_socket_addrs` yields: one ready address, or the owned list a
 // resolution produced.
-class SocketAddrs {
+class SocketAddrs : public core::iter::Iterator<SocketAddrs> {
  public:
   static SocketAddrs one(SocketAddr a) { return SocketAddrs(a); }
   static SocketAddrs many(Vec<SocketAddr> v) { return SocketAddrs(static_cast<Vec<SocketAddr>&&>(v)); }
@@ -223,10 +224,6 @@ class SocketAddrs {
   // Addresses not yet yielded.
   usize len() const { return (single_ ? 1 : 0) + many_.len() - pos_; }
   // `for (SocketAddr a : addrs)` takes the addresses over.
-  path::detail::RangeFor<SocketAddrs> begin() {
-    return path::detail::RangeFor<SocketAddrs>(static_cast<SocketAddrs&&>(*this));
-  }
-  const path::detail::RangeFor<SocketAddrs>* end() const { return nullptr; }
 
  private:
   explicit SocketAddrs(SocketAddr a) : one_(a), single_(true) {}

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/std/io/mod.hpp"
 
@@ -12,7 +13,7 @@ namespace tarn::std::net::incoming {
 
 // Yields `accept` results forever; an error is an item like any other.
 template <class Listener, class Stream>
-class Incoming {
+class Incoming : public core::iter::Iterator<Incoming<Listener, Stream>> {
  public:
   explicit Incoming(const Listener& l) : listener_(&l) {}
   Option<io::Result<Stream>> next() {
@@ -26,16 +27,6 @@ class Incoming {
     return f.debug_struct("Incoming").field("listener", *listener_).finish();
   }
 
-  // `for (auto s : listener.incoming())` runs until the caller breaks out.
-  struct End {};
-  struct Iter {
-    const Listener* l;
-    io::Result<Stream> operator*() const { return Incoming(*l).next().unwrap(); }
-    Iter& operator++() { return *this; }
-    friend bool operator!=(const Iter&, End) { return true; }
-  };
-  Iter begin() const { return Iter{listener_}; }
-  End end() const { return End{}; }
 
  private:
   const Listener* listener_;

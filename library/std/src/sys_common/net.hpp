@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "tarn/core/iter.hpp"
 #include "tarn/std/net/addr.hpp"
 #include "tarn/std/sys/unix/net.hpp"
 
@@ -46,7 +47,7 @@ TARN_EXPORT io::Result<SocketAddr> sockaddr_to_addr(const void* storage, usize l
 
 // The addresses getaddrinfo gave for a host; freed when dropped. Entries of
 // families other than IPv4 and IPv6 are skipped.
-class LookupHost {
+class LookupHost : public core::iter::Iterator<LookupHost> {
  public:
   // An interior NUL in `host` is an `InvalidInput` error before any lookup.
   TARN_EXPORT static io::Result<LookupHost> from_host_port(Str host, u16 port);

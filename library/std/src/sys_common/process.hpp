@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tarn/core/fmt/builders.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/std/ffi/os_str.hpp"
 #include "tarn/alloc/collections/btree/map.hpp"
@@ -20,7 +21,7 @@ using EnvMap = BTreeMap<EnvKey, Option<OsString>>;
 using CapturedEnv = BTreeMap<EnvKey, OsString>;
 
 // Iterates the changes in key order as (key, optional value).
-class CommandEnvs {
+class CommandEnvs : public core::iter::Iterator<CommandEnvs> {
  public:
   struct Item {
     OsStr key;
@@ -33,19 +34,6 @@ class CommandEnvs {
   bool is_empty() const { return len() == 0; }
   TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
-  // For range-for.
-  struct Cursor {
-    CommandEnvs* it;
-    Option<Item> cur;
-    Item operator*() const { return *cur; }
-    Cursor& operator++() {
-      cur = it->next();
-      return *this;
-    }
-    bool operator!=(const Cursor&) const { return cur.is_some(); }
-  };
-  Cursor begin() { return Cursor{this, next()}; }
-  Cursor end() { return Cursor{this, None}; }
 
  private:
   template <class E>

@@ -232,14 +232,14 @@ class RangeBase {
 
 // `range(...)`: the pairs between two bounds, in key order.
 template <class K, class V, bool Mut = false>
-class Range : public detail::RangeBase<K, V, Mut>, public core::iter::Iterable<Range<K, V, Mut>> {
+class Range : public detail::RangeBase<K, V, Mut>, public core::iter::Iterator<Range<K, V, Mut>> {
  public:
   explicit Range(detail::RangeBase<K, V, Mut> b) : detail::RangeBase<K, V, Mut>(b) {}
 };
 
 // `iter()`/`iter_mut()`: every pair in key order; knows how many are left.
 template <class K, class V, bool Mut = false>
-class Iter : public core::iter::Iterable<Iter<K, V, Mut>> {
+class Iter : public core::iter::Iterator<Iter<K, V, Mut>> {
  public:
   using Item = detail::ItemOf<K, V, Mut>;
   Iter() : left_(0) {}
@@ -272,7 +272,7 @@ using Values = core::iter::Values<Iter<K, V, Mut>>;
 // node is freed as soon as both ends have left it, and dropping the
 // iterator drops what is left.
 template <class K, class V>
-class IntoIter : public core::iter::Iterable<IntoIter<K, V>> {
+class IntoIter : public core::iter::Iterator<IntoIter<K, V>> {
   using T = detail::Tree<K, V>;
   using H = Handle<K, V>;
   static constexpr bool NOTHROW_DROP = ::std::is_nothrow_destructible_v<K> && ::std::is_nothrow_destructible_v<V>;
@@ -518,6 +518,8 @@ class BTreeMap {
     return it;
   }
   core::iter::Cursor<Iter<K, V>> begin() const { return iter().begin(); }
+  // `for (auto& [k, v] : map)` may change the values in place.
+  core::iter::Cursor<Iter<K, V, true>> begin() { return iter_mut().begin(); }
   core::iter::End end() const { return {}; }
 
   // The pairs with keys between two bounds. A start after the end, or the
@@ -668,6 +670,22 @@ template <class K, class V>
 }
 
 }  // namespace tarn::alloc::collections::btree::map
+
+namespace tarn::core::iter {
+// From pairs: a later value for the same key replaces the earlier one.
+template <class K, class V>
+struct FromIter<::tarn::alloc::collections::btree::map::BTreeMap<K, V>> {
+  template <class It>
+  static ::tarn::alloc::collections::btree::map::BTreeMap<K, V> from_iter(It&& it) {
+    ::tarn::alloc::collections::btree::map::BTreeMap<K, V> m;
+    for (auto x = it.next(); x.is_some(); x = it.next()) {
+      auto&& kv = forward_item(x);
+      m.insert(K(static_cast<decltype(kv)&&>(kv).first), V(static_cast<decltype(kv)&&>(kv).second));
+    }
+    return m;
+  }
+};
+}  // namespace tarn::core::iter
 
 namespace tarn {
 using alloc::collections::btree::map::BTreeMap;

@@ -65,6 +65,18 @@ class BTreeSet : public entry::SetBase<T, map::BTreeMap<T, Unit>> {
 
 }  // namespace tarn::alloc::collections::btree::set
 
+namespace tarn::core::iter {
+template <class T>
+struct FromIter<::tarn::alloc::collections::btree::set::BTreeSet<T>> {
+  template <class It>
+  static ::tarn::alloc::collections::btree::set::BTreeSet<T> from_iter(It&& it) {
+    ::tarn::alloc::collections::btree::set::BTreeSet<T> s;
+    for (auto x = it.next(); x.is_some(); x = it.next()) s.insert(T(forward_item(x)));
+    return s;
+  }
+};
+}  // namespace tarn::core::iter
+
 namespace tarn {
 using alloc::collections::btree::set::BTreeSet;
 }

@@ -73,7 +73,7 @@ template <class K, class V, class S>
 class HashMap;
 
 template <class K, class V, bool Mut = false>
-class Iter : public core::iter::Iterable<Iter<K, V, Mut>> {
+class Iter : public core::iter::Iterator<Iter<K, V, Mut>> {
   using Table = table::RawTable<detail::Bucket<K, V>>;
 
  public:
@@ -100,7 +100,7 @@ using Values = core::iter::Values<Iter<K, V, Mut>>;
 
 // The map consumed: pairs by value; dropping it drops the rest.
 template <class K, class V>
-class IntoIter : public core::iter::Iterable<IntoIter<K, V>> {
+class IntoIter : public core::iter::Iterator<IntoIter<K, V>> {
   using Table = table::RawTable<detail::Bucket<K, V>>;
 
  public:
@@ -278,6 +278,8 @@ class HashMap {
   Values<K, V, true> values_mut() { return Values<K, V, true>(iter_mut()); }
   IntoIter<K, V> into_iter() && { return IntoIter<K, V>(static_cast<Table&&>(table_)); }
   core::iter::Cursor<Iter<K, V>> begin() const { return iter().begin(); }
+  // `for (auto& [k, v] : map)` may change the values in place.
+  core::iter::Cursor<Iter<K, V, true>> begin() { return iter_mut().begin(); }
   core::iter::End end() const { return {}; }
 
   // Same pairs, whatever the order.
@@ -332,6 +334,22 @@ class HashMap {
 };
 
 }  // namespace tarn::std::collections::hash::map
+
+namespace tarn::core::iter {
+// From pairs: a later value for the same key replaces the earlier one.
+template <class K, class V, class S>
+struct FromIter<::tarn::std::collections::hash::map::HashMap<K, V, S>> {
+  template <class It>
+  static ::tarn::std::collections::hash::map::HashMap<K, V, S> from_iter(It&& it) {
+    ::tarn::std::collections::hash::map::HashMap<K, V, S> m;
+    for (auto x = it.next(); x.is_some(); x = it.next()) {
+      auto&& kv = forward_item(x);
+      m.insert(K(static_cast<decltype(kv)&&>(kv).first), V(static_cast<decltype(kv)&&>(kv).second));
+    }
+    return m;
+  }
+};
+}  // namespace tarn::core::iter
 
 namespace tarn {
 using std::collections::hash::map::DefaultHasher;

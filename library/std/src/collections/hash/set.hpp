@@ -46,6 +46,18 @@ class HashSet : public ::tarn::alloc::collections::entry::SetBase<T, map::HashMa
 
 }  // namespace tarn::std::collections::hash::set
 
+namespace tarn::core::iter {
+template <class T, class S>
+struct FromIter<::tarn::std::collections::hash::set::HashSet<T, S>> {
+  template <class It>
+  static ::tarn::std::collections::hash::set::HashSet<T, S> from_iter(It&& it) {
+    ::tarn::std::collections::hash::set::HashSet<T, S> s;
+    for (auto x = it.next(); x.is_some(); x = it.next()) s.insert(T(forward_item(x)));
+    return s;
+  }
+};
+}  // namespace tarn::core::iter
+
 namespace tarn {
 using std::collections::hash::set::HashSet;
 }

@@ -8,6 +8,7 @@
 
 #include "tarn/alloc/sync.hpp"
 #include "tarn/alloc/vec.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/ptr/mod.hpp"
 #include "tarn/core/result.hpp"
@@ -407,29 +408,32 @@ class Receiver {
   Result<T, TryRecvError> try_recv() { return shared_->try_recv(); }
   Result<T, RecvTimeoutError> recv_timeout(core::time::Duration d) { return shared_->recv_timeout(d); }
 
-  // `for (T v : rx)` receives until every sender is gone.
-  struct End {};
-  class Iter {
+  // The values as they arrive, until every sender is gone (`iter`), or
+  // those already waiting (`try_iter`). `for (T v : rx)` is the first.
+  template <bool Wait>
+  class Values : public core::iter::Iterator<Values<Wait>> {
    public:
-    T& operator*() { return *cur_; }
-    Iter& operator++() {
-      next();
-      return *this;
+    explicit Values(Receiver* r) : rx_(r) {}
+    Option<T> next() {
+      auto r = [&] {
+        if constexpr (Wait)
+          return rx_->recv();
+        else
+          return rx_->try_recv();
+      }();
+      if (r.is_err()) return None;
+      return Some(static_cast<T&&>(r.value()));
     }
-    friend bool operator==(const Iter& it, End) { return it.cur_.is_none(); }
 
    private:
-    friend class Receiver;
-    explicit Iter(Receiver* r) : rx_(r) { next(); }
-    void next() {
-      Result<T, RecvError> r = rx_->recv();
-      cur_ = r.is_ok() ? Option<T>(Some(static_cast<Result<T, RecvError>&&>(r).value())) : Option<T>(None);
-    }
     Receiver* rx_;
-    Option<T> cur_;
   };
-  Iter begin() { return Iter(this); }
-  End end() { return {}; }
+  using Iter = Values<true>;
+  using TryIter = Values<false>;
+  Iter iter() { return Iter(this); }
+  TryIter try_iter() { return TryIter(this); }
+  core::iter::Cursor<Iter> begin() { return iter().begin(); }
+  core::iter::End end() { return {}; }
 
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Receiver { .. }"); }
 

@@ -3,13 +3,14 @@
 #pragma once
 
 #include "tarn/alloc/vec.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/std/ffi/os_str.hpp"
 
 namespace tarn::std::sys::unix_::args {
 
 // An owning iterator over a snapshot of the arguments. Not for other threads.
-class Args {
+class Args : public core::iter::Iterator<Args> {
  public:
   explicit Args(Vec<ffi::OsString> v) : items_(static_cast<Vec<ffi::OsString>&&>(v)), back_(items_.len()) {}
   Args(Args&&) = default;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "tarn/alloc/sync.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/std/ffi/c_str.hpp"
 #include "tarn/std/io/error.hpp"
 #include "tarn/std/io/mod.hpp"
@@ -261,7 +262,7 @@ class TARN_EXPORT DirEntry {
   Arc<InnerReadDir> dir_;
 };
 
-class TARN_EXPORT ReadDir {
+class TARN_EXPORT ReadDir : public core::iter::Iterator<ReadDir> {
  public:
   explicit ReadDir(Arc<InnerReadDir> inner) : inner_(static_cast<Arc<InnerReadDir>&&>(inner)) {}
   ReadDir(ReadDir&& o) noexcept

@@ -6,6 +6,7 @@
 
 #include "tarn/alloc/string.hpp"
 #include "tarn/alloc/vec.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/std/ffi/os_str.hpp"
 #include "tarn/std/io/error.hpp"
 #include "tarn/std/path.hpp"
@@ -34,7 +35,7 @@ struct Pair {
 };
 
 // A snapshot of the environment, so iterating it holds no lock.
-class Env {
+class Env : public core::iter::Iterator<Env> {
  public:
   explicit Env(Vec<Pair<ffi::OsString>> v) : items_(static_cast<Vec<Pair<ffi::OsString>>&&>(v)) {}
   Option<Pair<ffi::OsString>> next() {
@@ -69,7 +70,7 @@ inline constexpr u8 PATH_SEPARATOR = ':';
 
 // The pieces of a ':'-separated list, empty ones included. It keeps its own
 // copy of the list, so the text it was made from may be a temporary.
-class SplitPaths {
+class SplitPaths : public core::iter::Iterator<SplitPaths> {
  public:
   explicit SplitPaths(Bytes b) : text_(Vec<u8>::from_slice(b)) {}
   TARN_EXPORT Option<path::PathBuf> next();

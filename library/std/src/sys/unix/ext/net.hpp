@@ -143,8 +143,8 @@ class UnixListener {
   io::Result<Option<io::Error>> take_error() const { return inner_.take_error(); }
   Incoming incoming() const { return Incoming(*this); }
   // `for (auto s : listener)` is `incoming()`: it ends only by `break`.
-  inline Incoming::Iter begin() const;
-  Incoming::End end() const { return {}; }
+  inline core::iter::Cursor<Incoming> begin() const;
+  core::iter::End end() const { return {}; }
 
   i32 as_raw_fd() const { return inner_.as_raw_fd(); }
   i32 into_raw_fd() { return inner_.into_raw_fd(); }
@@ -157,7 +157,7 @@ class UnixListener {
   Socket inner_;
 };
 
-Incoming::Iter UnixListener::begin() const { return incoming().begin(); }
+core::iter::Cursor<Incoming> UnixListener::begin() const { return incoming().begin(); }
 
 class UnixDatagram {
  public:

@@ -5,6 +5,7 @@
 
 #include "tarn/alloc/boxed.hpp"
 #include "tarn/alloc/vec.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/std/ffi/c_str.hpp"
 #include "tarn/std/ffi/os_str.hpp"
@@ -124,7 +125,7 @@ class Stdio {
 };
 
 // The arguments after argument 0, as platform strings.
-class CommandArgs {
+class CommandArgs : public core::iter::Iterator<CommandArgs> {
  public:
   explicit CommandArgs(Slice<const CString> args) : args_(args) {}
   Option<OsStr> next() {
@@ -144,18 +145,6 @@ class CommandArgs {
   // The remaining arguments as a list.
   TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
-  struct Cursor {
-    CommandArgs* it;
-    Option<OsStr> cur;
-    OsStr operator*() const { return *cur; }
-    Cursor& operator++() {
-      cur = it->next();
-      return *this;
-    }
-    bool operator!=(const Cursor&) const { return cur.is_some(); }
-  };
-  Cursor begin() { return Cursor{this, next()}; }
-  Cursor end() { return Cursor{this, None}; }
 
  private:
   Slice<const CString> args_;
