@@ -19,6 +19,8 @@
 //     u32 i_ = 0, n_;
 //   };
 //
+// An iterator has no members named `begin` or `end` of its own: range-for
+// would take them for its own.
 // `len()` gives `size_hint()` and `size()` (a sized range); `next_back()`
 // gives `rev()` and the back ends of adapters. Items that are references
 // are `Option<T&>` (`SomeRef(x)`): range-for then binds to the element itself.
@@ -533,7 +535,7 @@ class FilterMap : public Iterator<FilterMap<It, F>> {
   using R = decltype(::std::declval<F&>()(forward_item(::std::declval<Option<ItemOf<It>>&>())));
 
  public:
-  using Item = ItemOf<R>;
+  using Item = typename OptionItem<R>::type;
   FilterMap(It it, F f) : it_(static_cast<It&&>(it)), f_(static_cast<F&&>(f)) {}
   Option<Item> next() {
     for (auto x = it_.next(); x.is_some(); x = it_.next()) {

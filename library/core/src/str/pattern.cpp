@@ -516,9 +516,9 @@ Option<Match> StrSearcher::next_match_back() {
 // ---- SplitInternal --------------------------------------------------------
 
 Option<Str> SplitInternal::get_end() {
-  if (!finished && (allow_trailing_empty || end > start)) {
+  if (!finished && (allow_trailing_empty || end_ > start)) {
     finished = true;
-    return Some(Str(matcher.haystack.data() + start, end - start));
+    return Some(Str(matcher.haystack.data() + start, end_ - start));
   }
   return None;
 }
@@ -527,7 +527,7 @@ Option<Str> SplitInternal::next() {
   if (finished) return None;
   auto m = matcher.next_match();
   // A match past the back cursor belongs to pieces already handed out.
-  if (m.is_some() && m->end <= end) {
+  if (m.is_some() && m->end <= end_) {
     Str piece(matcher.haystack.data() + start, m->start - start);
     start = m->end;
     return Some(piece);
@@ -546,12 +546,12 @@ Option<Str> SplitInternal::next_back() {
   }
   auto m = matcher.next_match_back();
   if (m.is_some() && m->start >= start) {
-    Str piece(matcher.haystack.data() + m->end, end - m->end);
-    end = m->start;
+    Str piece(matcher.haystack.data() + m->end, end_ - m->end);
+    end_ = m->start;
     return Some(piece);
   }
   finished = true;
-  return Some(Str(matcher.haystack.data() + start, end - start));
+  return Some(Str(matcher.haystack.data() + start, end_ - start));
 }
 
 }  // namespace tarn::core::str::pattern
@@ -616,7 +616,7 @@ struct ImplView {
 fmt::Result SplitInternal::fmt_debug(fmt::Formatter& f) const {
   return f.debug_struct("SplitInternal")
       .field("start", start)
-      .field("end", end)
+      .field("end", end_)
       .field("matcher", matcher)
       .field("allow_trailing_empty", allow_trailing_empty)
       .field("finished", finished)

@@ -148,14 +148,14 @@ class StrSearcher {
 class SplitInternal : public core::iter::Iterator<SplitInternal> {
  public:
   SplitInternal(Str haystack, Str needle, bool allow_trailing_empty = true)
-      : start(0), end(haystack.len()), matcher(haystack, needle),
+      : start(0), end_(haystack.len()), matcher(haystack, needle),
         allow_trailing_empty(allow_trailing_empty), finished(false) {}
   TARN_EXPORT Option<Str> next();
   TARN_EXPORT Option<Str> next_back();
   TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 
   usize start;
-  usize end;
+  usize end_;
   StrSearcher matcher;
   bool allow_trailing_empty;
   bool finished;

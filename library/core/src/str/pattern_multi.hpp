@@ -182,21 +182,21 @@ template <class Searcher>
 class CharSplit : public core::iter::Iterator<CharSplit<Searcher>> {
  public:
   CharSplit(Searcher matcher, bool allow_trailing_empty)
-      : start(0), end(matcher.haystack().len()), matcher(::std::move(matcher)),
+      : start(0), end_(matcher.haystack().len()), matcher(::std::move(matcher)),
         allow_trailing_empty(allow_trailing_empty), finished(false) {}
 
   Option<Str> next() {
     if (finished) return None;
     Option<Match> m = matcher.next_match();
     // A match past the back cursor belongs to pieces already handed out.
-    if (m.is_some() && m->end <= end) {
+    if (m.is_some() && m->end <= end_) {
       Str piece(text() + start, m->start - start);
       start = m->end;
       return Some(piece);
     }
-    if (!finished && (allow_trailing_empty || end > start)) {
+    if (!finished && (allow_trailing_empty || end_ > start)) {
       finished = true;
-      return Some(Str(text() + start, end - start));
+      return Some(Str(text() + start, end_ - start));
     }
     return None;
   }
@@ -212,18 +212,18 @@ class CharSplit : public core::iter::Iterator<CharSplit<Searcher>> {
     }
     Option<Match> m = matcher.next_match_back();
     if (m.is_some() && m->start >= start) {
-      Str piece(text() + m->end, end - m->end);
-      end = m->start;
+      Str piece(text() + m->end, end_ - m->end);
+      end_ = m->start;
       return Some(piece);
     }
     finished = true;
-    return Some(Str(text() + start, end - start));
+    return Some(Str(text() + start, end_ - start));
   }
 
   fmt::Result fmt_debug(fmt::Formatter& f) const {
     return f.debug_struct("SplitInternal")
         .field("start", start)
-        .field("end", end)
+        .field("end", end_)
         .field("matcher", matcher)
         .field("allow_trailing_empty", allow_trailing_empty)
         .field("finished", finished)
@@ -231,7 +231,7 @@ class CharSplit : public core::iter::Iterator<CharSplit<Searcher>> {
   }
 
   usize start;
-  usize end;
+  usize end_;
   Searcher matcher;
   bool allow_trailing_empty;
   bool finished;
