@@ -1,0 +1,143 @@
+// Every library iterator and collection is a C++20 range of the right kind,
+// and std::ranges algorithms and std::views take them.
+#include <algorithm>
+#include <ranges>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/prelude.hpp"
+#include "tarn/cxx.hpp"
+
+namespace iter = tarn::iter;
+namespace rg = std::ranges;
+using tarn::BTreeMap;
+using tarn::BTreeSet;
+using tarn::HashMap;
+using tarn::HashSet;
+
+namespace {
+
+// An input range that range-for and std::views accept, sized when the
+// iterator knows its length.
+template <class R>
+constexpr bool input = rg::input_range<R> && rg::input_range<R&> && rg::viewable_range<R>;
+template <class R>
+constexpr bool sized_input = input<R> && rg::sized_range<R>;
+// Iterators that own what they yield and cannot be reassigned are walked in
+// place, as named ranges.
+template <class R>
+constexpr bool owning_input = rg::input_range<R&> && rg::viewable_range<R&>;
+
+// Text and characters.
+static_assert(input<tarn::core::str::Utf8LossyChunksIter>);
+static_assert(input<decltype(tarn::str::chars(Str()))>);
+static_assert(input<decltype(tarn::str::char_indices(Str()))>);
+static_assert(input<decltype(tarn::str::encode_utf16(Str()))>);
+static_assert(input<decltype(tarn::str::split(Str(), Str()))>);
+static_assert(input<decltype(tarn::str::split_any(Str(), Slice<const Char>()))>);
+static_assert(input<decltype(tarn::char_::escape_unicode(Char('a')))>);
+static_assert(input<decltype(tarn::char_::escape_default(Char('a')))>);
+static_assert(input<decltype(tarn::char_::escape_debug(Char('a')))>);
+static_assert(input<decltype(tarn::str::escape_debug(Str()))>);
+static_assert(input<decltype(tarn::char_::decode_utf16(Slice<const u16>()))>);
+static_assert(input<decltype(tarn::char_::to_lowercase(Char('a')))>);
+static_assert(input<decltype(tarn::char_::to_uppercase(Char('a')))>);
+static_assert(input<decltype(tarn::core::ascii::escape_default(u8{0}))>);
+// Slices, vectors and text bytes are contiguous.
+static_assert(rg::contiguous_range<Vec<int>> && rg::sized_range<Vec<int>>);
+static_assert(rg::contiguous_range<Slice<const u8>> && rg::contiguous_range<Str>);
+static_assert(sized_input<tarn::core::slice::Iter<const int>>);
+static_assert(sized_input<tarn::core::slice::Windows<const int>>);
+static_assert(sized_input<tarn::core::slice::Chunks<int>>);
+static_assert(sized_input<iter::Range<int>>);
+// Maps and sets, their iterators, and their parts; by reference.
+static_assert(input<HashMap<int, int>&> && input<const HashMap<int, int>&>);
+static_assert(input<BTreeMap<int, int>&> && input<const BTreeMap<int, int>&>);
+static_assert(input<const HashSet<int>&> && input<const BTreeSet<int>&>);
+static_assert(sized_input<decltype(std::declval<HashMap<int, int>&>().iter_mut())>);
+static_assert(sized_input<decltype(std::declval<const HashMap<int, int>&>().keys())>);
+static_assert(sized_input<decltype(std::declval<HashMap<int, int>&>().values_mut())>);
+static_assert(owning_input<decltype(std::declval<HashMap<int, int>&&>().into_iter())> &&
+              rg::sized_range<decltype(std::declval<HashMap<int, int>&&>().into_iter())&>);
+static_assert(sized_input<decltype(std::declval<const BTreeMap<int, int>&>().iter())>);
+static_assert(input<decltype(std::declval<BTreeMap<int, int>&&>().into_iter())>);
+static_assert(input<decltype(std::declval<const BTreeSet<int>&>().iter())>);
+static_assert(input<decltype(std::declval<const HashSet<int>&>().iter())>);
+static_assert(std::is_same_v<rg::range_reference_t<HashMap<int, int>&>, std::pair<const int&, int&>&>);
+static_assert(std::is_same_v<rg::range_reference_t<const BTreeMap<int, int>&>, std::pair<const int&, const int&>&>);
+// The system's iterators.
+static_assert(input<decltype(std::declval<const tarn::Path&>().components())>);
+static_assert(input<decltype(std::declval<const tarn::Path&>().iter())>);
+static_assert(input<decltype(std::declval<const tarn::Path&>().ancestors())>);
+static_assert(input<const tarn::Path&> && input<const tarn::PathBuf&>);
+static_assert(owning_input<tarn::fs::ReadDir>);
+static_assert(input<tarn::std::net::addr::SocketAddrs>);
+static_assert(input<decltype(std::declval<const tarn::std::net::tcp::TcpListener&>().incoming())>);
+static_assert(owning_input<decltype(tarn::env::args())> && owning_input<decltype(tarn::env::args_os())>);
+static_assert(owning_input<decltype(tarn::env::vars())> && owning_input<decltype(tarn::env::vars_os())>);
+static_assert(input<decltype(tarn::env::split_paths(Str()))>);
+static_assert(input<decltype(std::declval<const tarn::process::Command&>().get_args())>);
+static_assert(input<decltype(std::declval<const tarn::process::Command&>().get_envs())>);
+static_assert(input<tarn::sync::mpsc::Receiver<int>&>);
+static_assert(input<tarn::sync::mpsc::Receiver<int>::Iter> && input<tarn::sync::mpsc::Receiver<int>::TryIter>);
+// Adapters keep the kind: sized where the count is known.
+using VI = tarn::core::slice::Iter<const int>;
+auto f = [](const int& x) { return x > 1; };
+auto m = [](const int& x) { return x * 2; };
+static_assert(sized_input<decltype(std::declval<VI>().map(m))>);
+static_assert(input<decltype(std::declval<VI>().filter(f))>);
+static_assert(!rg::sized_range<decltype(std::declval<VI>().filter(f))>);
+static_assert(sized_input<decltype(std::declval<VI>().enumerate().rev().skip(1).take(2))>);
+static_assert(sized_input<decltype(std::declval<VI>().zip(std::declval<VI>()).step_by(2))>);
+static_assert(input<decltype(std::declval<VI>().peekable().fuse().cloned())>);
+static_assert(input<decltype(std::declval<VI>().take_while(f).skip_while(f).inspect(f))>);
+static_assert(input<decltype(std::declval<VI>().flat_map([](const int& x) { return iter::range(0, x); }))>);
+static_assert(input<decltype(std::declval<VI>().filter_map([](const int& x) { return Option<int>(Some(x)); }))>);
+
+TEST(Ranges, StdAlgorithmsWorkOnLibraryContainers) {
+  Vec<int> v = {5, 3, 9, 1, 7, 2};
+  rg::sort(v);
+  EXPECT_TRUE(rg::is_sorted(v));
+  EXPECT_EQ(v[0], 1);
+  rg::sort(v, rg::greater{});
+  EXPECT_EQ(v[0], 9);
+  std::vector<int> odd;
+  for (int x : v | std::views::filter([](int x) { return x % 2 == 1; }) | std::views::transform([](int x) { return x * 10; }))
+    odd.push_back(x);
+  EXPECT_EQ(odd, (std::vector<int>{90, 70, 50, 30, 10}));
+  EXPECT_EQ(rg::count_if(v.iter(), [](int x) { return x > 4; }), 3);
+}
+
+TEST(Ranges, ViewsComposeWithLibraryIterators) {
+  // A lazy Tarn chain handed to std::views, and a std::view handed back.
+  std::vector<std::string> got;
+  auto words = tarn::str::split("alpha,beta,,gamma,delta", ",").filter([](const Str& s) { return !s.is_empty(); });
+  for (Str w : words | std::views::drop(1) | std::views::take(2)) got.push_back(tarn::to_std_string(w));
+  EXPECT_EQ(got, (std::vector<std::string>{"beta", "gamma"}));
+
+  BTreeMap<int, int> b;
+  for (int i = 0; i < 6; ++i) b.insert(i, i * i);
+  std::vector<int> keys;
+  for (const auto& [k, v] : b | std::views::filter([](const auto& kv) { return kv.second % 2 == 0; })) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<int>{0, 2, 4}));
+  auto big = rg::find_if(b, [](const auto& kv) { return kv.second > 10; });
+  ASSERT_FALSE(big == rg::end(b));
+  EXPECT_EQ((*big).first, 4);
+
+  HashMap<int, int> h;
+  for (int i = 0; i < 6; ++i) h.insert(i, 0);
+  for (auto& [k, v] : h | std::views::filter([](const auto& kv) { return kv.first > 2; })) v = k;
+  int sum = 0;
+  for (auto [k, v] : h) sum += v;
+  EXPECT_EQ(sum, 3 + 4 + 5);
+
+  std::vector<Char> upper;
+  rg::copy(tarn::str::chars("añb").map([](Char c) { return tarn::char_::to_uppercase(c).next().unwrap(); }),
+           std::back_inserter(upper));
+  EXPECT_EQ(upper, (std::vector<Char>{Char('A'), Char(U'Ñ'), Char('B')}));
+  EXPECT_EQ(rg::distance(iter::range(0, 7).step_by(3)), 3);
+}
+
+}  // namespace
