@@ -20,7 +20,8 @@
 //   };
 //
 // An iterator has no members named `begin` or `end` of its own: range-for
-// would take them for its own.
+// would take them for its own. The base has no `==`, so an iterator's `==`
+// compares its members itself rather than being defaulted.
 // `len()` gives `size_hint()` and `size()` (a sized range); `next_back()`
 // gives `rev()` and the back ends of adapters. Items that are references
 // are `Option<T&>` (`SomeRef(x)`): range-for then binds to the element itself.
@@ -83,6 +84,20 @@ SizeHint size_hint_of(const It& it) {
 // The end of every iteration: a cursor equals it once `next()` said None.
 struct End {};
 
+// Iterators whose copies yield the same items again (no I/O, no shared
+// state) declare `static constexpr bool multi_pass = true;`: range-for and
+// std::ranges then see forward iterators. Adapters have it when what they
+// wrap has it; the functions given to them are called again on each pass.
+template <class It>
+constexpr bool is_multi_pass() {
+  if constexpr (requires { It::multi_pass; })
+    return static_cast<bool>(It::multi_pass);
+  else
+    return false;
+}
+template <class... Its>
+inline constexpr bool all_multi_pass = (is_multi_pass<Its>() && ...);
+
 template <class It>
 inline constexpr bool walks_copy = ::std::is_copy_constructible_v<It> && ::std::is_move_assignable_v<It>;
 
@@ -94,6 +109,8 @@ inline constexpr bool walks_copy = ::std::is_copy_constructible_v<It> && ::std::
 template <class Src>
 class Cursor {
   using It = ::std::remove_pointer_t<Src>;
+  static constexpr bool borrowed = ::std::is_pointer_v<Src>;
+  using Hold = ::std::conditional_t<borrowed, Src, Option<Src>>;
 
  public:
   using Item = ItemOf<It>;
@@ -101,30 +118,50 @@ class Cursor {
   using difference_type = isize;
   using reference = ::std::conditional_t<::std::is_reference_v<Item> || ::std::is_copy_constructible_v<Item>,
                                          Item&, Item&&>;
+  // Copies of the cursor walk on independently: a forward iterator.
+  static constexpr bool forward = !borrowed && is_multi_pass<It>() && ::std::is_same_v<reference, Item&>;
 
-  Cursor()
-    requires ::std::is_default_constructible_v<Src>
-  = default;
-  explicit Cursor(Src src) : src_(static_cast<Src&&>(src)), cur_(it().next()) {}
+  Cursor() = default;
+  explicit Cursor(Src src) : src_(hold(static_cast<Src&&>(src))), cur_(it().next()) {}
 
   reference operator*() const { return static_cast<reference>(*cur_); }
   ::std::remove_reference_t<Item>* operator->() const { return &*cur_; }
   Cursor& operator++() {
     cur_ = it().next();
+    ++pos_;
     return *this;
   }
-  void operator++(int) { ++*this; }
+  void operator++(int)
+    requires(!forward)
+  {
+    ++*this;
+  }
+  Cursor operator++(int)
+    requires forward
+  {
+    Cursor old = *this;
+    ++*this;
+    return old;
+  }
   friend bool operator==(const Cursor& c, End) { return c.cur_.is_none(); }
+  // Cursors of one range are at the same place after as many steps.
+  friend bool operator==(const Cursor& a, const Cursor& b)
+    requires forward
+  {
+    return a.pos_ == b.pos_;
+  }
 
  private:
-  It& it() {
-    if constexpr (::std::is_pointer_v<Src>)
-      return *src_;
+  static Hold hold(Src&& s) {
+    if constexpr (borrowed)
+      return s;
     else
-      return src_;
+      return Some(static_cast<Src&&>(s));
   }
-  Src src_{};
+  It& it() { return *src_; }
+  Hold src_{};
   mutable Option<Item> cur_;
+  usize pos_ = 0;
 };
 
 // A function held by an adapter. Lambdas cannot be assigned; adapters must
@@ -482,6 +519,7 @@ class Iterator {
 template <class It, class F>
 class Map : public Iterator<Map<It, F>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<It>;
   using Item = decltype(::std::declval<F&>()(forward_item(::std::declval<Option<ItemOf<It>>&>())));
   Map(It it, F f) : it_(static_cast<It&&>(it)), f_(static_cast<F&&>(f)) {}
   Option<Item> next() { return apply(it_.next()); }
@@ -509,6 +547,7 @@ class Map : public Iterator<Map<It, F>> {
 template <class It, class P>
 class Filter : public Iterator<Filter<It, P>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<It>;
   using Item = ItemOf<It>;
   Filter(It it, P p) : it_(static_cast<It&&>(it)), p_(static_cast<P&&>(p)) {}
   Option<Item> next() {
@@ -536,6 +575,7 @@ class FilterMap : public Iterator<FilterMap<It, F>> {
 
  public:
   using Item = typename OptionItem<R>::type;
+  static constexpr bool multi_pass = all_multi_pass<It>;
   FilterMap(It it, F f) : it_(static_cast<It&&>(it)), f_(static_cast<F&&>(f)) {}
   Option<Item> next() {
     for (auto x = it_.next(); x.is_some(); x = it_.next()) {
@@ -570,6 +610,7 @@ struct Indexed {
 template <class It>
 class Enumerate : public Iterator<Enumerate<It>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<It>;
   using Item = Indexed<ItemOf<It>>;
   explicit Enumerate(It it) : it_(static_cast<It&&>(it)) {}
   Option<Item> next() {
@@ -600,6 +641,7 @@ class Enumerate : public Iterator<Enumerate<It>> {
 template <class A, class B>
 class Zip : public Iterator<Zip<A, B>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<A, B>;
   using Item = ::std::pair<ItemOf<A>, ItemOf<B>>;
   Zip(A a, B b) : a_(static_cast<A&&>(a)), b_(static_cast<B&&>(b)) {}
   // `b` is not pulled once `a` is done.
@@ -631,6 +673,7 @@ class Zip : public Iterator<Zip<A, B>> {
 template <class A, class B>
 class Chain : public Iterator<Chain<A, B>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<A, B>;
   using Item = ItemOf<A>;
   static_assert(::std::is_same_v<ItemOf<A>, ItemOf<B>>, "chained iterators yield the same type");
   Chain(A a, B b) : a_(static_cast<A&&>(a)), b_(static_cast<B&&>(b)) {}
@@ -674,6 +717,7 @@ class Chain : public Iterator<Chain<A, B>> {
 template <class It>
 class Take : public Iterator<Take<It>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<It>;
   using Item = ItemOf<It>;
   Take(It it, usize n) : it_(static_cast<It&&>(it)), n_(n) {}
   // The inner iterator is not pulled past the last item taken.
@@ -711,6 +755,7 @@ class Take : public Iterator<Take<It>> {
 template <class It>
 class Skip : public Iterator<Skip<It>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<It>;
   using Item = ItemOf<It>;
   Skip(It it, usize n) : it_(static_cast<It&&>(it)), n_(n) {}
   Option<Item> next() {
@@ -748,6 +793,7 @@ class Skip : public Iterator<Skip<It>> {
 template <class It, class P>
 class TakeWhile : public Iterator<TakeWhile<It, P>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<It>;
   using Item = ItemOf<It>;
   TakeWhile(It it, P p) : it_(static_cast<It&&>(it)), p_(static_cast<P&&>(p)) {}
   // The first item refused is pulled and dropped; nothing after it.
@@ -769,6 +815,7 @@ class TakeWhile : public Iterator<TakeWhile<It, P>> {
 template <class It, class P>
 class SkipWhile : public Iterator<SkipWhile<It, P>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<It>;
   using Item = ItemOf<It>;
   SkipWhile(It it, P p) : it_(static_cast<It&&>(it)), p_(static_cast<P&&>(p)) {}
   Option<Item> next() {
@@ -789,6 +836,7 @@ class SkipWhile : public Iterator<SkipWhile<It, P>> {
 template <class It>
 class StepBy : public Iterator<StepBy<It>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<It>;
   using Item = ItemOf<It>;
   StepBy(It it, usize step, const Location& loc) : it_(static_cast<It&&>(it)), gap_(step - 1) {
     if (step == 0) panicking::panic("assertion failed: step != 0", loc);
@@ -819,6 +867,7 @@ class StepBy : public Iterator<StepBy<It>> {
 template <class It>
 class Rev : public Iterator<Rev<It>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<It>;
   using Item = ItemOf<It>;
   explicit Rev(It it) : it_(static_cast<It&&>(it)) {}
   Option<Item> next() { return it_.next_back(); }
@@ -837,6 +886,7 @@ class Rev : public Iterator<Rev<It>> {
 template <class It>
 class Peekable : public Iterator<Peekable<It>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<It>;
   using Item = ItemOf<It>;
   explicit Peekable(It it) : it_(static_cast<It&&>(it)) {}
   Option<Item> next() {
@@ -887,6 +937,7 @@ class FlatMap : public Iterator<FlatMap<It, F>> {
 
  public:
   using Item = ItemOf<Inner>;
+  static constexpr bool multi_pass = all_multi_pass<It, Inner>;
   FlatMap(It it, F f) : it_(static_cast<It&&>(it)), f_(static_cast<F&&>(f)) {}
   Option<Item> next() {
     for (;;) {
@@ -913,6 +964,7 @@ class Flatten : public Iterator<Flatten<It>> {
 
  public:
   using Item = ItemOf<Inner>;
+  static constexpr bool multi_pass = all_multi_pass<It, Inner>;
   explicit Flatten(It it) : it_(static_cast<It&&>(it)) {}
   Option<Item> next() {
     for (;;) {
@@ -935,6 +987,7 @@ class Flatten : public Iterator<Flatten<It>> {
 template <class It, class F>
 class Inspect : public Iterator<Inspect<It, F>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<It>;
   using Item = ItemOf<It>;
   Inspect(It it, F f) : it_(static_cast<It&&>(it)), f_(static_cast<F&&>(f)) {}
   Option<Item> next() { return look(it_.next()); }
@@ -962,6 +1015,7 @@ class Inspect : public Iterator<Inspect<It, F>> {
 template <class It>
 class Fuse : public Iterator<Fuse<It>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<It>;
   using Item = ItemOf<It>;
   explicit Fuse(It it) : it_(static_cast<It&&>(it)) {}
   Option<Item> next() {
@@ -988,6 +1042,7 @@ class Fuse : public Iterator<Fuse<It>> {
 template <class It>
 class Cloned : public Iterator<Cloned<It>> {
  public:
+  static constexpr bool multi_pass = all_multi_pass<It>;
   using Item = ::std::remove_cvref_t<ItemOf<It>>;
   explicit Cloned(It it) : it_(static_cast<It&&>(it)) {}
   Option<Item> next() { return copy(it_.next()); }
@@ -1069,6 +1124,7 @@ struct FromIter<Result<C, E>> {
 template <class T>
 class Range : public Iterator<Range<T>> {
  public:
+  static constexpr bool multi_pass = true;
   Range(T start, T end) : cur_(start), end_(end < start ? start : end) {}
   Option<T> next() {
     if (cur_ == end_) return None;
@@ -1112,6 +1168,7 @@ class Project : public Iterator<Project<It, Second>> {
 
  public:
   using Item = ::std::conditional_t<Second, typename Pair::second_type, typename Pair::first_type>;
+  static constexpr bool multi_pass = all_multi_pass<It>;
   explicit Project(It it) : it_(static_cast<It&&>(it)) {}
   Option<Item> next() { return part(it_.next()); }
   Option<Item> next_back()

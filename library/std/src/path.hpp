@@ -114,6 +114,7 @@ TARN_EXPORT Str state_name(State s);
 // The component iterator: lazy, runs from both ends at once, cheap to copy.
 class TARN_EXPORT Components : public core::iter::Iterator<Components> {
  public:
+  static constexpr bool multi_pass = true;
   explicit Components(Bytes path);
 
   Option<Component> next() {
@@ -178,6 +179,7 @@ class TARN_EXPORT Components : public core::iter::Iterator<Components> {
 // Each component as its `OsStr`.
 class TARN_EXPORT Iter : public core::iter::Iterator<Iter> {
  public:
+  static constexpr bool multi_pass = true;
   explicit Iter(Components c) : inner_(c) {}
   Option<OsStr> next() {
     Option<Component> c = inner_.next();
@@ -350,6 +352,7 @@ inline Path Iter::as_path() const { return inner_.as_path(); }
 // Each path, then its parent, up to the root or the empty path.
 class Ancestors : public core::iter::Iterator<Ancestors> {
  public:
+  static constexpr bool multi_pass = true;
   explicit Ancestors(Path p) : next_(Some(p)) {}
   Option<Path> next() {
     Option<Path> cur = next_;

@@ -96,6 +96,40 @@ static_assert(input<decltype(std::declval<VI>().take_while(f).skip_while(f).insp
 static_assert(input<decltype(std::declval<VI>().flat_map([](const int& x) { return iter::range(0, x); }))>);
 static_assert(input<decltype(std::declval<VI>().filter_map([](const int& x) { return Option<int>(Some(x)); }))>);
 
+// Iterators whose copies replay the same items are forward ranges; those
+// that read from the system or a channel stay input ranges.
+static_assert(rg::forward_range<decltype(tarn::str::chars(Str()))>);
+static_assert(rg::forward_range<decltype(tarn::str::split(Str(), Str()))>);
+static_assert(rg::forward_range<decltype(tarn::str::split_any(Str(), Slice<const Char>()))>);
+static_assert(rg::forward_range<VI> && rg::forward_range<tarn::core::slice::Windows<const int>>);
+static_assert(rg::forward_range<const HashMap<int, int>&> && rg::forward_range<BTreeMap<int, int>&>);
+static_assert(rg::forward_range<decltype(std::declval<const BTreeSet<int>&>().iter())>);
+static_assert(rg::forward_range<decltype(std::declval<const tarn::Path&>().components())>);
+static_assert(rg::forward_range<decltype(std::declval<VI>().map(m).filter(f).enumerate().zip(iter::range(0, 3)))>);
+static_assert(rg::forward_range<decltype(std::declval<VI>().flat_map([](const int& x) { return iter::range(0, x); }))>);
+static_assert(!rg::forward_range<decltype(std::declval<const tarn::std::net::tcp::TcpListener&>().incoming())>);
+static_assert(!rg::forward_range<tarn::sync::mpsc::Receiver<int>::Iter>);
+static_assert(!rg::forward_range<tarn::fs::ReadDir&>);
+static_assert(!rg::forward_range<decltype(iter::from_fn([] { return Option<int>(); }))>);
+static_assert(!rg::forward_range<decltype(std::declval<VI&>().by_ref())>);
+
+TEST(Ranges, ForwardAlgorithmsReplayCopies) {
+  auto words = tarn::str::split("to be or not to be", " ");
+  auto longest = rg::max_element(words, {}, [](Str w) { return w.len(); });
+  EXPECT_EQ(*longest, Str("not"));
+  EXPECT_EQ(rg::distance(words.begin(), longest), 3);
+  auto chars = tarn::str::chars("abccd");
+  auto pair = rg::adjacent_find(chars);
+  EXPECT_EQ(*pair, Char('c'));
+  auto it = rg::begin(words);
+  auto copy = it;
+  ++it;
+  EXPECT_EQ(*copy, Str("to"));  // a copy stays where it was
+  EXPECT_EQ(*it, Str("be"));
+  EXPECT_FALSE(it == copy);
+  EXPECT_EQ(rg::count(words, Str("be")), 2);
+}
+
 TEST(Ranges, StdAlgorithmsWorkOnLibraryContainers) {
   Vec<int> v = {5, 3, 9, 1, 7, 2};
   rg::sort(v);

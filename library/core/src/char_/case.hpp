@@ -84,7 +84,7 @@ class ToLowercase : public core::iter::Iterator<ToLowercase> {
   fmt::Result fmt_display(fmt::Formatter& f) const { return it_.fmt_display(f); }
   // "ToLowercase(One('a'))"
   TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
-  friend constexpr bool operator==(const ToLowercase&, const ToLowercase&) = default;
+  friend constexpr bool operator==(const ToLowercase& a, const ToLowercase& b) { return a.it_ == b.it_; }
 
  private:
   CaseMappingIter it_;
@@ -100,7 +100,7 @@ class ToUppercase : public core::iter::Iterator<ToUppercase> {
   fmt::Result fmt_display(fmt::Formatter& f) const { return it_.fmt_display(f); }
   // "ToUppercase(One('a'))"
   TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
-  friend constexpr bool operator==(const ToUppercase&, const ToUppercase&) = default;
+  friend constexpr bool operator==(const ToUppercase& a, const ToUppercase& b) { return a.it_ == b.it_; }
 
  private:
   CaseMappingIter it_;

@@ -12,6 +12,7 @@ namespace tarn::core::slice {
 template <class T>
 class Iter : public iter::Iterator<Iter<T>> {
  public:
+  static constexpr bool multi_pass = true;
   Iter(T* begin, T* end) : p_(begin), end_(end) {}
   Option<T&> next() {
     if (p_ == end_) return None;
@@ -33,6 +34,7 @@ class Iter : public iter::Iterator<Iter<T>> {
 template <class T>
 class Windows : public iter::Iterator<Windows<T>> {
  public:
+  static constexpr bool multi_pass = true;
   Windows(Slice<T> s, usize n, const Location& loc) : s_(s), n_(n) {
     if (n == 0) panicking::panic("window size must be non-zero", loc);
   }
@@ -58,6 +60,7 @@ class Windows : public iter::Iterator<Windows<T>> {
 template <class T>
 class Chunks : public iter::Iterator<Chunks<T>> {
  public:
+  static constexpr bool multi_pass = true;
   Chunks(Slice<T> s, usize n, const Location& loc) : s_(s), n_(n) {
     if (n == 0) panicking::panic("chunk size must be non-zero", loc);
   }

@@ -13,6 +13,7 @@ namespace tarn::core::str {
 
 class Chars : public core::iter::Iterator<Chars> {
  public:
+  static constexpr bool multi_pass = true;
   explicit Chars(Str s) : p_(s.as_ptr()), end_(s.as_ptr() + s.len()) {}
   Option<Char> next() {
     if (p_ == end_) return None;
@@ -58,6 +59,7 @@ struct IndexedChar {
 // start of the original text whichever end is consumed.
 class CharIndices : public core::iter::Iterator<CharIndices> {
  public:
+  static constexpr bool multi_pass = true;
   explicit CharIndices(Str s) : front_offset_(0), iter_(s) {}
   Option<IndexedChar> next() {
     usize before = iter_.as_str().len();
@@ -91,6 +93,7 @@ inline CharIndices char_indices(Str s) { return CharIndices(s); }
 
 class EncodeUtf16 : public core::iter::Iterator<EncodeUtf16> {
  public:
+  static constexpr bool multi_pass = true;
   explicit EncodeUtf16(Str s) : chars_(s) {}
   Option<u16> next() {
     if (extra_ != 0) {

@@ -147,6 +147,7 @@ class StrSearcher {
 // from the back). Both ends may be consumed from the same value.
 class SplitInternal : public core::iter::Iterator<SplitInternal> {
  public:
+  static constexpr bool multi_pass = true;
   SplitInternal(Str haystack, Str needle, bool allow_trailing_empty = true)
       : start(0), end_(haystack.len()), matcher(haystack, needle),
         allow_trailing_empty(allow_trailing_empty), finished(false) {}

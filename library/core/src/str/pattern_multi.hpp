@@ -181,6 +181,7 @@ bool contains_if(Str haystack, F pred) {
 template <class Searcher>
 class CharSplit : public core::iter::Iterator<CharSplit<Searcher>> {
  public:
+  static constexpr bool multi_pass = true;
   CharSplit(Searcher matcher, bool allow_trailing_empty)
       : start(0), end_(matcher.haystack().len()), matcher(::std::move(matcher)),
         allow_trailing_empty(allow_trailing_empty), finished(false) {}

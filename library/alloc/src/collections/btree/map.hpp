@@ -234,6 +234,7 @@ class RangeBase {
 template <class K, class V, bool Mut = false>
 class Range : public detail::RangeBase<K, V, Mut>, public core::iter::Iterator<Range<K, V, Mut>> {
  public:
+  static constexpr bool multi_pass = true;
   explicit Range(detail::RangeBase<K, V, Mut> b) : detail::RangeBase<K, V, Mut>(b) {}
 };
 
@@ -241,6 +242,7 @@ class Range : public detail::RangeBase<K, V, Mut>, public core::iter::Iterator<R
 template <class K, class V, bool Mut = false>
 class Iter : public core::iter::Iterator<Iter<K, V, Mut>> {
  public:
+  static constexpr bool multi_pass = true;
   using Item = detail::ItemOf<K, V, Mut>;
   Iter() : left_(0) {}
   Iter(detail::RangeBase<K, V, Mut> r, usize len) : range_(r), left_(len) {}

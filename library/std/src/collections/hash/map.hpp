@@ -77,6 +77,7 @@ class Iter : public core::iter::Iterator<Iter<K, V, Mut>> {
   using Table = table::RawTable<detail::Bucket<K, V>>;
 
  public:
+  static constexpr bool multi_pass = true;
   using Item = detail::ItemOf<K, V, Mut>;
   Iter() = default;
   Iter(const Table* t) : t_(t), it_(t->full_buckets()) {}
