@@ -1,7 +1,6 @@
 // Iterators: every library iterator has `next()`, lazy adapters as members,
 // and is a C++ range, so range-for, std::ranges and std::views take it.
 #include <algorithm>
-#include <ranges>
 
 #include <tarn/main.hpp>
 #include <tarn/std.hpp>
@@ -34,14 +33,13 @@ static void run() {
   };
   tarn::println("{:?} / {:?}", parse_all("1 2 3"), parse_all("1 x 3"));
 
-  // The same types in std::ranges algorithms and std::views pipelines.
+  // The same types in std::ranges algorithms (and std::views pipelines).
   tarn::Vec<int> v = {5, 3, 9, 1, 4};
-  std::ranges::sort(v);
-  tarn::print("above 2, descending:");
-  for (int x : v | std::views::filter([](int x) { return x > 2; }) | std::views::reverse) tarn::print(" {}", x);
-  tarn::println();
-  auto firsts = tarn::str::split("x-y-z-w", "-") | std::views::take(2);
-  tarn::println("{} pieces taken", std::ranges::distance(firsts));
+  std::ranges::sort(v, std::ranges::greater{});
+  tarn::println("sorted: {:?}", v);
+  auto words = tarn::str::split("to be or not to be", " ");
+  auto longest = std::ranges::max_element(words, {}, [](tarn::Str w) { return w.len(); });
+  tarn::println("longest: {}, \"be\" {} times", *longest, std::ranges::count(words, tarn::Str("be")));
 }
 
 TARN_MAIN(run)

@@ -52,15 +52,12 @@ template <class It>
 using ItemOf = typename OptionItem<decltype(::std::declval<It&>().next())>::type;
 
 template <class It>
-concept Iterates = requires(It& it) { typename OptionItem<decltype(it.next())>::type; };
+concept Iterates = requires { typename OptionItem<decltype(::std::declval<It&>().next())>::type; };
 template <class It>
-concept DoubleEnded = Iterates<It> && requires(It& it) {
-  { it.next_back() } -> ::std::same_as<decltype(it.next())>;
-};
+concept DoubleEnded =
+    Iterates<It> && ::std::is_same_v<decltype(::std::declval<It&>().next_back()), decltype(::std::declval<It&>().next())>;
 template <class It>
-concept Exact = Iterates<It> && requires(const It& it) {
-  { it.len() } -> ::std::convertible_to<usize>;
-};
+concept Exact = Iterates<It> && ::std::is_convertible_v<decltype(::std::declval<const It&>().len()), usize>;
 
 // How many items are left: at least `lower`, at most `upper` (None: no bound
 // is known).
@@ -271,16 +268,17 @@ class Iterator {
     else
       return Cursor<D*>(&self());
   }
-  auto begin() const
-    requires walks_copy<D>
-  {
-    return Cursor<D>(self());
+  template <class Self = D>
+    requires walks_copy<Self>
+  Cursor<Self> begin() const {
+    return Cursor<Self>(self());
   }
   End end() const { return {}; }
-  usize size() const
-    requires Exact<D>
-  {
-    return self().len();
+  // (Templates, so that the checks wait until `D` is complete.)
+  template <class Self = D>
+    requires Exact<Self>
+  usize size() const {
+    return static_cast<const Self&>(*this).len();
   }
 
   SizeHint size_hint() const {
@@ -360,14 +358,14 @@ class Iterator {
   StepBy<D> step_by(usize step, const Location& loc = Location::caller()) const& {
     return StepBy<D>(D(self()), step, loc);
   }
-  Rev<D> rev() &&
-    requires DoubleEnded<D>
-  {
+  template <class Self = D>
+    requires DoubleEnded<Self>
+  Rev<D> rev() && {
     return Rev<D>(moved());
   }
-  Rev<D> rev() const&
-    requires DoubleEnded<D>
-  {
+  template <class Self = D>
+    requires DoubleEnded<Self>
+  Rev<D> rev() const& {
     return Rev<D>(D(self()));
   }
   Peekable<D> peekable() && { return Peekable<D>(moved()); }

@@ -84,8 +84,8 @@ static_assert(input<tarn::sync::mpsc::Receiver<int>&>);
 static_assert(input<tarn::sync::mpsc::Receiver<int>::Iter> && input<tarn::sync::mpsc::Receiver<int>::TryIter>);
 // Adapters keep the kind: sized where the count is known.
 using VI = tarn::core::slice::Iter<const int>;
-auto f = [](const int& x) { return x > 1; };
-auto m = [](const int& x) { return x * 2; };
+[[maybe_unused]] auto f = [](const int& x) { return x > 1; };
+[[maybe_unused]] auto m = [](const int& x) { return x * 2; };
 static_assert(sized_input<decltype(std::declval<VI>().map(m))>);
 static_assert(input<decltype(std::declval<VI>().filter(f))>);
 static_assert(!rg::sized_range<decltype(std::declval<VI>().filter(f))>);
@@ -130,6 +130,12 @@ TEST(Ranges, ForwardAlgorithmsReplayCopies) {
   EXPECT_EQ(rg::count(words, Str("be")), 2);
 }
 
+// Clang 14 cannot compile libstdc++ 12's views (std::vector's neither), so
+// the pipelines are checked by the GCC build.
+#if !defined(__clang__) || __clang_major__ >= 15
+#define TARN_HAVE_VIEWS 1
+#endif
+
 TEST(Ranges, StdAlgorithmsWorkOnLibraryContainers) {
   Vec<int> v = {5, 3, 9, 1, 7, 2};
   rg::sort(v);
@@ -137,13 +143,16 @@ TEST(Ranges, StdAlgorithmsWorkOnLibraryContainers) {
   EXPECT_EQ(v[0], 1);
   rg::sort(v, rg::greater{});
   EXPECT_EQ(v[0], 9);
+#ifdef TARN_HAVE_VIEWS
   std::vector<int> odd;
   for (int x : v | std::views::filter([](int x) { return x % 2 == 1; }) | std::views::transform([](int x) { return x * 10; }))
     odd.push_back(x);
   EXPECT_EQ(odd, (std::vector<int>{90, 70, 50, 30, 10}));
+#endif
   EXPECT_EQ(rg::count_if(v.iter(), [](int x) { return x > 4; }), 3);
 }
 
+#ifdef TARN_HAVE_VIEWS
 TEST(Ranges, ViewsComposeWithLibraryIterators) {
   // A lazy Tarn chain handed to std::views, and a std::view handed back.
   std::vector<std::string> got;
@@ -173,5 +182,6 @@ TEST(Ranges, ViewsComposeWithLibraryIterators) {
   EXPECT_EQ(upper, (std::vector<Char>{Char('A'), Char(U'Ñ'), Char('B')}));
   EXPECT_EQ(rg::distance(iter::range(0, 7).step_by(3)), 3);
 }
+#endif
 
 }  // namespace
