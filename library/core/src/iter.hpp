@@ -1,8 +1,9 @@
 // The iterator model (`tarn::iter`). An iterator is any type with
 // `Option<Item> next()`; deriving from `Iterator<Self>` gives it the lazy
 // adapters (`map`, `filter`, `zip`, ...), the consumers (`count`, `fold`,
-// `collect<C>()`, ...) and `begin()`/`end()`, which make it a C++20 input
-// range, so range-for, `std::ranges::` algorithms and `std::views` take it.
+// `collect<C>()`, ...) and `begin()`/`end()`, which make it a C++20 range
+// (input, or forward for iterators that replay their items), so range-for,
+// `std::ranges::` algorithms and `std::views` take it.
 //
 // Writing a new iterator:
 //
@@ -13,18 +14,19 @@
 //       if (i_ >= n_) return None;
 //       u32 v = i_; i_ += 2; return Some(v);
 //     }
-//     usize len() const { return (n_ - i_ + 1) / 2; }  // if the count is known
-//     Option<u32> next_back();              // if it runs from the back too
+//     usize len() const { return i_ < n_ ? (n_ - i_ + 1) / 2 : 0; }  // if known
+//     static constexpr bool multi_pass = true;  // copies replay the items
 //    private:
 //     u32 i_ = 0, n_;
 //   };
 //
-// An iterator has no members named `begin` or `end` of its own: range-for
-// would take them for its own. The base has no `==`, so an iterator's `==`
-// compares its members itself rather than being defaulted.
-// `len()` gives `size_hint()` and `size()` (a sized range); `next_back()`
-// gives `rev()` and the back ends of adapters. Items that are references
-// are `Option<T&>` (`SomeRef(x)`): range-for then binds to the element itself.
+// `len()` gives `size_hint()` and `size()` (a sized range); `next_back()`,
+// if it can run from the back too, gives `rev()` and the back ends of
+// adapters; `multi_pass` makes its cursors forward iterators. Items that are
+// references are `Option<T&>` (`SomeRef(x)`): range-for then binds to the
+// element itself. An iterator has no members named `begin` or `end` of its
+// own (range-for would take them), and the base has no `==`, so an
+// iterator's `==` compares its members itself rather than being defaulted.
 //
 // Range-for over an iterator walks a copy of it when it can be copied, and
 // the iterator itself (consuming it) when it owns what it yields. The
