@@ -27,6 +27,8 @@ const tarn::Vec<tarn::u64>& data() {
 inline bool keep(tarn::u64 x) { return x % 3 == 0; }
 inline tarn::u64 shape(tarn::u64 x) { return x * 2 + 1; }
 
+// Every side sums into a local and publishes it once per pass, so no side
+// pays for a sum kept in memory.
 void record(benchmark::State& st, tarn::u64 sum) {
   st.counters["sum"] = static_cast<double>(sum);
   st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kLen));
@@ -46,9 +48,10 @@ void Loop_FilterMapSum(benchmark::State& st) {
   const auto& v = data();
   tarn::u64 sum = 0;
   for (auto _ : st) {
-    sum = 0;
+    tarn::u64 s = 0;
     for (tarn::u64 x : v)
-      if (keep(x)) sum += shape(x);
+      if (keep(x)) s += shape(x);
+    sum = s;
     benchmark::DoNotOptimize(sum);
   }
   record(st, sum);
@@ -58,8 +61,44 @@ void Views_FilterMapSum(benchmark::State& st) {
   const auto& v = data();
   tarn::u64 sum = 0;
   for (auto _ : st) {
-    sum = 0;
-    for (tarn::u64 x : v | std::views::filter(keep) | std::views::transform(shape)) sum += x;
+    tarn::u64 s = 0;
+    for (tarn::u64 x : v | std::views::filter(keep) | std::views::transform(shape)) s += x;
+    sum = s;
+    benchmark::DoNotOptimize(sum);
+  }
+  record(st, sum);
+}
+
+// No branch: the loop's compiler may vectorize it, and the chain must let it.
+void Tarn_MapSum(benchmark::State& st) {
+  const auto& v = data();
+  tarn::u64 sum = 0;
+  for (auto _ : st) {
+    sum = v.iter().map([](const tarn::u64& x) { return shape(x); }).sum();
+    benchmark::DoNotOptimize(sum);
+  }
+  record(st, sum);
+}
+
+void Loop_MapSum(benchmark::State& st) {
+  const auto& v = data();
+  tarn::u64 sum = 0;
+  for (auto _ : st) {
+    tarn::u64 s = 0;
+    for (tarn::u64 x : v) s += shape(x);
+    sum = s;
+    benchmark::DoNotOptimize(sum);
+  }
+  record(st, sum);
+}
+
+void Views_MapSum(benchmark::State& st) {
+  const auto& v = data();
+  tarn::u64 sum = 0;
+  for (auto _ : st) {
+    tarn::u64 s = 0;
+    for (tarn::u64 x : v | std::views::transform(shape)) s += x;
+    sum = s;
     benchmark::DoNotOptimize(sum);
   }
   record(st, sum);
@@ -70,4 +109,7 @@ void Views_FilterMapSum(benchmark::State& st) {
 BENCHMARK(Tarn_FilterMapSum);
 BENCHMARK(Loop_FilterMapSum);
 BENCHMARK(Views_FilterMapSum);
+BENCHMARK(Tarn_MapSum);
+BENCHMARK(Loop_MapSum);
+BENCHMARK(Views_MapSum);
 BENCHMARK_MAIN();
