@@ -277,7 +277,8 @@ TEST(HashMapConst, ConstMapGivesConstValues) {
   static_assert(!OccupiedWrites<const Occ> && OccupiedWrites<Occ>);
   static_assert(requires(Occ& e) { e.get_mut() = 5; });
   static_assert(requires(M& m) { *m.get_mut(1) = 5; });
-  static_assert(!IterWrites<const M> && !IterWrites<M>);
+  // Range-for over a mutable map changes values in place; a const one reads.
+  static_assert(!IterWrites<const M> && IterWrites<M>);
   static_assert(requires(M& m) { (*m.iter_mut().begin()).second = 5; });
   static_assert(!SetIterWrites<const HashSet<int>>);
 
