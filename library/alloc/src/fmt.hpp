@@ -13,15 +13,64 @@
 namespace tarn::core::fmt {
 
 // `String` is a sink whose writes always succeed.
+//
+// An argument may view the string it is written into (`write(s, "{:>80}",
+// s.as_str())`): padding or an earlier piece can grow the string before the
+// argument's bytes are copied. So while a request is written, the block the
+// string had at its start is not freed by growth; it is kept until the
+// request ends.
 template <>
 struct WriteImpl<::tarn::alloc::string::String> {
-  static Result write_str(::tarn::alloc::string::String& s, Str t) {
+  using String = ::tarn::alloc::string::String;
+
+  class Session {
+   public:
+    explicit Session(String& s) : s_(&s), start_(s.as_ptr()), outer_(active()) { active() = this; }
+    ~Session() { active() = outer_; }  // `kept_` frees the first block now
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+   private:
+    friend struct WriteImpl;
+    static Session*& active() {
+      static constinit thread_local Session* current = nullptr;
+      return current;
+    }
+    String* s_;
+    const u8* start_;
+    Session* outer_;
+    Vec<u8> kept_;
+  };
+
+  static Result write_str(String& s, Str t) {
+    if (t.len() > s.capacity() - s.len()) [[unlikely]]
+      grow_keeping(s, t.len());
     s.push_str(t);
     return OK;
   }
-  static Result write_char(::tarn::alloc::string::String& s, Char c) {
+  static Result write_char(String& s, Char c) {
+    if (s.capacity() - s.len() < 4) [[unlikely]]
+      grow_keeping(s, 4);
     s.push(c);
     return OK;
+  }
+
+ private:
+  // Moves the text to a new block and hands the first one to the session
+  // that started with it; later blocks grow as usual.
+  [[gnu::noinline]] static void grow_keeping(String& s, usize additional) {
+    for (Session* x = Session::active(); x != nullptr; x = x->outer_) {
+      if (x->s_ != &s) continue;
+      if (x->start_ == nullptr || s.as_ptr() != x->start_ || x->kept_.capacity() != 0) return;
+      Vec<u8>& v = s.as_mut_vec();
+      usize want = v.len() + additional;
+      usize doubled = v.capacity() * 2;
+      Vec<u8> fresh = Vec<u8>::with_capacity(doubled > want ? doubled : want);
+      fresh.extend_from_slice(v.as_slice());
+      x->kept_ = static_cast<Vec<u8>&&>(v);
+      v = static_cast<Vec<u8>&&>(fresh);
+      return;
+    }
   }
 };
 

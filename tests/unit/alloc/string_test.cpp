@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unicode/ustring.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -146,3 +147,37 @@ TEST(StringConst, ConstStringBytesAreReadOnly) {
 }
 
 }  // namespace
+
+// Formatting a string's own text into it: the padding and earlier pieces
+// grow the string before the argument's bytes are copied (freed memory
+// before the fix; ASan shows it), and the result is what formatting a copy
+// gives.
+TEST(StringSink, ArgumentsMayViewTheStringWrittenInto) {
+  struct Case {
+    const char* start;
+    tarn::core::fmt::Result (*run)(tarn::String& s, tarn::Str view);
+  } cases[] = {
+      {"abc", [](tarn::String& s, tarn::Str v) { return tarn::write(s, "{:>3000}", v); }},
+      {"abc", [](tarn::String& s, tarn::Str v) { return tarn::write(s, "{:-^70}", v); }},
+      {"xyz", [](tarn::String& s, tarn::Str v) { return tarn::write(s, "{}{:?}{}", v, v, v); }},
+      {"héllo wörld", [](tarn::String& s, tarn::Str v) { return tarn::write(s, "{}", v); }},
+      {"q", [](tarn::String& s, tarn::Str v) { return tarn::write(s, "[{:?}] and {}", v, v); }},
+  };
+  for (const Case& c : cases) {
+    tarn::String s = tarn::String::from(tarn::Str(c.start, std::strlen(c.start)));
+    s.shrink_to_fit();
+    tarn::String model = s.clone();
+    tarn::String copy = s.clone();
+    ASSERT_TRUE(c.run(s, s.as_str()).is_ok());
+    ASSERT_TRUE(c.run(model, copy.as_str()).is_ok());
+    EXPECT_EQ(std::string(s.as_str().data(), s.len()), std::string(model.as_str().data(), model.len()))
+        << c.start;
+    // A string that already had room grows as before.
+    tarn::String roomy = tarn::String::from(tarn::Str(c.start, std::strlen(c.start)));
+    roomy.reserve(5000);
+    const tarn::u8* block = roomy.as_ptr();
+    ASSERT_TRUE(c.run(roomy, roomy.as_str()).is_ok());
+    EXPECT_EQ(roomy.as_ptr(), block);
+    EXPECT_EQ(std::string(roomy.as_str().data(), roomy.len()), std::string(model.as_str().data(), model.len()));
+  }
+}

@@ -608,6 +608,7 @@ template <core::fmt::Write W, class... A>
     // A lone placeholder (known at compile time): the engine would only run
     // the argument's formatter on a fresh formatter, so run it here.
     if (tmpl.lone()) {
+      [[maybe_unused]] auto session = core::fmt::detail::session_for(sink);
       core::fmt::Formatter f{core::fmt::DynWrite(sink)};
       return core::fmt::compile::detail::fn_for<A...>(tmpl.layout().slots[0].trait)(&args..., &f);
     }

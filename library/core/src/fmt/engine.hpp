@@ -264,6 +264,20 @@ concept OwnWriteFmt = requires(W& w, const Arguments& a) {
   { w.write_fmt(a) } -> ::std::same_as<Result>;
 };
 
+// What a sink holds for the length of one request (`WriteImpl<W>::Session`,
+// constructed from the sink), or nothing.
+struct NoSession {
+  template <class W>
+  explicit NoSession(W&) {}
+};
+template <class W>
+auto session_for(W& w) {
+  if constexpr (requires { typename WriteImpl<W>::Session; })
+    return typename WriteImpl<W>::Session(w);
+  else
+    return NoSession(w);
+}
+
 template <class W>
 Result sink_write_fmt(W& w, const Arguments& a) {
   if constexpr (requires { { WriteImpl<W>::write_fmt(w, a) } -> ::std::same_as<Result>; }) {
@@ -271,6 +285,7 @@ Result sink_write_fmt(W& w, const Arguments& a) {
   } else if constexpr (requires { { w.write_fmt(a) } -> ::std::same_as<Result>; }) {
     return w.write_fmt(a);
   } else {
+    [[maybe_unused]] auto session = session_for(w);
     return write(DynWrite(w), a);
   }
 }
