@@ -4,6 +4,7 @@
 #include "tarn/core.hpp"
 
 #include "tarn/alloc/alloc.hpp"
+#include "tarn/alloc/array.hpp"
 #include "tarn/alloc/borrow.hpp"
 #include "tarn/alloc/boxed.hpp"
 #include "tarn/alloc/collections/entry.hpp"
@@ -14,6 +15,7 @@
 #include "tarn/alloc/str.hpp"
 #include "tarn/alloc/string.hpp"
 #include "tarn/alloc/sync.hpp"
+#include "tarn/alloc/task.hpp"
 #include "tarn/alloc/vec.hpp"
 #include "tarn/alloc/collections/btree/map.hpp"
 #include "tarn/alloc/collections/btree/node.hpp"

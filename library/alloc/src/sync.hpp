@@ -65,6 +65,14 @@ class Arc {
   static Weak<T> downgrade(const Arc& a);
   // The value's address, kept alive by this reference.
   const ArcInner<T>* inner() const { return p_; }
+  // Hands this reference over as an untyped word (a waker's data, say);
+  // `from_raw_inner` takes it back. Neither touches the counts.
+  static const void* into_raw_inner(Arc a) {
+    const void* p = a.p_;
+    a.p_ = nullptr;
+    return p;
+  }
+  static Arc from_raw_inner(const void* p) { return Arc(static_cast<ArcInner<T>*>(const_cast<void*>(p))); }
 
   // References counted ahead in one step, for a holder that hands out many
   // in a row: `count_ahead` adds `n` to the count, each `take_counted_ahead`

@@ -1,26 +1,34 @@
 // Type identity without C++ run-time type information, and the erased
 // views of a value of any type (`&dyn Any`, `*mut dyn Any`) that panic
 // payloads travel in.
+//
+//   tarn::any::TypeId::of<int>() == tarn::any::TypeId::of<const int>()   // true
+//   tarn::any::type_name<tarn::Vec<int>>()   // the compiler's spelling, e.g.
+//                                            // "tarn::alloc::vec::Vec<int>"
 #pragma once
 
+#include <compare>
 #include <type_traits>
 
+#include "tarn/core/hash/mod.hpp"
 #include "tarn/core/primitive.hpp"
+#include "tarn/core/str/mod.hpp"
 
 namespace tarn::core::any {
 
 namespace detail {
 
-// The compiler's spelling of `T`, cut out of the function signature so that
-// it does not depend on the surrounding text, which differs per compiler.
+// Where the compiler's spelling of `T` sits in this function's signature:
+// both GCC and Clang write "... [with T = X; ...]" / "... [T = X]", and the
+// name ends at the first ']' or ';' outside brackets. Writes the name to
+// `out` when given one; returns its length.
 template <class T>
-consteval u64 type_hash() {
+consteval usize type_name_of(char* out) {
   const char* sig = __PRETTY_FUNCTION__;
   usize i = 0;
-  // Both GCC and Clang write "... [with T = X; ...]" / "... [T = X]".
   while (!(sig[i] == 'T' && sig[i + 1] == ' ' && sig[i + 2] == '=' && sig[i + 3] == ' ')) ++i;
   i += 4;
-  u64 h = 0xcbf29ce484222325u;  // FNV-1a
+  usize n = 0;
   int depth = 0;
   for (; sig[i] != 0; ++i) {
     char c = sig[i];
@@ -30,15 +38,46 @@ consteval u64 type_hash() {
       --depth;
     }
     if (c == ';' && depth == 0) break;
-    h = (h ^ static_cast<u8>(c)) * 0x100000001b3u;
+    if (out) out[n] = c;
+    ++n;
   }
+  return n;
+}
+
+template <usize N>
+struct NameText {
+  char s[N + 1];
+};
+
+template <class T, usize N>
+consteval NameText<N> make_name() {
+  NameText<N> t{};
+  type_name_of<T>(t.s);
+  return t;
+}
+
+// One constant array per type, made at compile time.
+template <class T>
+struct TypeName {
+  static constexpr usize LEN = type_name_of<T>(nullptr);
+  static constexpr NameText<LEN> TEXT = make_name<T, LEN>();
+};
+
+// FNV-1a of the name: equal names, equal identities, in every object that
+// shares the library.
+template <class T>
+consteval u64 type_hash() {
+  u64 h = 0xcbf29ce484222325u;
+  for (usize i = 0; i < TypeName<T>::LEN; ++i) h = (h ^ static_cast<u8>(TypeName<T>::TEXT.s[i])) * 0x100000001b3u;
   return h;
 }
 
 }  // namespace detail
 
-// The identity of a type. Equal for the same type in every object that
-// shares the library, so the library can recognise payloads built by programs.
+// The identity of a type, ignoring top-level const and volatile. Equal for
+// the same type in every object that shares the library, so the library can
+// recognise payloads built by programs. Ordered and hashable, so it can key a
+// map; the order means nothing beyond that.
 struct TypeId {
   u64 t_;
   template <class T>
@@ -46,7 +85,25 @@ struct TypeId {
     return TypeId{detail::type_hash<::std::remove_cv_t<T>>()};
   }
   friend constexpr bool operator==(TypeId, TypeId) = default;
+  friend constexpr ::std::strong_ordering operator<=>(TypeId, TypeId) = default;
+  template <class H>
+  void hash(H& state) const {
+    core::hash::hash(t_, state);
+  }
+  template <class F>
+  auto fmt_debug(F& f) const {
+    return f.debug_struct("TypeId").field("t", t_).finish();
+  }
 };
+
+// The name of `T` as the compiler spells it (namespaces included, aliases
+// resolved), taken from the compiler's own signature text at compile time: a
+// constant with static storage, no demangling and no heap. Meant for
+// diagnostics; the spelling may differ between compilers.
+template <class T>
+constexpr Str type_name() {
+  return Str(detail::TypeName<T>::TEXT.s, detail::TypeName<T>::LEN);
+}
 
 // The operation table of an erased value: destructor, size and alignment
 // (size 0 for empty types, which own no storage), then the identity query.
@@ -94,6 +151,7 @@ struct AnyRaw {
 }  // namespace tarn::core::any
 
 namespace tarn {
+namespace any = core::any;
 using core::any::AnyRaw;
 using core::any::AnyRef;
 using core::any::TypeId;

@@ -102,6 +102,24 @@ struct Debug<core::cell::RefCell<T>> {
   }
 };
 
+template <class T>
+  requires Implements<Debug, T>
+struct Debug<core::cell::Cell<T>> {
+  static Result fmt(const core::cell::Cell<T>& c, Formatter& f) {
+    return f.debug_struct("Cell").field("value", *c.as_ptr()).finish();
+  }
+};
+
+template <class T>
+  requires Implements<Debug, T>
+struct Debug<core::cell::OnceCell<T>> {
+  static Result fmt(const core::cell::OnceCell<T>& c, Formatter& f) {
+    auto v = c.get();
+    if (v.is_none()) return f.write_str("OnceCell(Uninit)");
+    return f.debug_tuple("OnceCell").field(*v).finish();
+  }
+};
+
 template <>
 struct Debug<core::alloc::Layout> {
   static Result fmt(const core::alloc::Layout& l, Formatter& f) {

@@ -1,0 +1,232 @@
+// The heap side of asynchronous tasks: wakers made from an `Arc` of a type
+// with `wake() const`, and `Task<T>`, the C++ coroutine type. A `Task` is a
+// future: polling it runs the coroutine to its next suspension. Inside it,
+// `co_await` takes any future (a type with `poll(Context&)`), including other
+// tasks, so coroutines and hand-written futures compose.
+//
+//   tarn::task::Task<int> add(tarn::task::Task<int> a, int b) { co_return co_await a + b; }
+//
+// A task starts only when first polled and frees its coroutine frame when it
+// is dropped, finished or not. A panic inside the coroutine unwinds out of
+// the `poll` that ran it, to the poller (and so on up through every awaiting
+// task); the task is then finished and may not be polled again.
+#pragma once
+
+#include <coroutine>
+#include <cstddef>
+#include <new>
+#include <type_traits>
+
+#include "tarn/alloc/alloc.hpp"
+#include "tarn/alloc/sync.hpp"
+#include "tarn/core/alloc/layout.hpp"
+#include "tarn/core/future/mod.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/panicking.hpp"
+#include "tarn/core/primitive.hpp"
+#include "tarn/core/task/poll.hpp"
+#include "tarn/core/task/wake.hpp"
+
+namespace tarn::alloc::task {
+
+using core::task::Context;
+using core::task::Poll;
+using core::task::RawWaker;
+using core::task::RawWakerVTable;
+using core::task::Waker;
+
+// ---------------------------------------------------------------------------
+// Wakers from an Arc
+
+template <class W>
+concept Wake = requires(const W& w) { w.wake(); };
+
+namespace detail {
+template <Wake W>
+struct ArcWaker {
+  static RawWaker clone(const void* p) {
+    Arc<W> a = Arc<W>::from_raw_inner(p);
+    Arc<W> b = a.clone();
+    (void)Arc<W>::into_raw_inner(static_cast<Arc<W>&&>(a));
+    return RawWaker{Arc<W>::into_raw_inner(static_cast<Arc<W>&&>(b)), &VTABLE};
+  }
+  static void wake(const void* p) {
+    Arc<W> a = Arc<W>::from_raw_inner(p);
+    a->wake();
+  }
+  static void wake_by_ref(const void* p) {
+    Arc<W> a = Arc<W>::from_raw_inner(p);
+    a->wake();
+    (void)Arc<W>::into_raw_inner(static_cast<Arc<W>&&>(a));
+  }
+  static void drop(const void* p) { Arc<W> a = Arc<W>::from_raw_inner(p); }
+  static constexpr RawWakerVTable VTABLE = {&clone, &wake, &wake_by_ref, &drop};
+};
+}  // namespace detail
+
+// A waker that calls `w->wake()`; each clone holds one reference to `w`.
+template <Wake W>
+Waker waker(Arc<W> w) {
+  return Waker::from_raw(
+      RawWaker{Arc<W>::into_raw_inner(static_cast<Arc<W>&&>(w)), &detail::ArcWaker<W>::VTABLE});
+}
+
+// ---------------------------------------------------------------------------
+// Task
+
+template <class T = void>
+class Task;
+
+namespace detail {
+
+template <class T>
+using TaskOutput = ::std::conditional_t<::std::is_void_v<T>, Unit, T>;
+
+// What a suspended coroutine waits for: the future inside the current
+// `co_await`, polled by the task until it is ready.
+struct Awaited {
+  void* awaiter = nullptr;
+  bool (*poll)(void* awaiter, Context& cx) = nullptr;
+};
+
+struct PromiseBase {
+  Context* cx = nullptr;
+  Awaited awaited;
+
+  // Frames come from the library's allocator, like every other heap block.
+  static void* operator new(::std::size_t n) {
+    Layout l = Layout::from_size_align_unchecked(n, alignof(::std::max_align_t));
+    void* p = Global::alloc(l);
+    if (!p) handle_alloc_error(l);
+    return p;
+  }
+  static void operator delete(void* p, ::std::size_t n) {
+    Global::dealloc(static_cast<u8*>(p), Layout::from_size_align_unchecked(n, alignof(::std::max_align_t)));
+  }
+
+  ::std::suspend_always initial_suspend() noexcept { return {}; }
+  ::std::suspend_always final_suspend() noexcept { return {}; }
+  // The coroutine's implicit handler would end a panic here (the C++
+  // runtime deletes a foreign exception at the end of a handler): raise it
+  // again at once, so that it unwinds to the poller. The coroutine then
+  // counts as finished.
+  void unhandled_exception() { throw; }
+
+  // `co_await f` for any future: poll it once at once; if it is pending,
+  // suspend and let the task poll it until it is ready.
+  template <class F>
+  struct Awaiter {
+    F fut;
+    Option<core::future::Output<::std::remove_reference_t<F>>> out;
+
+    bool await_ready() const noexcept { return false; }
+    template <class P>
+    bool await_suspend(::std::coroutine_handle<P> h) {
+      PromiseBase& p = h.promise();
+      if (step(this, *p.cx)) return false;
+      p.awaited = Awaited{this, &step};
+      return true;
+    }
+    auto await_resume() { return out.take().unwrap(); }
+    static bool step(void* self, Context& cx) {
+      Awaiter* a = static_cast<Awaiter*>(self);
+      auto r = a->fut.poll(cx);
+      if (r.is_pending()) return false;
+      a->out = Some(static_cast<decltype(r)&&>(r).unwrap());
+      return true;
+    }
+  };
+  template <class F>
+    requires core::future::Future<::std::remove_reference_t<F>>
+  Awaiter<F> await_transform(F&& f) {
+    // An lvalue future is polled where it is; a temporary moves into the frame.
+    return Awaiter<F>{static_cast<F&&>(f), None};
+  }
+};
+
+template <class T>
+struct Promise : PromiseBase {
+  Option<T> value;
+  Task<T> get_return_object();
+  template <class U>
+    requires ::std::is_convertible_v<U&&, T>
+  void return_value(U&& v) {
+    value = Some(T(static_cast<U&&>(v)));
+  }
+};
+template <>
+struct Promise<void> : PromiseBase {
+  Option<Unit> value;
+  Task<void> get_return_object();
+  void return_void() { value = Some(Unit{}); }
+};
+
+}  // namespace detail
+
+template <class T>
+class [[nodiscard]] Task {
+ public:
+  using promise_type = detail::Promise<T>;
+  using Output = detail::TaskOutput<T>;
+
+  Task(Task&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+  Task& operator=(Task&& o) noexcept {
+    if (this != &o) {
+      release();
+      h_ = o.h_;
+      o.h_ = nullptr;
+    }
+    return *this;
+  }
+  Task(const Task&) = delete;
+  Task& operator=(const Task&) = delete;
+  // Destroys the frame wherever the coroutine stopped, with every local and
+  // every future it was awaiting.
+  ~Task() { release(); }
+
+  // Runs the coroutine until it next waits or finishes. Polling a finished
+  // task panics "`Task` polled after completion".
+  Poll<Output> poll(Context& cx, const Location& loc = Location::caller()) {
+    if (!h_ || h_.done()) core::panicking::panic("`Task` polled after completion", loc);
+    promise_type& p = h_.promise();
+    if (p.awaited.poll) {
+      if (!p.awaited.poll(p.awaited.awaiter, cx)) return core::task::Pending;
+      p.awaited = detail::Awaited{};
+    }
+    struct Leave {
+      promise_type& p;
+      ~Leave() { p.cx = nullptr; }
+    } leave{p};
+    p.cx = &cx;
+    h_.resume();
+    if (!h_.done()) return core::task::Pending;
+    if constexpr (::std::is_void_v<T>)
+      return core::task::Ready(Unit{});
+    else
+      return core::task::Ready(p.value.take().unwrap());
+  }
+  bool is_finished() const { return !h_ || h_.done(); }
+
+ private:
+  friend struct detail::Promise<T>;
+  explicit Task(::std::coroutine_handle<promise_type> h) : h_(h) {}
+  void release() {
+    if (h_) h_.destroy();
+    h_ = nullptr;
+  }
+  ::std::coroutine_handle<promise_type> h_;
+};
+
+template <class T>
+Task<T> detail::Promise<T>::get_return_object() {
+  return Task<T>(::std::coroutine_handle<Promise<T>>::from_promise(*this));
+}
+inline Task<void> detail::Promise<void>::get_return_object() {
+  return Task<void>(::std::coroutine_handle<Promise<void>>::from_promise(*this));
+}
+
+}  // namespace tarn::alloc::task
+
+namespace tarn::task {
+using namespace ::tarn::alloc::task;
+}  // namespace tarn::task
