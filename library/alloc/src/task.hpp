@@ -9,7 +9,8 @@
 // A task starts only when first polled and frees its coroutine frame when it
 // is dropped, finished or not. A panic inside the coroutine unwinds out of
 // the `poll` that ran it, to the poller (and so on up through every awaiting
-// task); the task is then finished and may not be polled again.
+// task, each of which frees its frame on the way); the task is then finished
+// and may not be polled again.
 #pragma once
 
 #include <coroutine>
@@ -189,16 +190,29 @@ class [[nodiscard]] Task {
   Poll<Output> poll(Context& cx, const Location& loc = Location::caller()) {
     if (!h_ || h_.done()) core::panicking::panic("`Task` polled after completion", loc);
     promise_type& p = h_.promise();
+    // A panic, whether from the awaited future or from the coroutine's own
+    // code, finishes the task: its frame goes with the unwinding, so the
+    // coroutine's locals are dropped as if the panic had passed through it.
+    struct OnUnwind {
+      Task* t;
+      bool armed = true;
+      ~OnUnwind() {
+        if (!armed) return;
+        t->h_.promise().cx = nullptr;
+        t->release();
+      }
+    } on_unwind{this};
     if (p.awaited.poll) {
-      if (!p.awaited.poll(p.awaited.awaiter, cx)) return core::task::Pending;
+      if (!p.awaited.poll(p.awaited.awaiter, cx)) {
+        on_unwind.armed = false;
+        return core::task::Pending;
+      }
       p.awaited = detail::Awaited{};
     }
-    struct Leave {
-      promise_type& p;
-      ~Leave() { p.cx = nullptr; }
-    } leave{p};
     p.cx = &cx;
     h_.resume();
+    p.cx = nullptr;
+    on_unwind.armed = false;
     if (!h_.done()) return core::task::Pending;
     if constexpr (::std::is_void_v<T>)
       return core::task::Ready(Unit{});

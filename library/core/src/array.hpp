@@ -45,12 +45,6 @@ struct Array {
 
   friend constexpr bool operator==(const Array& a, const Array& b) { return a.as_slice() == b.as_slice(); }
 
-  template <class F>
-  auto fmt_debug(F& f) const {
-    auto d = f.debug_list();
-    for (const T& v : values) d.entry(v);
-    return d.finish();
-  }
 };
 
 template <class T, class... U>

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "tarn/core/alloc/layout.hpp"
+#include "tarn/core/array.hpp"
 #include "tarn/core/cell.hpp"
+#include "tarn/core/task/poll.hpp"
 #include "tarn/core/fmt/builders.hpp"
 #include "tarn/core/fmt/engine.hpp"
 #include "tarn/core/fmt/num.hpp"
@@ -117,6 +119,25 @@ struct Debug<core::cell::OnceCell<T>> {
     auto v = c.get();
     if (v.is_none()) return f.write_str("OnceCell(Uninit)");
     return f.debug_tuple("OnceCell").field(*v).finish();
+  }
+};
+
+template <class T, usize N>
+  requires Implements<Debug, T>
+struct Debug<core::array::Array<T, N>> {
+  static Result fmt(const core::array::Array<T, N>& a, Formatter& f) {
+    DebugList d = f.debug_list();
+    for (const T& v : a) d.entry(v);
+    return d.finish();
+  }
+};
+
+template <class T>
+  requires Implements<Debug, T>
+struct Debug<core::task::Poll<T>> {
+  static Result fmt(const core::task::Poll<T>& p, Formatter& f) {
+    if (p.is_pending()) return f.write_str("Pending");
+    return f.debug_tuple("Ready").field(*p).finish();
   }
 };
 

@@ -68,6 +68,20 @@ template <class F>
   }
   return f(Mo<Ordering::SeqCst>{});
 }
+// The same for the orderings a load or a store may have; the others were
+// refused before and never get here.
+template <class F>
+[[gnu::always_inline]] inline decltype(auto) dispatch_load(Ordering o, F&& f) {
+  if (o == Ordering::Relaxed) return f(Mo<Ordering::Relaxed>{});
+  if (o == Ordering::Acquire) return f(Mo<Ordering::Acquire>{});
+  return f(Mo<Ordering::SeqCst>{});
+}
+template <class F>
+[[gnu::always_inline]] inline decltype(auto) dispatch_store(Ordering o, F&& f) {
+  if (o == Ordering::Relaxed) return f(Mo<Ordering::Relaxed>{});
+  if (o == Ordering::Release) return f(Mo<Ordering::Release>{});
+  return f(Mo<Ordering::SeqCst>{});
+}
 
 // The checks of orderings given at run time; the texts are the panics.
 [[noreturn]] TARN_EXPORT TARN_COLD void bad_ordering(Str msg, const Location& loc);
@@ -134,45 +148,45 @@ class Base {
 
   T load(Ordering o, const Location& loc = Location::caller()) const {
     check_load(o, loc);
-    return dispatch(o, [&](auto mo) { return __atomic_load_n(&v_, mo.value); });
+    return dispatch_load(o, [&](auto mo) { return __atomic_load_n(&v_, mo.value); });
   }
   template <Const O>
   T load(O) const {
     static_check_load<O>();
     return __atomic_load_n(&v_, Mo<O::value>::value);
   }
-  void store(T v, Ordering o, const Location& loc = Location::caller()) {
+  void store(T v, Ordering o, const Location& loc = Location::caller()) const {
     check_store(o, loc);
-    dispatch(o, [&](auto mo) { __atomic_store_n(&v_, v, mo.value); });
+    dispatch_store(o, [&](auto mo) { __atomic_store_n(&v_, v, mo.value); });
   }
   template <Const O>
-  void store(T v, O) {
+  void store(T v, O) const {
     static_check_store<O>();
     __atomic_store_n(&v_, v, Mo<O::value>::value);
   }
-  T swap(T v, Ordering o) {
+  T swap(T v, Ordering o) const {
     return dispatch(o, [&](auto mo) { return __atomic_exchange_n(&v_, v, mo.value); });
   }
 
   // `Ok(current)` when the value was `current` and is now `next`, else
   // `Err(the value seen)`. The weak form may fail spuriously: use it in a loop.
   Result<T, T> compare_exchange(T current, T next, Ordering success, Ordering failure,
-                                const Location& loc = Location::caller()) {
+                                const Location& loc = Location::caller()) const {
     check_failure(success, failure, loc);
     return cas<false>(current, next, success, failure);
   }
   Result<T, T> compare_exchange_weak(T current, T next, Ordering success, Ordering failure,
-                                     const Location& loc = Location::caller()) {
+                                     const Location& loc = Location::caller()) const {
     check_failure(success, failure, loc);
     return cas<true>(current, next, success, failure);
   }
   template <Const S, Const F>
-  Result<T, T> compare_exchange(T current, T next, S, F) {
+  Result<T, T> compare_exchange(T current, T next, S, F) const {
     static_check_failure<S, F>();
     return cas_const<false, S, F>(current, next);
   }
   template <Const S, Const F>
-  Result<T, T> compare_exchange_weak(T current, T next, S, F) {
+  Result<T, T> compare_exchange_weak(T current, T next, S, F) const {
     static_check_failure<S, F>();
     return cas_const<true, S, F>(current, next);
   }
@@ -182,7 +196,7 @@ class Base {
   // when `f` gave nothing.
   template <class F>
   Result<T, T> fetch_update(Ordering set_order, Ordering fetch_order, F&& f,
-                            const Location& loc = Location::caller()) {
+                            const Location& loc = Location::caller()) const {
     check_failure(set_order, fetch_order, loc);
     T prev = load(fetch_order, loc);
     for (;;) {
@@ -206,7 +220,7 @@ class Base {
 
  protected:
   template <bool Weak>
-  Result<T, T> cas(T current, T next, Ordering success, Ordering failure) {
+  Result<T, T> cas(T current, T next, Ordering success, Ordering failure) const {
     bool ok = dispatch(success, [&](auto s) {
       return dispatch(failure, [&](auto f) {
         // Combinations the checks above rejected never run; the weakest
@@ -221,12 +235,14 @@ class Base {
     return Err(current);
   }
   template <bool Weak, class S, class F>
-  Result<T, T> cas_const(T current, T next) {
+  Result<T, T> cas_const(T current, T next) const {
     if (__atomic_compare_exchange_n(&v_, &current, next, Weak, Mo<S::value>::value, Mo<F::value>::value))
       return Ok(current);
     return Err(current);
   }
-  alignas(sizeof(T)) T v_;
+  // Mutable: an atomic is changed through shared access, as when an `Arc`
+  // holds it.
+  alignas(sizeof(T)) mutable T v_;
 };
 
 }  // namespace detail
@@ -235,26 +251,26 @@ class Base {
 class AtomicBool : public detail::Base<bool> {
  public:
   using Base::Base;
-  bool fetch_and(bool v, Ordering o) {
+  bool fetch_and(bool v, Ordering o) const {
     return detail::dispatch(o, [&](auto mo) { return __atomic_fetch_and(flag(), u8(v), mo.value) != 0; });
   }
-  bool fetch_or(bool v, Ordering o) {
+  bool fetch_or(bool v, Ordering o) const {
     return detail::dispatch(o, [&](auto mo) { return __atomic_fetch_or(flag(), u8(v), mo.value) != 0; });
   }
-  bool fetch_xor(bool v, Ordering o) {
+  bool fetch_xor(bool v, Ordering o) const {
     return detail::dispatch(o, [&](auto mo) { return __atomic_fetch_xor(flag(), u8(v), mo.value) != 0; });
   }
   // Stores !(old && v).
-  bool fetch_nand(bool v, Ordering o) {
+  bool fetch_nand(bool v, Ordering o) const {
     if (v) return fetch_xor(true, o);
     return swap(true, o);
   }
-  bool fetch_not(Ordering o) { return fetch_xor(true, o); }
+  bool fetch_not(Ordering o) const { return fetch_xor(true, o); }
 
  private:
   // The bitwise builtins take integers; a bool is one byte holding 0 or 1,
   // and these operations keep it so.
-  u8* flag() { return reinterpret_cast<u8*>(&v_); }
+  u8* flag() const { return reinterpret_cast<u8*>(&v_); }
 };
 
 // An integer of one of the sizes the processor accesses atomically.
@@ -266,30 +282,30 @@ class AtomicInt : public detail::Base<T> {
 
  public:
   using Base::Base;
-  T fetch_add(T v, Ordering o) {
+  T fetch_add(T v, Ordering o) const {
     return detail::dispatch(o, [&](auto mo) { return __atomic_fetch_add(&this->v_, v, mo.value); });
   }
-  T fetch_sub(T v, Ordering o) {
+  T fetch_sub(T v, Ordering o) const {
     return detail::dispatch(o, [&](auto mo) { return __atomic_fetch_sub(&this->v_, v, mo.value); });
   }
-  T fetch_and(T v, Ordering o) {
+  T fetch_and(T v, Ordering o) const {
     return detail::dispatch(o, [&](auto mo) { return __atomic_fetch_and(&this->v_, v, mo.value); });
   }
-  T fetch_or(T v, Ordering o) {
+  T fetch_or(T v, Ordering o) const {
     return detail::dispatch(o, [&](auto mo) { return __atomic_fetch_or(&this->v_, v, mo.value); });
   }
-  T fetch_xor(T v, Ordering o) {
+  T fetch_xor(T v, Ordering o) const {
     return detail::dispatch(o, [&](auto mo) { return __atomic_fetch_xor(&this->v_, v, mo.value); });
   }
-  T fetch_nand(T v, Ordering o) {
+  T fetch_nand(T v, Ordering o) const {
     return detail::dispatch(o, [&](auto mo) { return __atomic_fetch_nand(&this->v_, v, mo.value); });
   }
-  T fetch_max(T v, Ordering o) { return fetch_pick(v, o, [](T a, T b) { return a > b ? a : b; }); }
-  T fetch_min(T v, Ordering o) { return fetch_pick(v, o, [](T a, T b) { return a < b ? a : b; }); }
+  T fetch_max(T v, Ordering o) const { return fetch_pick(v, o, [](T a, T b) { return a > b ? a : b; }); }
+  T fetch_min(T v, Ordering o) const { return fetch_pick(v, o, [](T a, T b) { return a < b ? a : b; }); }
 
  private:
   template <class P>
-  T fetch_pick(T v, Ordering o, P pick) {
+  T fetch_pick(T v, Ordering o, P pick) const {
     // The read that starts the loop, and the one a failed exchange makes,
     // carry the load half of `o`.
     Ordering read = o == Ordering::SeqCst                               ? Ordering::SeqCst

@@ -55,12 +55,6 @@ class [[nodiscard]] Poll {
 
   friend bool operator==(const Poll& a, PendingType) { return a.is_pending(); }
 
-  template <class F>
-  auto fmt_debug(F& f) const {
-    if (v_.is_none()) return f.write_str("Pending");
-    return f.debug_tuple("Ready").field(*v_).finish();
-  }
-
  private:
   Option<T> v_;
 };
