@@ -44,35 +44,18 @@ RefCell<T>& cell(const RefCell<T>& c) {
   return const_cast<RefCell<T>&>(c);
 }
 
-// This thread's redirection sink with the borrow rule of a cell. A plain
-// struct rather than a RefCell so the thread-local slot can move it.
-struct Slot {
-  Option<BoxLocalOutput> sink;
-  isize borrow = 0;
+// This thread's redirection sink.
+using Slot = RefCell<Option<BoxLocalOutput>>;
 
-  Option<BoxLocalOutput> take(const Location& loc = Location::caller()) {
-    if (borrow != 0) core::panicking::panic("already borrowed", loc);
-    return sink.take();
-  }
-  Option<BoxLocalOutput> replace(Option<BoxLocalOutput> s,
-                                 const Location& loc = Location::caller()) {
-    if (borrow != 0) core::panicking::panic("already borrowed", loc);
-    Option<BoxLocalOutput> old = sink.take();
-    sink = static_cast<Option<BoxLocalOutput>&&>(s);
-    return old;
-  }
-  Option<BoxLocalOutput> clone(const Location& loc = Location::caller()) {
-    if (borrow < 0) core::panicking::panic("already mutably borrowed", loc);
-    if (sink.is_none()) return None;
-    ++borrow;
-    Option<BoxLocalOutput> c = Some((*sink)->clone_box());
-    --borrow;
-    return c;
-  }
-};
+// A copy of the sink for a new thread, under a shared borrow of the slot.
+Option<BoxLocalOutput> clone_sink(const Slot& slot) {
+  auto sink = slot.borrow();
+  if (sink->is_none()) return None;
+  return Some((**sink)->clone_box());
+}
 
-TARN_THREAD_LOCAL(Slot, LOCAL_STDOUT, Slot{});
-TARN_THREAD_LOCAL(Slot, LOCAL_STDERR, Slot{});
+TARN_THREAD_LOCAL(Slot, LOCAL_STDOUT, Slot());
+TARN_THREAD_LOCAL(Slot, LOCAL_STDERR, Slot());
 
 Option<BoxLocalOutput> set_slot(const thread::LocalKey<Slot>& key, Option<BoxLocalOutput> sink) {
   if (sink.is_none() && !LOCAL_STREAMS.load(::std::memory_order_relaxed)) return None;
@@ -171,8 +154,8 @@ Option<BoxLocalOutput> set_panic(Option<BoxLocalOutput> sink) {
 LocalStreams clone_io() {
   if (!LOCAL_STREAMS.load(::std::memory_order_relaxed)) return LocalStreams{};
   LocalStreams s;
-  s.out = LOCAL_STDOUT.with([](Slot& slot) { return slot.clone(); });
-  s.err = LOCAL_STDERR.with([](Slot& slot) { return slot.clone(); });
+  s.out = LOCAL_STDOUT.with([](Slot& slot) { return clone_sink(slot); });
+  s.err = LOCAL_STDERR.with([](Slot& slot) { return clone_sink(slot); });
   return s;
 }
 
@@ -205,7 +188,7 @@ void print_to(const core::fmt::Arguments& args, const thread::LocalKey<Slot>& lo
       if (sink.is_some()) {
         done = Some(write_sink(**sink, args, newline));
         slot = local.get();
-        if (slot) slot->sink = static_cast<Option<BoxLocalOutput>&&>(sink);
+        if (slot) slot->get_mut() = static_cast<Option<BoxLocalOutput>&&>(sink);
       }
     }
   }
