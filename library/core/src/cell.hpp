@@ -380,19 +380,6 @@ class LazyCell {
   Option<F> init_;
 };
 
-// Whether a type holds unsynchronised shared state: such a value may move to
-// another thread, but a reference to it may not be shared with one.
-template <class T>
-inline constexpr bool IS_THREAD_LOCAL_ONLY = false;
-template <class T>
-inline constexpr bool IS_THREAD_LOCAL_ONLY<Cell<T>> = true;
-template <class T>
-inline constexpr bool IS_THREAD_LOCAL_ONLY<RefCell<T>> = true;
-template <class T>
-inline constexpr bool IS_THREAD_LOCAL_ONLY<OnceCell<T>> = true;
-template <class T, class F>
-inline constexpr bool IS_THREAD_LOCAL_ONLY<LazyCell<T, F>> = true;
-
 }  // namespace tarn::core::cell
 
 namespace tarn {
