@@ -58,7 +58,7 @@ TEST(TypeIdentity, TypeNamesAreTheCompilersSpelling) {
   } cases[] = {
       {type_name<int>(), "int"},
       {type_name<unsigned long>(), "long unsigned int|unsigned long"},
-      {type_name<const char*>(), "const char\\*"},
+      {type_name<const char*>(), "const char ?\\*"},
       {type_name<Local>(), "\\{anonymous\\}::Local|\\(anonymous namespace\\)::Local"},
       {type_name<Wrap<Wrap<int>>>(), ".*Wrap<.*Wrap<int> ?>"},
       {type_name<tarn::Vec<int>>(), "tarn::alloc::vec::Vec<int>"},
