@@ -257,7 +257,8 @@ TEST_F(Backtraces, TrimmedCaptureInAHookMatchesTheShortListing) {
   EXPECT_EQ(names(trimmed), names(listing)) << trimmed << "\n----\n" << listing;
   EXPECT_TRUE(contains(whole, "__tarn_end_short_backtrace")) << whole;
   EXPECT_TRUE(contains(whole, "lang_start_internal")) << whole;
-  EXPECT_EQ(debug.rfind("Backtrace [{ fn: \"tarn_begin_unwind\", file: \"./library/std/src/panicking.cpp\", line: ", 0),
+  // The library's debug information names its sources relative to its tree.
+  EXPECT_EQ(debug.rfind("Backtrace [{ fn: \"tarn_begin_unwind\", file: \"library/std/src/panicking.cpp\", line: ", 0),
             0u)
       << debug;
   EXPECT_TRUE(contains(debug, "{ fn: \"(anonymous namespace)::run()\", file: \"./tests/programs/backtraces.cpp\""))

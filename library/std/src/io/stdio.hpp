@@ -223,7 +223,11 @@ TARN_EXPORT LocalStreams clone_io();
 
 // Set once any thread has been given a sink; until then printing never
 // looks at the per-thread slots.
-TARN_EXPORT extern ::std::atomic<bool> LOCAL_STREAMS;
+extern ::std::atomic<bool> LOCAL_STREAMS;
+namespace testing {
+// Whether LOCAL_STREAMS is set.
+TARN_EXPORT bool local_streams_used();
+}  // namespace testing
 
 // The entry points of the print and eprint forms: the thread's sink if it
 // has one, else the global stream. A failure panics with "failed printing to

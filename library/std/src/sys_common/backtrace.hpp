@@ -18,8 +18,8 @@ using backtrace_tn::BytesOrWideString;
 using backtrace_tn::PrintFmt;
 
 // Neither the walker nor the resolver may run on two threads at once.
-TARN_EXPORT extern StaticMutex LOCK;
-[[nodiscard]] inline StaticMutex::Guard lock() { return LOCK.lock(); }
+extern StaticMutex LOCK;
+[[nodiscard]] TARN_EXPORT StaticMutex::Guard lock();
 
 // The short style looks at no more frames than this (plus one).
 inline constexpr usize MAX_NB_FRAMES = 100;
