@@ -98,6 +98,9 @@ def main():
             lines += ["", f"Machine: {ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz; "
                           f"build {ctx.get('library_build_type', '?')} benchmark library."]
         lines.append("")
+    # Sections measured by other drivers (bench/startup/run) come in as written.
+    for path in sorted(results.glob("*.md")):
+        lines += [path.read_text().rstrip("\n"), ""]
     dest.parent.mkdir(parents=True, exist_ok=True)
     dest.write_text("\n".join(lines))
     chart(rows, dest.with_suffix(".svg"))
