@@ -79,7 +79,7 @@ int run() {
     tarn::eprintln("to stderr {}", 7);
   } else if (mode == "set-print-none") {
     auto prev = io::set_print(tarn::None);
-    note(prev.is_none() && !io::stdio::LOCAL_STREAMS.load() ? "untouched\n" : "touched\n");
+    note(prev.is_none() && !io::stdio::testing::local_streams_used() ? "untouched\n" : "touched\n");
   } else if (mode == "unbuffered-after-exit") {
     // An at-exit action queued after the first use of stdout runs after the
     // cleanup: its partial line must appear without any flush.

@@ -134,12 +134,13 @@ TEST_F(Backtraces, FullStyle) {
   ASSERT_GT(ls.size(), 10u);
   static const std::regex first(R"(^ {3}0: +0x[0-9a-f]{12} - \S)");
   EXPECT_TRUE(std::regex_search(ls[0], first)) << ls[0];
-  // Every frame, the runtime's too, with absolute paths indented by 31.
+  // Every frame, the runtime's too, indented by 31; the program's paths are
+  // absolute, the library's as its debug information names them.
   for (const char* shown : {"default_hook", "__tarn_end_short_backtrace", "__tarn_begin_short_backtrace",
                             "lang_start_internal", "__libc_start_main", "inner_panics"})
     EXPECT_TRUE(contains(listing, shown)) << shown;
   EXPECT_TRUE(contains(listing, "\n" + std::string(31, ' ') + "at " + SOURCE_ROOT + "/tests/programs/backtraces.cpp:"));
-  EXPECT_FALSE(contains(listing, "at ./"));
+  EXPECT_FALSE(contains(listing, "at ./tests/"));
   EXPECT_FALSE(contains(listing, "note:"));
 }
 
@@ -257,8 +258,10 @@ TEST_F(Backtraces, TrimmedCaptureInAHookMatchesTheShortListing) {
   EXPECT_EQ(names(trimmed), names(listing)) << trimmed << "\n----\n" << listing;
   EXPECT_TRUE(contains(whole, "__tarn_end_short_backtrace")) << whole;
   EXPECT_TRUE(contains(whole, "lang_start_internal")) << whole;
-  EXPECT_EQ(debug.rfind("Backtrace [{ fn: \"tarn_begin_unwind\", file: \"./library/std/src/panicking.cpp\", line: ", 0),
-            0u)
+  // The library's debug information names its sources relative to its tree
+  // (Clang adds "./" from the compilation directory).
+  EXPECT_TRUE(std::regex_search(
+      debug, std::regex("^Backtrace \\[\\{ fn: \"tarn_begin_unwind\", file: \"(\\./)?library/std/src/panicking\\.cpp\", line: ")))
       << debug;
   EXPECT_TRUE(contains(debug, "{ fn: \"(anonymous namespace)::run()\", file: \"./tests/programs/backtraces.cpp\""))
       << debug;

@@ -274,7 +274,7 @@ TEST(Resolve, CacheKeepsFourObjects) {
   // Five objects: this program, the library, and three C libraries.
   std::vector<void*> addrs = {reinterpret_cast<void*>(&a_function_with_lines),
                               reinterpret_cast<void*>(&tarn::tarnc_demangle::try_demangle),
-                              dlsym(RTLD_DEFAULT, "inflateEnd"), dlsym(RTLD_DEFAULT, "elf_version"),
+                              dlsym(RTLD_DEFAULT, "inflateEnd"), dlsym(RTLD_DEFAULT, "_Unwind_Backtrace"),
                               dlsym(RTLD_DEFAULT, "__cxa_demangle")};
   for (void* a : addrs) ASSERT_NE(a, nullptr);
   auto resolve = [](void* a) {

@@ -253,7 +253,7 @@ TEST_F(Fs, StatxAndTheClassicCallsAgree) {
   };
   sys_fs::testing::set_statx_state(0);
   auto with_statx = collect();
-  EXPECT_EQ(sys_fs::STATX_STATE.load(), 2);  // this kernel has it
+  EXPECT_EQ(sys_fs::testing::statx_state(), 2);  // this kernel has it
   sys_fs::testing::set_statx_state(1);
   auto classic = collect();
   EXPECT_EQ(with_statx, classic);

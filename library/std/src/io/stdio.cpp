@@ -69,6 +69,9 @@ Option<BoxLocalOutput> set_slot(const thread::LocalKey<Slot>& key, Option<BoxLoc
 }  // namespace
 
 ::std::atomic<bool> LOCAL_STREAMS{false};
+namespace testing {
+bool local_streams_used() { return LOCAL_STREAMS.load(::std::memory_order_relaxed); }
+}  // namespace testing
 
 Stdin stdin() {
   return Stdin(&STDIN_INSTANCE.get([](void* p) {

@@ -224,7 +224,11 @@ TARN_EXPORT LocalStreams clone_io();
 
 // Set once any thread has been given a sink; until then printing never
 // looks at the per-thread slots.
-TARN_EXPORT extern ::std::atomic<bool> LOCAL_STREAMS;
+extern ::std::atomic<bool> LOCAL_STREAMS;
+namespace testing {
+// Whether LOCAL_STREAMS is set.
+TARN_EXPORT bool local_streams_used();
+}  // namespace testing
 
 namespace stdout_ {
 // The at-exit step: flush standard output and make it unbuffered.

@@ -10,6 +10,8 @@ namespace tarn::std::sys_common::backtrace {
 
 constinit StaticMutex LOCK;
 
+StaticMutex::Guard lock() { return LOCK.lock(); }
+
 namespace {
 
 // 0 not read, 1 runtime-disabled, 2 short, 3 full.

@@ -20,8 +20,8 @@ using backtrace_tn::PrintFmt;
 // The resolver's caches are plain globals: every resolution runs under it,
 // and so does the panic path's walk, which resolves as it goes. A capture's
 // walk alone needs no lock (the unwinder serves many threads at once).
-TARN_EXPORT extern StaticMutex LOCK;
-[[nodiscard]] inline StaticMutex::Guard lock() { return LOCK.lock(); }
+extern StaticMutex LOCK;
+[[nodiscard]] TARN_EXPORT StaticMutex::Guard lock();
 
 // The short style looks at no more frames than this (plus one).
 inline constexpr usize MAX_NB_FRAMES = 100;

@@ -51,7 +51,7 @@ TEST(Capture, PrintGoesToTheThreadsSink) {
   auto err = std::make_shared<std::string>();
   EXPECT_TRUE(io::set_print(Some(capture(out))).is_none());
   EXPECT_TRUE(io::set_panic(Some(capture(err))).is_none());
-  EXPECT_TRUE(stdio::LOCAL_STREAMS.load());
+  EXPECT_TRUE(stdio::testing::local_streams_used());
   tarn::println("x = {}", 5);
   tarn::print("{}{}", 'a', "b");
   tarn::eprintln("oops {}", -1);

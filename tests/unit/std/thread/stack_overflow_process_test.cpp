@@ -36,6 +36,14 @@ TEST(StackOverflow, OtherFaultsKeepTheDefaultAction) {
 }
 
 TEST(StackOverflow, EndedThreadsAltStacksAreReusedUpToALimit) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  // AddressSanitizer gives threads alternate stacks of its own and reserves
+  // inaccessible regions where unmapped stacks were, so the program cannot
+  // tell a kept stack from a freed one there.
+  GTEST_SKIP() << "alternate stacks are the sanitizer's";
+#endif
+#endif
   harness::Options o;
   o.args = {"altstack"};
   auto r = harness::run("stack_overflow", o);

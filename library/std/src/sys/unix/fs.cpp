@@ -597,6 +597,7 @@ io::Result<Unit> remove_dir_all(Path p) {
 
 namespace testing {
 void set_statx_state(u8 state) { STATX_STATE.store(state, ::std::memory_order_relaxed); }
+u8 statx_state() { return STATX_STATE.load(::std::memory_order_relaxed); }
 void set_kernel_copy(bool on) { KERNEL_COPY.store(on, ::std::memory_order_relaxed); }
 }  // namespace testing
 

@@ -31,7 +31,7 @@ using path::PathBuf;
 TARN_EXPORT io::Result<ffi::CString> cstr(Path p);
 
 // 0 not probed yet, 1 statx unavailable, 2 available.
-TARN_EXPORT extern ::std::atomic<u8> STATX_STATE;
+extern ::std::atomic<u8> STATX_STATE;
 
 // The glibc encoding of a (major, minor) device number.
 constexpr u64 makedev(u64 major, u64 minor) {
@@ -359,6 +359,7 @@ TARN_EXPORT io::Result<Unit> remove_dir_all(Path p);
 namespace testing {
 // Forces the statx state (0 to 2) so that the classic calls can be tested.
 TARN_EXPORT void set_statx_state(u8 state);
+TARN_EXPORT u8 statx_state();
 // Turns the kernel copy paths of `copy` off or on (on by default).
 TARN_EXPORT void set_kernel_copy(bool on);
 }  // namespace testing

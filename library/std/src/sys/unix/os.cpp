@@ -67,6 +67,8 @@ using ffi::OsString;
 
 constinit sys_common::StaticMutex ENV_LOCK;
 
+sys_common::StaticMutexGuard env_lock() { return ENV_LOCK.lock(); }
+
 char** environ() { return ::environ; }
 
 namespace {

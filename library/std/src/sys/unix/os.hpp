@@ -23,8 +23,8 @@ TARN_EXPORT String error_string(i32 code);
 // Held by the library's every read and write of `environ`, and by the
 // spawning code around fork, posix_spawnp and exec. Not reentrant: nothing
 // that holds it takes it again.
-TARN_EXPORT extern sys_common::StaticMutex ENV_LOCK;
-[[nodiscard]] inline sys_common::StaticMutexGuard env_lock() { return ENV_LOCK.lock(); }
+extern sys_common::StaticMutex ENV_LOCK;
+[[nodiscard]] TARN_EXPORT sys_common::StaticMutexGuard env_lock();
 // The C library's `environ`: NULL-terminated "key=value" strings.
 TARN_EXPORT char** environ();
 

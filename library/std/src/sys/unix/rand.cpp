@@ -50,6 +50,11 @@ bool getrandom_fill(Slice<u8> buf) {
 
 }  // namespace
 
+namespace testing {
+bool getrandom_unavailable() { return GETRANDOM_UNAVAILABLE.load(::std::memory_order_relaxed); }
+void set_getrandom_unavailable(bool v) { GETRANDOM_UNAVAILABLE.store(v, ::std::memory_order_relaxed); }
+}  // namespace testing
+
 GetrandomFn replace_getrandom(GetrandomFn f) {
   return GETRANDOM.exchange(f ? f : &sys_getrandom, ::std::memory_order_relaxed);
 }

@@ -13,13 +13,18 @@ namespace tarn::std::sys::unix_::rand {
 
 // Set once `getrandom` has proved unusable (EPERM, ENOSYS); only ever goes
 // from false to true, relaxed.
-TARN_EXPORT extern ::std::atomic<bool> GETRANDOM_UNAVAILABLE;
+extern ::std::atomic<bool> GETRANDOM_UNAVAILABLE;
 
 // The system call as `fill_bytes` makes it: -1 with errno set on failure.
 using GetrandomFn = isize (*)(void* buf, usize len, unsigned flags);
 // For tests: replaces the call (null restores the real one); gives the
 // previous one.
 TARN_EXPORT GetrandomFn replace_getrandom(GetrandomFn f);
+namespace testing {
+// Reads and forces the flag above.
+TARN_EXPORT bool getrandom_unavailable();
+TARN_EXPORT void set_getrandom_unavailable(bool v);
+}  // namespace testing
 
 namespace imp {
 // Fills `buf` with unpredictable bytes.

@@ -51,12 +51,12 @@ class FillBytes : public ::testing::Test {
     script.clear();
     asked.clear();
     next_step = 0;
-    sysrand::GETRANDOM_UNAVAILABLE.store(false);
+    sysrand::testing::set_getrandom_unavailable(false);
     sysrand::replace_getrandom(&scripted);
   }
   void TearDown() override {
     sysrand::replace_getrandom(nullptr);
-    sysrand::GETRANDOM_UNAVAILABLE.store(false);
+    sysrand::testing::set_getrandom_unavailable(false);
   }
   static std::vector<u8> fill(usize n) {
     std::vector<u8> buf(n, 0);
@@ -75,7 +75,7 @@ TEST_F(FillBytes, ShortReadsAndInterruptionsAreCalledAgainForTheRest) {
   auto b = fill(32);
   EXPECT_TRUE(all_scripted(b));
   EXPECT_EQ(asked, (std::vector<usize>{32, 27, 27, 24, 24}));
-  EXPECT_FALSE(sysrand::GETRANDOM_UNAVAILABLE.load());
+  EXPECT_FALSE(sysrand::testing::getrandom_unavailable());
 }
 
 TEST_F(FillBytes, AnEmptyBufferMakesNoCall) {
@@ -91,7 +91,7 @@ TEST_F(FillBytes, EnosysAndEpermFallBackForGood) {
     auto b = fill(64);
     EXPECT_EQ(open_descriptors(), fds) << "the file is closed again";
     EXPECT_EQ(asked.size(), 2u);
-    EXPECT_TRUE(sysrand::GETRANDOM_UNAVAILABLE.load());
+    EXPECT_TRUE(sysrand::testing::getrandom_unavailable());
     // The file overwrote what getrandom had written.
     EXPECT_FALSE(all_scripted(b));
     auto again = fill(64);
@@ -104,7 +104,7 @@ TEST_F(FillBytes, EagainFallsBackForThisCallOnly) {
   script = {{EAGAIN, 0}};
   auto b = fill(64);
   EXPECT_FALSE(all_scripted(b));
-  EXPECT_FALSE(sysrand::GETRANDOM_UNAVAILABLE.load());
+  EXPECT_FALSE(sysrand::testing::getrandom_unavailable());
   auto again = fill(16);
   EXPECT_TRUE(all_scripted(again));
   EXPECT_EQ(asked.size(), 2u);

@@ -1,0 +1,4 @@
+// The peer: the same line through iostreams.
+#include <iostream>
+
+int main() { std::cout << "Hello, world!" << std::endl; }
