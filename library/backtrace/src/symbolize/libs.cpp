@@ -30,8 +30,9 @@ struct Entry {
   X(Dw, dwarf_attr) X(Dw, dwarf_attr_integrate) X(Dw, dwarf_formstring) X(Dw, dwarf_formudata)     \
   X(Dw, dwarf_diename) X(Dw, dwarf_entrypc) X(Dw, dwarf_ranges) X(Dw, dwarf_child)                 \
   X(Dw, dwarf_siblingof) X(Dw, dwarf_dieoffset) X(Dw, dwarf_tag) X(Dw, dwarf_haspc)                \
-  X(Dw, dwarf_addrdie) X(Dw, dwarf_nextcu) X(Dw, dwarf_offdie) X(Dw, dwarf_getsrc_die)             \
-  X(Dw, dwarf_linesrc) X(Dw, dwarf_lineno) X(Dw, dwarf_linecol) X(Dw, dwarf_getsrcfiles)           \
+  X(Dw, dwarf_addrdie) X(Dw, dwarf_nextcu) X(Dw, dwarf_next_unit) X(Dw, dwarf_offdie)             \
+  X(Dw, dwarf_getsrc_die) X(Dw, dwarf_linesrc) X(Dw, dwarf_lineno) X(Dw, dwarf_linecol)          \
+  X(Dw, dwarf_getsrcfiles)                                                                         \
   X(Dw, dwarf_filesrc) X(Z, inflateInit_) X(Z, inflate) X(Z, inflateEnd)
 
 enum Slot : usize {
@@ -138,6 +139,12 @@ Dwarf_Die* dwarf_addrdie(Dwarf* d, Dwarf_Addr addr, Dwarf_Die* out) {
 int dwarf_nextcu(Dwarf* d, Dwarf_Off off, Dwarf_Off* next, size_t* header_size, Dwarf_Off* abbrev,
                  uint8_t* address_size, uint8_t* offset_size) {
   TARN_FORWARD(dwarf_nextcu, -1, d, off, next, header_size, abbrev, address_size, offset_size);
+}
+int dwarf_next_unit(Dwarf* d, Dwarf_Off off, Dwarf_Off* next, size_t* header_size, Dwarf_Half* version,
+                    Dwarf_Off* abbrev, uint8_t* address_size, uint8_t* offset_size, uint64_t* type_signature,
+                    Dwarf_Off* type_offset) {
+  TARN_FORWARD(dwarf_next_unit, -1, d, off, next, header_size, version, abbrev, address_size, offset_size,
+               type_signature, type_offset);
 }
 Dwarf_Die* dwarf_offdie(Dwarf* d, Dwarf_Off off, Dwarf_Die* out) {
   TARN_FORWARD(dwarf_offdie, nullptr, d, off, out);
