@@ -69,6 +69,7 @@
 #include "tarn/core/str/pattern.hpp"
 #include "tarn/core/str/parse.hpp"
 #include "tarn/core/str/pattern_multi.hpp"
+#include "tarn/core/str/ops.hpp"
 #include "tarn/core/str/traits.hpp"
 #include "tarn/core/str/validations.hpp"
 #include "tarn/core/sync/atomic.hpp"

@@ -4,14 +4,18 @@
 
 #include <string.h>
 
+#include <compare>
+
 #include "tarn/alloc/borrow.hpp"
 #include "tarn/alloc/vec.hpp"
 #include "tarn/core/char_/methods.hpp"
 #include "tarn/core/char_/decode.hpp"
 #include "tarn/core/fmt/engine.hpp"
 #include "tarn/core/iter.hpp"
+#include "tarn/core/str/iter.hpp"
 #include "tarn/core/str/lossy.hpp"
 #include "tarn/core/str/mod.hpp"
+#include "tarn/core/str/traits.hpp"
 #include "tarn/core/str/validations.hpp"
 
 namespace tarn::alloc::string {
@@ -113,7 +117,11 @@ class [[nodiscard]] String {
   Vec<u8>& as_mut_vec() { return vec_; }
   Vec<u8> into_bytes() { return static_cast<Vec<u8>&&>(vec_); }
 
-  void push_str(Str s) { vec_.extend_from_slice(s.as_bytes()); }
+  // `s` may view this string's own bytes.
+  void push_str(Str s) {
+    s = reserve_keeping(s.len(), s);
+    vec_.extend_from_slice(s.as_bytes());
+  }
   void push(Char c) {
     u8 buf[4];
     vec_.extend_from_slice(Bytes(buf, encode_utf8(c, buf)));
@@ -123,6 +131,104 @@ class [[nodiscard]] String {
   Result<Unit, TryReserveError> try_reserve(usize n) { return vec_.try_reserve(n); }
   void shrink_to_fit() { vec_.shrink_to_fit(); }
   void clear() { vec_.clear(); }
+
+  // Editing in place. Byte offsets must fall on character boundaries; one
+  // that does not, or lies past the end, panics at the caller's line.
+  void insert(usize at, Char c, const Location& loc = Location::caller()) {
+    u8 buf[4];
+    usize n = encode_utf8(c, buf);
+    insert_bytes(at, buf, n, loc);
+  }
+  // `s` may view this string's own bytes.
+  void insert_str(usize at, Str s, const Location& loc = Location::caller()) {
+    if (overlaps(s)) {
+      String copy = from(s);
+      return insert_bytes(at, copy.as_ptr(), copy.len(), loc);
+    }
+    insert_bytes(at, s.as_ptr(), s.len(), loc);
+  }
+  // Takes out the character starting at `at`.
+  Char remove(usize at, const Location& loc = Location::caller()) {
+    check_boundary(at, loc);
+    if (at == len()) core::panicking::panic("cannot remove a char from the end of a string", loc);
+    const u8* p = vec_.as_ptr() + at;
+    Char c = core::str::next_code_point(p);
+    usize n = static_cast<usize>(p - (vec_.as_ptr() + at));
+    ::memmove(vec_.as_ptr() + at, vec_.as_ptr() + at + n, len() - at - n);
+    vec_.set_len(len() - n);
+    return c;
+  }
+  Option<Char> pop() {
+    if (is_empty()) return None;
+    const u8* end = vec_.as_ptr() + len();
+    Char c = core::str::next_code_point_reverse(end);
+    vec_.set_len(static_cast<usize>(end - vec_.as_ptr()));
+    return Some(c);
+  }
+  // Keeps the characters `keep` accepts, in order. Should `keep` panic, the
+  // string holds the kept characters and then those not yet visited.
+  template <class F>
+  void retain(F&& keep) {
+    struct Scan {
+      String* s;
+      usize r, w, n;
+      ~Scan() {
+        u8* p = s->vec_.as_ptr();
+        if (r != w) ::memmove(p + w, p + r, n - r);
+        s->vec_.set_len(w + (n - r));
+      }
+    } scan{this, 0, 0, len()};
+    u8* p = vec_.as_ptr();
+    while (scan.r < scan.n) {
+      const u8* q = p + scan.r;
+      Char c = core::str::next_code_point(q);
+      usize k = static_cast<usize>(q - (p + scan.r));
+      if (keep(c)) {
+        if (scan.w != scan.r) ::memmove(p + scan.w, p + scan.r, k);
+        scan.w += k;
+      }
+      scan.r += k;
+    }
+  }
+  // Keeps the first `n` bytes; nothing happens when `n` is past the end.
+  void truncate(usize n, const Location& loc = Location::caller()) {
+    if (n >= len()) return;
+    check_boundary(n, loc);
+    vec_.set_len(n);
+  }
+  // The bytes from `at` on, moved to a new string.
+  String split_off(usize at, const Location& loc = Location::caller()) {
+    check_boundary(at, loc);
+    String tail = from(Str(vec_.as_ptr() + at, len() - at));
+    vec_.set_len(at);
+    return tail;
+  }
+  // Bytes [begin, end) replaced by `with`, which may view this string.
+  void replace_range(usize begin, usize end, Str with, const Location& loc = Location::caller()) {
+    check_range(begin, end, loc);
+    if (overlaps(with)) {
+      String copy = from(with);
+      return splice(begin, end, copy.as_str());
+    }
+    splice(begin, end, with);
+  }
+  class Drain;
+  // Bytes [begin, end) taken out as characters; the string closes the gap
+  // when the iterator is dropped, whether or not it was run to the end.
+  Drain drain(usize begin, usize end, const Location& loc = Location::caller());
+
+  void make_ascii_lowercase() {
+    for (usize i = 0; i < len(); ++i) {
+      u8& b = vec_.as_ptr()[i];
+      if (b >= 'A' && b <= 'Z') b |= 0x20;
+    }
+  }
+  void make_ascii_uppercase() {
+    for (usize i = 0; i < len(); ++i) {
+      u8& b = vec_.as_ptr()[i];
+      if (b >= 'a' && b <= 'z') b &= 0xDF;
+    }
+  }
 
   // Writes the UTF-8 form of `c` (a scalar value) and returns its length.
   static usize encode_utf8(Char c, u8* out) { return core::char_::encode_utf8_raw(c, out); }
@@ -153,11 +259,146 @@ class [[nodiscard]] String {
   friend bool operator==(const String& a, const S& b) {
     return a.as_str() == b;
   }
+  // Byte order, as for `Str`.
+  friend ::std::strong_ordering operator<=>(const String& a, const String& b) { return a.as_str() <=> b.as_str(); }
+  friend ::std::strong_ordering operator<=>(const String& a, Str b) { return a.as_str() <=> b; }
+  template <usize N>
+  friend ::std::strong_ordering operator<=>(const String& a, const char (&b)[N]) {
+    return a.as_str() <=> Str(b, ::strnlen(b, N));
+  }
+  template <core::str::CxxString S>
+  friend ::std::strong_ordering operator<=>(const String& a, const S& b) {
+    return a.as_str() <=> b;
+  }
+
+  // Concatenation makes a new string, except that a temporary on the left
+  // gives its buffer to the result.
+  friend String operator+(const String& a, Str b) { return concat2(a.as_str(), b); }
+  friend String operator+(String&& a, Str b) {
+    a.push_str(b);
+    return static_cast<String&&>(a);
+  }
+  friend String operator+(const String& a, const String& b) { return concat2(a.as_str(), b.as_str()); }
+  friend String operator+(String&& a, const String& b) {
+    a.push_str(b.as_str());
+    return static_cast<String&&>(a);
+  }
+  friend String operator+(Str a, const String& b) { return concat2(a, b.as_str()); }
+  template <usize N>
+  friend String operator+(const String& a, const char (&b)[N]) {
+    return concat2(a.as_str(), core::str::checked_cxx(b, ::strnlen(b, N), Location::caller()));
+  }
+  template <usize N>
+  friend String operator+(String&& a, const char (&b)[N]) {
+    a.push_str(core::str::checked_cxx(b, ::strnlen(b, N), Location::caller()));
+    return static_cast<String&&>(a);
+  }
+  template <usize N>
+  friend String operator+(const char (&a)[N], const String& b) {
+    return concat2(core::str::checked_cxx(a, ::strnlen(a, N), Location::caller()), b.as_str());
+  }
+  friend String operator+(const String& a, Char c) {
+    String out = a.clone();
+    out.push(c);
+    return out;
+  }
+  friend String operator+(String&& a, Char c) {
+    a.push(c);
+    return static_cast<String&&>(a);
+  }
 
  private:
   explicit String(Vec<u8> v) : vec_(static_cast<Vec<u8>&&>(v)) {}
+
+  static String concat2(Str a, Str b) {
+    String out = with_capacity(a.len() + b.len());
+    out.push_str(a);
+    out.push_str(b);
+    return out;
+  }
+  // Whether `s` views bytes of this string's buffer.
+  bool overlaps(Str s) const {
+    auto p = reinterpret_cast<usize>(s.data());
+    auto b = reinterpret_cast<usize>(vec_.as_ptr());
+    return s.len() != 0 && p >= b && p < b + vec_.capacity();
+  }
+  // Room for `extra` more bytes; `s`, should it view this string's bytes,
+  // comes back pointing at them where they now are.
+  Str reserve_keeping(usize extra, Str s) {
+    if (!overlaps(s)) {
+      vec_.reserve(extra);
+      return s;
+    }
+    usize off = static_cast<usize>(s.as_ptr() - vec_.as_ptr());
+    vec_.reserve(extra);
+    return Str(vec_.as_ptr() + off, s.len());
+  }
+  void check_boundary(usize at, const Location& loc) const {
+    if (!as_str().is_char_boundary(at)) [[unlikely]]
+      core::str::slice_error_fail(as_str(), at, at, loc);
+  }
+  void check_range(usize begin, usize end, const Location& loc) const {
+    Str s = as_str();
+    if (!(begin <= end && s.is_char_boundary(begin) && s.is_char_boundary(end))) [[unlikely]]
+      core::str::slice_error_fail(s, begin, end, loc);
+  }
+  // `p` does not view this string.
+  void insert_bytes(usize at, const u8* p, usize n, const Location& loc) {
+    check_boundary(at, loc);
+    vec_.reserve(n);
+    u8* b = vec_.as_ptr();
+    ::memmove(b + at + n, b + at, len() - at);
+    if (n) ::memcpy(b + at, p, n);
+    vec_.set_len(len() + n);
+  }
+  // [begin, end) becomes `with`, which does not view this string.
+  void splice(usize begin, usize end, Str with) {
+    usize old = end - begin, n = with.len(), tail = len() - end;
+    if (n > old) vec_.reserve(n - old);
+    u8* b = vec_.as_ptr();
+    ::memmove(b + begin + n, b + end, tail);
+    if (n) ::memcpy(b + begin, with.as_ptr(), n);
+    vec_.set_len(begin + n + tail);
+  }
+
   Vec<u8> vec_;
 };
+
+// The characters `String::drain` takes out. Not copyable: it closes the
+// gap in its string when it goes.
+class String::Drain : public core::iter::Iterator<String::Drain> {
+ public:
+  Drain(String* s, usize begin, usize end)
+      : s_(s), begin_(begin), end_(end), chars_(Str(s->vec_.as_ptr() + begin, end - begin)) {}
+  Drain(Drain&& o) : s_(o.s_), begin_(o.begin_), end_(o.end_), chars_(o.chars_) { o.s_ = nullptr; }
+  Drain(const Drain&) = delete;
+  Drain& operator=(const Drain&) = delete;
+  ~Drain() {
+    if (s_ == nullptr) return;
+    u8* b = s_->vec_.as_ptr();
+    usize n = s_->len();
+    ::memmove(b + begin_, b + end_, n - end_);
+    s_->vec_.set_len(n - (end_ - begin_));
+  }
+  Option<Char> next() { return chars_.next(); }
+  Option<Char> next_back() { return chars_.next_back(); }
+  // What is still to come.
+  Str as_str() const { return chars_.as_str(); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_tuple("Drain").field(chars_.as_str()).finish();
+  }
+
+ private:
+  String* s_;
+  usize begin_, end_;
+  core::str::Chars chars_;
+};
+
+inline String::Drain String::drain(usize begin, usize end, const Location& loc) {
+  check_range(begin, end, loc);
+  if (end > len()) core::str::slice_error_fail(as_str(), begin, end, loc);
+  return Drain(this, begin, end);
+}
 
 }  // namespace tarn::alloc::string
 

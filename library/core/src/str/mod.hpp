@@ -2,6 +2,7 @@
 // spelled `Str` beside the module `core::str`.
 #pragma once
 
+#include <compare>
 #include <concepts>
 #include <type_traits>
 
@@ -85,6 +86,20 @@ struct Str {
   template <CxxString S>
   friend constexpr bool operator==(Str a, const S& b) {
     return a == Str(b.data(), b.size());
+  }
+  // Byte order: unsigned bytes compared in turn, a prefix first. For UTF-8
+  // this is also the order of the code points.
+  friend constexpr ::std::strong_ordering operator<=>(Str a, Str b) {
+    usize n = a.len_ < b.len_ ? a.len_ : b.len_;
+    for (usize i = 0; i < n; ++i) {
+      u8 x = static_cast<u8>(a.ptr_[i]), y = static_cast<u8>(b.ptr_[i]);
+      if (x != y) return x <=> y;
+    }
+    return a.len_ <=> b.len_;
+  }
+  template <CxxString S>
+  friend constexpr ::std::strong_ordering operator<=>(Str a, const S& b) {
+    return a <=> Str(b.data(), b.size());
   }
 };
 

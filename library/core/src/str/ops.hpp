@@ -1,0 +1,464 @@
+// The everyday text operations over any pattern kind: a character (`U'x'`),
+// a text (`Str`, `String`, a literal), a set of characters (a `Char` array
+// or `Slice<const Char>`) or a predicate `Char -> bool`. Trimming, prefixes,
+// splitting in its forms, matches, lines and words. Every sequence is an
+// iterator of the iterator model, so range-for, adapters and `std::ranges`
+// take it.
+//
+//   for (Str w : str::split_whitespace(line)) ...
+//   if (auto kv = str::split_once(line, '=')) use(trim(kv->head), trim(kv->tail));
+#pragma once
+
+#include <type_traits>
+#include <utility>
+
+#include "tarn/core/char_/methods.hpp"
+#include "tarn/core/iter.hpp"
+#include "tarn/core/option.hpp"
+#include "tarn/core/str/iter.hpp"
+#include "tarn/core/str/pattern.hpp"
+#include "tarn/core/str/pattern_multi.hpp"
+
+namespace tarn::core::str::pattern {
+
+// A text cut in two around a match: what comes before and after it.
+struct Halves {
+  Str head;
+  Str tail;
+  friend bool operator==(Halves, Halves) = default;
+};
+
+// A match with where it starts.
+struct IndexedMatch {
+  usize index;
+  Str text;
+  friend bool operator==(IndexedMatch, IndexedMatch) = default;
+};
+
+namespace detail {
+
+template <class P>
+using Bare = ::std::remove_cvref_t<P>;
+
+template <class P>
+inline constexpr bool is_char_array = false;
+template <usize N>
+inline constexpr bool is_char_array<Char[N]> = true;
+template <usize N>
+inline constexpr bool is_char_array<const Char[N]> = true;
+
+// A literal, `Str`, `String` or a C++ string.
+template <class P>
+concept TextPattern = ::std::is_convertible_v<const P&, Str> || CxxString<Bare<P>> ||
+                      (::std::is_array_v<Bare<P>> && ::std::is_same_v<::std::remove_extent_t<Bare<P>>, char>);
+template <class P>
+concept CharPattern = ::std::is_same_v<Bare<P>, Char> || ::std::is_same_v<Bare<P>, char>;
+template <class P>
+concept SetPattern = ::std::is_same_v<Bare<P>, Slice<const Char>> || is_char_array<Bare<P>>;
+template <class P>
+concept PredPattern = !TextPattern<P> && !CharPattern<P> && !SetPattern<P> && requires(const Bare<P>& f, Char c) {
+  { f(c) } -> ::std::convertible_to<bool>;
+};
+
+template <TextPattern P>
+Str text_of(const P& p) {
+  if constexpr (::std::is_array_v<Bare<P>>) {
+    usize n = 0;
+    while (n + 1 < ::std::extent_v<Bare<P>> && p[n]) ++n;
+    return Str(p, n);  // literals are UTF-8 in this code base's sources
+  } else if constexpr (::std::is_convertible_v<const P&, Str>) {
+    return p;
+  } else {
+    return Str(p);
+  }
+}
+
+template <SetPattern P>
+Slice<const Char> set_of(const P& p) {
+  if constexpr (is_char_array<Bare<P>>) {
+    // A `U"..."` literal brings its terminator, which is no member.
+    usize n = ::std::extent_v<Bare<P>>;
+    if (n > 0 && p[n - 1] == 0) --n;
+    return Slice<const Char>(p, n);
+  }
+  else
+    return p;
+}
+
+// One searcher face for every kind: `next_match`, `next_match_back` and the
+// haystack, as the splitting iterators want them.
+template <class S>
+class Wrap {
+ public:
+  template <class X>
+  Wrap(Str haystack, X&& x) : s_(haystack, static_cast<X&&>(x)) {}
+  Option<Match> next_match() { return s_.next_match(); }
+  Option<Match> next_match_back() { return s_.next_match_back(); }
+  Str haystack() const {
+    if constexpr (requires { s_.haystack(); })
+      return s_.haystack();
+    else
+      return s_.haystack;
+  }
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return fmt::call<fmt::Debug>(s_, f); }
+
+ private:
+  S s_;
+};
+
+}  // namespace detail
+
+template <class P>
+concept Pattern = detail::TextPattern<P> || detail::CharPattern<P> || detail::SetPattern<P> ||
+                  detail::PredPattern<P>;
+
+// The searcher a pattern kind uses, over `haystack`.
+template <Pattern P>
+auto searcher(Str haystack, const P& p) {
+  if constexpr (detail::TextPattern<P>)
+    return detail::Wrap<StrSearcher>(haystack, detail::text_of(p));
+  else if constexpr (detail::CharPattern<P>)
+    return detail::Wrap<CharSearcher>(haystack, static_cast<Char>(p));
+  else if constexpr (detail::SetPattern<P>)
+    return detail::Wrap<CharSliceSearcher>(haystack, detail::set_of(p));
+  else
+    return detail::Wrap<CharPredicateSearcher<detail::Bare<P>>>(haystack, p);
+}
+
+template <Pattern P>
+using SearcherOf = decltype(searcher(Str(), ::std::declval<const P&>()));
+
+// Whether `c` matches a pattern of one character, a set or a predicate.
+template <Pattern P>
+  requires(!detail::TextPattern<P>)
+bool char_matches(const P& p, Char c) {
+  if constexpr (detail::CharPattern<P>)
+    return c == static_cast<Char>(p);
+  else if constexpr (detail::SetPattern<P>)
+    return CharSliceEq{detail::set_of(p)}(c);
+  else
+    return static_cast<bool>(p(c));
+}
+
+// ---- Prefixes, suffixes, trimming ------------------------------------------
+
+// The length of the prefix `p` matches at the start of `s`, if it does.
+template <Pattern P>
+Option<usize> prefix_len(Str s, const P& p) {
+  if constexpr (detail::TextPattern<P>) {
+    Str t = detail::text_of(p);
+    if (!starts_with(s, t)) return None;
+    return Some(t.len());
+  } else {
+    Chars c(s);
+    Option<Char> first = c.next();
+    if (first.is_none() || !char_matches(p, *first)) return None;
+    return Some(s.len() - c.as_str().len());
+  }
+}
+template <Pattern P>
+Option<usize> suffix_len(Str s, const P& p) {
+  if constexpr (detail::TextPattern<P>) {
+    Str t = detail::text_of(p);
+    if (!ends_with(s, t)) return None;
+    return Some(t.len());
+  } else {
+    Chars c(s);
+    Option<Char> last = c.next_back();
+    if (last.is_none() || !char_matches(p, *last)) return None;
+    return Some(s.len() - c.as_str().len());
+  }
+}
+
+template <Pattern P>
+  requires(!::std::is_convertible_v<const P&, Str>)
+bool starts_with(Str s, const P& p) {
+  return prefix_len(s, p).is_some();
+}
+template <Pattern P>
+  requires(!::std::is_convertible_v<const P&, Str>)
+bool ends_with(Str s, const P& p) {
+  return suffix_len(s, p).is_some();
+}
+
+// `s` without the prefix, or None when it does not start with it.
+template <Pattern P>
+Option<Str> strip_prefix(Str s, const P& p) {
+  Option<usize> n = prefix_len(s, p);
+  if (n.is_none()) return None;
+  return Some(Str(s.data() + *n, s.len() - *n));
+}
+template <Pattern P>
+Option<Str> strip_suffix(Str s, const P& p) {
+  Option<usize> n = suffix_len(s, p);
+  if (n.is_none()) return None;
+  return Some(Str(s.data(), s.len() - *n));
+}
+
+// Every leading match removed (an empty text pattern removes nothing).
+template <Pattern P>
+Str trim_start(Str s, const P& p) {
+  for (;;) {
+    Option<usize> n = prefix_len(s, p);
+    if (n.is_none() || *n == 0) return s;
+    s = Str(s.data() + *n, s.len() - *n);
+  }
+}
+template <Pattern P>
+Str trim_end(Str s, const P& p) {
+  for (;;) {
+    Option<usize> n = suffix_len(s, p);
+    if (n.is_none() || *n == 0) return s;
+    s = Str(s.data(), s.len() - *n);
+  }
+}
+template <Pattern P>
+Str trim(Str s, const P& p) {
+  return trim_end(trim_start(s, p), p);
+}
+
+// White space as Unicode defines it (the White_Space property).
+struct IsWhitespace {
+  bool operator()(Char c) const { return char_::is_whitespace(c); }
+  static Str debug_text() { return "IsWhitespace"; }
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str(debug_text()); }
+};
+
+inline Str trim_start(Str s) { return trim_start(s, IsWhitespace{}); }
+inline Str trim_end(Str s) { return trim_end(s, IsWhitespace{}); }
+inline Str trim(Str s) { return trim(s, IsWhitespace{}); }
+
+// ---- Searching --------------------------------------------------------------
+
+template <Pattern P>
+  requires(!::std::is_convertible_v<const P&, Str>)
+Option<usize> find(Str s, const P& p) {
+  Option<Match> m = searcher(s, p).next_match();
+  if (m.is_none()) return None;
+  return Some(m->start);
+}
+template <Pattern P>
+  requires(!::std::is_convertible_v<const P&, Str>)
+Option<usize> rfind(Str s, const P& p) {
+  Option<Match> m = searcher(s, p).next_match_back();
+  if (m.is_none()) return None;
+  return Some(m->start);
+}
+template <Pattern P>
+  requires(!::std::is_convertible_v<const P&, Str>)
+bool contains(Str s, const P& p) {
+  return searcher(s, p).next_match().is_some();
+}
+
+// The text before the first match and after it; None without a match.
+template <Pattern P>
+Option<Halves> split_once(Str s, const P& p) {
+  Option<Match> m = searcher(s, p).next_match();
+  if (m.is_none()) return None;
+  return Some(Halves{Str(s.data(), m->start), Str(s.data() + m->end, s.len() - m->end)});
+}
+// The same around the last match.
+template <Pattern P>
+Option<Halves> rsplit_once(Str s, const P& p) {
+  Option<Match> m = searcher(s, p).next_match_back();
+  if (m.is_none()) return None;
+  return Some(Halves{Str(s.data(), m->start), Str(s.data() + m->end, s.len() - m->end)});
+}
+
+// The matches (`matches`) or the matches with their offsets
+// (`match_indices`), from either end; matches never overlap.
+template <class S, bool Indexed>
+class MatchesOf : public core::iter::Iterator<MatchesOf<S, Indexed>> {
+ public:
+  static constexpr bool multi_pass = true;
+  using Item = ::std::conditional_t<Indexed, IndexedMatch, Str>;
+  explicit MatchesOf(S s) : s_(::std::move(s)), back_(s_.haystack().len()) {}
+
+  Option<Item> next() {
+    if (done_) return None;
+    Option<Match> m = s_.next_match();
+    // Past the back cursor lie matches already handed out from the back.
+    if (m.is_none() || m->end > back_) return finish();
+    front_ = m->end;
+    return Some(item(*m));
+  }
+  Option<Item> next_back() {
+    if (done_) return None;
+    Option<Match> m = s_.next_match_back();
+    if (m.is_none() || m->start < front_) return finish();
+    back_ = m->start;
+    return Some(item(*m));
+  }
+
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    return f.debug_tuple(Indexed ? Str("MatchIndices") : Str("Matches")).field(s_).finish();
+  }
+
+ private:
+  Option<Item> finish() {
+    done_ = true;
+    return None;
+  }
+  Item item(Match m) const {
+    Str t(s_.haystack().data() + m.start, m.end - m.start);
+    if constexpr (Indexed)
+      return IndexedMatch{m.start, t};
+    else
+      return t;
+  }
+  S s_;
+  usize front_ = 0;
+  usize back_;
+  bool done_ = false;
+};
+
+template <Pattern P>
+MatchesOf<SearcherOf<P>, false> matches(Str s, const P& p) {
+  return MatchesOf<SearcherOf<P>, false>(searcher(s, p));
+}
+template <Pattern P>
+MatchesOf<SearcherOf<P>, true> match_indices(Str s, const P& p) {
+  return MatchesOf<SearcherOf<P>, true>(searcher(s, p));
+}
+
+// ---- Splitting ----------------------------------------------------------------
+
+template <Pattern P>
+using Split = CharSplit<SearcherOf<P>>;
+
+// Pieces between the matches of a pattern that is not a text (a text splits
+// through `split(Str, Str)`).
+template <Pattern P>
+  requires(!::std::is_convertible_v<const P&, Str>)
+Split<P> split(Str s, const P& p) {
+  return Split<P>(searcher(s, p), true);
+}
+template <Pattern P>
+  requires(!::std::is_convertible_v<const P&, Str>)
+Split<P> split_terminator(Str s, const P& p) {
+  return Split<P>(searcher(s, p), false);
+}
+// The pieces of `split`, last first.
+template <Pattern P>
+auto rsplit(Str s, const P& p) {
+  return split(s, p).rev();
+}
+
+// At most `n` pieces: the last one is the rest of the text, matches and all.
+template <class Inner>
+class SplitN : public core::iter::Iterator<SplitN<Inner>> {
+ public:
+  static constexpr bool multi_pass = true;
+  SplitN(Inner inner, usize n) : inner_(::std::move(inner)), left_(n) {}
+  Option<Str> next() {
+    if (left_ == 0) return None;
+    if (--left_ == 0) {
+      // The rest from where the splitter stands, unless it has finished.
+      if (inner_.finished) return None;
+      inner_.finished = true;
+      Str h = inner_.matcher.haystack();
+      return Some(Str(h.data() + inner_.start, inner_.end_ - inner_.start));
+    }
+    return inner_.next();
+  }
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    return f.debug_struct("SplitN").field("iter", inner_).field("count", left_).finish();
+  }
+
+ private:
+  Inner inner_;
+  usize left_;
+};
+
+template <Pattern P>
+SplitN<Split<P>> splitn(Str s, usize n, const P& p) {
+  return SplitN<Split<P>>(Split<P>(searcher(s, p), true), n);
+}
+
+// The non-empty pieces between runs of white space, from either end.
+class SplitWhitespace : public core::iter::Iterator<SplitWhitespace> {
+ public:
+  static constexpr bool multi_pass = true;
+  explicit SplitWhitespace(Str s) : inner_(searcher(s, IsWhitespace{}), true) {}
+  Option<Str> next() {
+    for (;;) {
+      Option<Str> w = inner_.next();
+      if (w.is_none() || !w->is_empty()) return w;
+    }
+  }
+  Option<Str> next_back() {
+    for (;;) {
+      Option<Str> w = inner_.next_back();
+      if (w.is_none() || !w->is_empty()) return w;
+    }
+  }
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    return f.debug_struct("SplitWhitespace").field("inner", inner_).finish();
+  }
+
+ private:
+  Split<IsWhitespace> inner_;
+};
+
+inline SplitWhitespace split_whitespace(Str s) { return SplitWhitespace(s); }
+
+// Lines ended by "\n" or "\r\n", without their endings; a last line needs
+// no ending, and an ending at the very end starts no empty line.
+class Lines : public core::iter::Iterator<Lines> {
+ public:
+  static constexpr bool multi_pass = true;
+  explicit Lines(Str s) : inner_(searcher(s, U'\n'), false) {}
+  Option<Str> next() { return cut(inner_.next()); }
+  Option<Str> next_back() { return cut(inner_.next_back()); }
+  fmt::Result fmt_debug(fmt::Formatter& f) const { return f.debug_tuple("Lines").field(inner_).finish(); }
+
+ private:
+  static Option<Str> cut(Option<Str> line) {
+    if (line.is_some() && !line->is_empty() && line->data()[line->len() - 1] == '\r')
+      return Some(Str(line->data(), line->len() - 1));
+    return line;
+  }
+  Split<Char> inner_;
+};
+
+inline Lines lines(Str s) { return Lines(s); }
+
+// The bytes of the text, from either end.
+class BytesOf : public core::iter::Iterator<BytesOf> {
+ public:
+  static constexpr bool multi_pass = true;
+  explicit BytesOf(Str s) : p_(s.as_ptr()), end_(s.as_ptr() + s.len()) {}
+  Option<u8> next() {
+    if (p_ == end_) return None;
+    return Some(*p_++);
+  }
+  Option<u8> next_back() {
+    if (p_ == end_) return None;
+    return Some(*--end_);
+  }
+  usize len() const { return static_cast<usize>(end_ - p_); }
+  friend bool operator==(const BytesOf& a, const BytesOf& b) { return a.p_ == b.p_ && a.end_ == b.end_; }
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    return f.debug_tuple("Bytes").field(Bytes(p_, len())).finish();
+  }
+
+ private:
+  const u8* p_;
+  const u8* end_;
+};
+
+inline BytesOf bytes(Str s) { return BytesOf(s); }
+
+// ASCII letters compared without case; everything else byte for byte.
+inline bool eq_ignore_ascii_case(Str a, Str b) {
+  if (a.len() != b.len()) return false;
+  for (usize i = 0; i < a.len(); ++i) {
+    u8 x = static_cast<u8>(a.data()[i]), y = static_cast<u8>(b.data()[i]);
+    if (x >= 'A' && x <= 'Z') x |= 0x20;
+    if (y >= 'A' && y <= 'Z') y |= 0x20;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace tarn::core::str::pattern
