@@ -278,15 +278,17 @@ class MatchesOf : public core::iter::Iterator<MatchesOf<S, Indexed>> {
     if (done_) return None;
     Option<Match> m = s_.next_match();
     // Past the back cursor lie matches already handed out from the back.
-    if (m.is_none() || m->end > back_) return finish();
+    if (m.is_none() || m->end > back_ || (m->start == m->end && m->start == back_empty_)) return finish();
     front_ = m->end;
+    if (m->start == m->end) front_empty_ = m->start;
     return Some(item(*m));
   }
   Option<Item> next_back() {
     if (done_) return None;
     Option<Match> m = s_.next_match_back();
-    if (m.is_none() || m->start < front_) return finish();
+    if (m.is_none() || m->start < front_ || (m->start == m->end && m->start == front_empty_)) return finish();
     back_ = m->start;
+    if (m->start == m->end) back_empty_ = m->start;
     return Some(item(*m));
   }
 
@@ -309,6 +311,9 @@ class MatchesOf : public core::iter::Iterator<MatchesOf<S, Indexed>> {
   S s_;
   usize front_ = 0;
   usize back_;
+  // Where each end last gave an empty match: the ends may meet on one.
+  usize front_empty_ = static_cast<usize>(-1);
+  usize back_empty_ = static_cast<usize>(-1);
   bool done_ = false;
 };
 
