@@ -24,6 +24,25 @@ static void run() {
   out.push(U'✓');
   tarn::println("{} ({} bytes)", out, out.len());
 
+  // The everyday helpers take a pattern: a character, a text, a set of
+  // characters or a predicate. Their sequences are iterators (and ranges).
+  tarn::Str config = "  name = Jürgen \r\nlangs = C++, Tarn,, \r\n# done\n";
+  for (tarn::Str line : tarn::str::lines(config)) {
+    auto kv = tarn::str::split_once(line, '=');
+    if (!kv) continue;
+    tarn::Str key = tarn::str::trim(kv->head);
+    auto values = tarn::str::split(kv->tail, ',').map([](tarn::Str v) { return tarn::str::trim(v); });
+    tarn::println("{} = [{}]", key, tarn::str::join(values.filter([](tarn::Str v) { return !v.is_empty(); }), "; "));
+  }
+  tarn::println("{} words; '{}'; {:?}", tarn::str::split_whitespace(config).count(),
+                tarn::str::trim("** note **", [](tarn::Char c) { return c == '*' || c == ' '; }),
+                tarn::str::strip_suffix("main.cpp", ".cpp"));
+  tarn::String path = "src/main.cpp";
+  path.replace_range(0, 3, "lib");
+  path.insert_str(0, "~/");
+  tarn::println("{} {} {}", path, tarn::str::replace(path, '/', "\\"), tarn::str::repeat("-", 5) + ">");
+  tarn::println("{} {}", tarn::Str("apple") < "banana", path + ".bak" == "~/lib/main.cpp.bak");
+
   // Bytes from outside: checked, or repaired with U+FFFD.
   const tarn::u8 raw[] = {'o', 'k', 0xFF, '!'};
   auto checked = tarn::String::from_utf8(tarn::Vec<tarn::u8>::from_slice(tarn::Bytes(raw, 4)));
