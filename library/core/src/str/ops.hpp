@@ -418,10 +418,12 @@ class Lines : public core::iter::Iterator<Lines> {
   fmt::Result fmt_debug(fmt::Formatter& f) const { return f.debug_tuple("Lines").field(inner_).finish(); }
 
  private:
-  static Option<Str> cut(Option<Str> line) {
-    if (line.is_some() && !line->is_empty() && line->data()[line->len() - 1] == '\r')
-      return Some(Str(line->data(), line->len() - 1));
-    return line;
+  // A "\r" goes with the ending only when a "\n" follows it.
+  Option<Str> cut(Option<Str> line) const {
+    if (line.is_none() || line->is_empty() || line->data()[line->len() - 1] != '\r') return line;
+    Str all = inner_.matcher.haystack();
+    if (line->data() + line->len() == all.data() + all.len()) return line;
+    return Some(Str(line->data(), line->len() - 1));
   }
   Split<Char> inner_;
 };

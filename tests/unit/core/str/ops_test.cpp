@@ -311,6 +311,8 @@ TEST(StrOps, LinesAndWords) {
       {"a\n\nb\n", {"a", "", "b"}, {"a", "b"}},
       {"a\rb\n", {"a\rb"}, {"a", "b"}},  // a lone CR ends no line
       {"\r\n", {""}, {}},
+      {"a\r", {"a\r"}, {"a"}},  // nor does one at the very end
+      {"a\r\n\r", {"a", "\r"}, {"a"}},
       {"  zwei  W\xC3\xB6rter\xE2\x80\x83 ", {"  zwei  W\xC3\xB6rter\xE2\x80\x83 "}, {"zwei", "W\xC3\xB6rter"}},
   };
   for (const Case& c : cases) {
@@ -344,6 +346,15 @@ TEST(StrOps, BytesAndCharIndices) {
     for (auto ic : str::char_indices(s)) ours.push_back({ic.index, ic.ch});
     EXPECT_EQ(ours, model);
   }
+}
+
+TEST(StrOps, HalvesBindAsAPair) {
+  auto [key, value] = *str::split_once("k=v=w", '=');
+  EXPECT_EQ(key, Str("k"));
+  EXPECT_EQ(value, Str("v=w"));
+  auto [head, tail] = *str::rsplit_once("k=v=w", "=");
+  EXPECT_EQ(head, Str("k=v"));
+  EXPECT_EQ(tail, Str("w"));
 }
 
 TEST(StrOps, EqIgnoreAsciiCase) {
