@@ -115,7 +115,7 @@ TEST(StringEdit, RetainKeepsChosenCharacters) {
                         {"aeiou", ""},
                         {"bcd", "bcd"},
                         {"h\xC3\xA9llo w\xC3\xB6rld", "hll wrld"},
-                        {"\xE6\x97\xA5" "a\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"}};
+                        {"日a\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"}};
   auto consonant = [](Char c) {
     for (Char v : {U'a', U'e', U'i', U'o', U'u', U'\u00E9', U'\u00F6'})
       if (c == v) return false;
@@ -127,7 +127,7 @@ TEST(StringEdit, RetainKeepsChosenCharacters) {
     EXPECT_EQ(own(s), c.out);
   }
   // A panic in the predicate leaves valid text: what was kept, then the rest.
-  String s = String::from("ab\xC3\xA9" "cd");
+  String s = String::from("abécd");
   auto message = support::panic_message([&] {
     s.retain([](Char c) {
       if (c == U'c') tarn::core::panicking::panic("stop");
@@ -135,7 +135,7 @@ TEST(StringEdit, RetainKeepsChosenCharacters) {
     });
   });
   EXPECT_EQ(message, "stop");
-  EXPECT_EQ(own(s), "b\xC3\xA9" "cd");
+  EXPECT_EQ(own(s), "bécd");
 }
 
 TEST(StringEdit, DrainTakesOutARange) {
@@ -226,7 +226,7 @@ TEST(StrBuild, RepeatJoinConcat) {
   Vec<String> owned;
   for (const char* p : {"a", "\xC3\xB6", "", "c"}) owned.push(String::from(Str::from_c(p)));
   EXPECT_EQ(own(str::join(owned, ", ")), "a, \xC3\xB6, , c");
-  EXPECT_EQ(own(str::concat(owned)), "a\xC3\xB6" "c");
+  EXPECT_EQ(own(str::concat(owned)), "aöc");
   const Str views[] = {"x", "y"};
   EXPECT_EQ(own(str::join(Slice<const Str>(views, 2), "/")), "x/y");
   EXPECT_EQ(own(str::join(Slice<const Str>(), "/")), "");
@@ -238,11 +238,11 @@ TEST(StrBuild, RepeatJoinConcat) {
 }
 
 TEST(StringEdit, AsciiCaseInPlace) {
-  String s = String::from("Gr\xC3\xBC\xC3\x9F" "e, J\xC3\x9Crgen!");
+  String s = String::from("Grüße, J\xC3\x9Crgen!");
   s.make_ascii_uppercase();
-  EXPECT_EQ(own(s), "GR\xC3\xBC\xC3\x9F" "E, J\xC3\x9CRGEN!");
+  EXPECT_EQ(own(s), "GRüßE, J\xC3\x9CRGEN!");
   s.make_ascii_lowercase();
-  EXPECT_EQ(own(s), "gr\xC3\xBC\xC3\x9F" "e, j\xC3\x9Crgen!");
+  EXPECT_EQ(own(s), "grüße, j\xC3\x9Crgen!");
 }
 
 TEST(StringOps, ConcatenationOperators) {
@@ -251,7 +251,7 @@ TEST(StringOps, ConcatenationOperators) {
   EXPECT_EQ(own(a + b), "abc\xC3\xA9");
   EXPECT_EQ(own(a + "!"), "ab!");
   EXPECT_EQ(own("<" + a), "<ab");
-  EXPECT_EQ(own(b + a), "c\xC3\xA9" "ab");
+  EXPECT_EQ(own(b + a), "céab");
   EXPECT_EQ(own(a + a), "abab");
   EXPECT_EQ(own(a + U'\u00F6'), "ab\xC3\xB6");
   EXPECT_EQ(own(a), "ab");  // untouched by all of that
@@ -261,7 +261,7 @@ TEST(StringOps, ConcatenationOperators) {
   const u8* buf = t.as_ptr();
   String u = static_cast<String&&>(t) + "y" + b + a + U'z';
   EXPECT_EQ(u.as_ptr(), buf);
-  EXPECT_EQ(own(u), "xyc\xC3\xA9" "abz");
+  EXPECT_EQ(own(u), "xycéabz");
 }
 
 TEST(StringOps, ComparisonsInByteOrder) {

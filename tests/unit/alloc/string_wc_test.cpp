@@ -72,7 +72,7 @@ TEST(WcProgram, CountsAsTheModel) {
       "",
       "one line",
       "a b c\n",
-      "Hello  w\xC3\xB6rld\r\n  NAME =  J\xC3\xBCrgen  der Gro\xC3\x9F" "e \n\nlast",
+      "Hello  w\xC3\xB6rld\r\n  NAME =  J\xC3\xBCrgen  der Große \n\nlast",
       "\n\n\n",
       "\tindent = x=y  z\r\nkey2 = v\n",
       "\xE6\x97\xA5\xE6\x9C\xAC \xE8\xAA\x9E\n\xE3\x81\xAE",

@@ -367,7 +367,7 @@ TEST(StrOps, EqIgnoreAsciiCase) {
       {"", "", true},          {"Hello", "hELLO", true},   {"Hello", "Hell", false},
       {"@[`{", "@[`{", true},  {"@", "`", false},         {"[", "{", false},
       {"\xC3\x89", "\xC3\xA9", false},  // only ASCII letters fold
-      {"stra\xC3\x9F" "e", "STRA\xC3\x9F" "E", true},
+      {"straße", "STRAßE", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(str::eq_ignore_ascii_case(Str::from_c(c.a), Str::from_c(c.b)), c.eq) << c.a << " / " << c.b;
