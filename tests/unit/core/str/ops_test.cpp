@@ -402,10 +402,13 @@ TEST(StrOps, IteratorsAreRanges) {
   Str text = "one two  three four";
   auto words = str::split_whitespace(text);
   EXPECT_EQ(std::ranges::count_if(words, [](Str w) { return w.len() > 3; }), 2);
+  // Clang 14 cannot compile libstdc++ 12's views; the GCC build checks them.
+#if !defined(__clang__) || __clang_major__ >= 15
   auto lens = str::split_whitespace(text) | std::views::transform([](Str w) { return w.len(); });
   std::vector<usize> got;
   for (usize n : lens) got.push_back(n);
   EXPECT_EQ(got, (std::vector<usize>{3, 3, 5, 4}));
+#endif
   EXPECT_EQ(str::split_whitespace(text).map([](Str w) { return w.len(); }).sum<usize>(), 15u);
 }
 
