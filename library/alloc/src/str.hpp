@@ -2,6 +2,8 @@
 // replacing, repeating and joining, each to a new `String`.
 #pragma once
 
+#include <initializer_list>
+
 #include "tarn/alloc/string.hpp"
 #include "tarn/core/panicking.hpp"
 #include "tarn/core/str/mod.hpp"
@@ -83,10 +85,15 @@ String join(Slice<T> pieces, Str sep) {
   }
   return out;
 }
+// `join({"a", b, c.as_str()}, ", ")`
+inline String join(::std::initializer_list<Str> pieces, Str sep) {
+  return join(Slice<const Str>(pieces.begin(), pieces.size()), sep);
+}
 // The pieces one after another.
 template <class R>
 String concat(R&& pieces) {
   return join(static_cast<R&&>(pieces), Str());
 }
+inline String concat(::std::initializer_list<Str> pieces) { return join(pieces, Str()); }
 
 }  // namespace tarn::alloc::str

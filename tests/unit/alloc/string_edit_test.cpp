@@ -230,6 +230,9 @@ TEST(StrBuild, RepeatJoinConcat) {
   const Str views[] = {"x", "y"};
   EXPECT_EQ(own(str::join(Slice<const Str>(views, 2), "/")), "x/y");
   EXPECT_EQ(own(str::join(Slice<const Str>(), "/")), "");
+  Str mid = "m";
+  EXPECT_EQ(own(str::join({"a", mid, owned[1].as_str()}, "-")), "a-m-ö");
+  EXPECT_EQ(own(str::concat({"a", mid})), "am");
   std::vector<std::string> cxx = {"1", "2", "3"};
   EXPECT_EQ(own(str::join(cxx, "+")), "1+2+3");
   // Any iterator of texts, e.g. a split: a round trip.

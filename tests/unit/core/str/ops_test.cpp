@@ -399,6 +399,10 @@ TEST(StrOps, IteratorsAreRanges) {
   static_assert(std::ranges::input_range<decltype(str::matches(Str(), U'a'))>);
   static_assert(std::ranges::input_range<decltype(str::bytes(Str()))>);
   static_assert(std::ranges::input_range<decltype(str::splitn(Str(), 2, U','))>);
+  // Copies replay the items: forward ranges.
+  static_assert(std::ranges::forward_range<decltype(str::lines(Str()))>);
+  static_assert(std::ranges::forward_range<decltype(str::split(Str(), U','))>);
+  static_assert(std::ranges::forward_range<decltype(str::match_indices(Str(), "ab"))>);
   Str text = "one two  three four";
   auto words = str::split_whitespace(text);
   EXPECT_EQ(std::ranges::count_if(words, [](Str w) { return w.len() > 3; }), 2);
