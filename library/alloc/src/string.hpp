@@ -118,10 +118,8 @@ class [[nodiscard]] String {
   Vec<u8> into_bytes() { return static_cast<Vec<u8>&&>(vec_); }
 
   // `s` may view this string's own bytes.
-  void push_str(Str s) {
-    s = reserve_keeping(s.len(), s);
-    vec_.extend_from_slice(s.as_bytes());
-  }
+  // `s` may view this string's own bytes (the vector's append keeps it).
+  void push_str(Str s) { vec_.extend_from_slice(s.as_bytes()); }
   void push(Char c) {
     u8 buf[4];
     vec_.extend_from_slice(Bytes(buf, encode_utf8(c, buf)));
@@ -321,17 +319,6 @@ class [[nodiscard]] String {
     auto p = reinterpret_cast<usize>(s.data());
     auto b = reinterpret_cast<usize>(vec_.as_ptr());
     return s.len() != 0 && p >= b && p < b + vec_.capacity();
-  }
-  // Room for `extra` more bytes; `s`, should it view this string's bytes,
-  // comes back pointing at them where they now are.
-  Str reserve_keeping(usize extra, Str s) {
-    if (!overlaps(s)) {
-      vec_.reserve(extra);
-      return s;
-    }
-    usize off = static_cast<usize>(s.as_ptr() - vec_.as_ptr());
-    vec_.reserve(extra);
-    return Str(vec_.as_ptr() + off, s.len());
   }
   void check_boundary(usize at, const Location& loc) const {
     if (!as_str().is_char_boundary(at)) [[unlikely]]

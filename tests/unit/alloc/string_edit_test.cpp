@@ -175,7 +175,7 @@ TEST(StringEditDeath, BoundariesPanicAtTheCaller) {
   EXPECT_PANIC_DEATH(make(kText).insert_str(2, "x"), at_line(__LINE__));
   EXPECT_PANIC_DEATH(make(kText).remove(2), at_line(__LINE__));
   EXPECT_PANIC_DEATH(make(kText).truncate(2), at_line(__LINE__));
-  EXPECT_PANIC_DEATH(make(kText).split_off(2), at_line(__LINE__));
+  EXPECT_PANIC_DEATH((void)make(kText).split_off(2), at_line(__LINE__));
   EXPECT_PANIC_DEATH(make(kText).replace_range(0, 2, "x"), at_line(__LINE__));
   EXPECT_PANIC_DEATH(make(kText).drain(2, 3), at_line(__LINE__));
   EXPECT_PANIC_DEATH(make(kText).insert(14, U'x'), "byte index 14 is out of bounds of");
