@@ -98,6 +98,35 @@ TEST(OptionResult, ValueOfATemporaryIsMovedOut) {
   EXPECT_EQ(r.value().v[0], 7);
 }
 
+// What a map lookup hands back (`Option<const V&>`) works as the value form
+// does: mapped, defaulted, filtered, copied.
+TEST(OptionResult, OptionalReferencesMapAndDefault) {
+  int seven = 7, other = 1;
+  Option<int&> some = tarn::SomeRef(seven);
+  Option<int&> none;
+  EXPECT_EQ(some.map([](int& v) { return v * 2; }).unwrap_or(0), 14);
+  EXPECT_EQ(none.map([](int& v) { return v * 2; }).unwrap_or(0), 0);
+  EXPECT_EQ(&some.unwrap_or(other), &seven);
+  EXPECT_EQ(&none.unwrap_or(other), &other);
+  // A reference that the function returns stays one.
+  struct Pair {
+    int a, b;
+  } p{1, 2};
+  Option<Pair&> pr = tarn::SomeRef(p);
+  Option<int&> b = pr.map([](Pair& x) -> int& { return x.b; });
+  EXPECT_EQ(b.as_ptr(), &p.b);
+  EXPECT_TRUE(some.filter([](int v) { return v > 5; }).is_some());
+  EXPECT_TRUE(some.filter([](int v) { return v > 9; }).is_none());
+  EXPECT_EQ(some.and_then([](int& v) { return v > 5 ? Option<int>(Some(v)) : Option<int>(); }).unwrap_or(0), 7);
+  Option<int> copy = some.copied();
+  seven = 8;
+  EXPECT_EQ(copy.unwrap_or(0), 7);
+  EXPECT_TRUE(none.copied().is_none());
+  tarn::String s = tarn::String::from("text");
+  Option<const tarn::String&> sr = tarn::SomeRef(static_cast<const tarn::String&>(s));
+  EXPECT_TRUE(sr.cloned().unwrap_or(tarn::String::from("")) == "text");
+}
+
 TEST(Layout, FromSizeAlignRejectsBadParameters) {
   EXPECT_TRUE(Layout::from_size_align(8, 8).is_ok());
   EXPECT_TRUE(Layout::from_size_align(0, 1).is_ok());
