@@ -114,6 +114,12 @@ inline VarsOs vars_os() { return VarsOs(sys::unix_::os::env()); }
 inline Vars vars() { return Vars(vars_os()); }
 
 // The program arguments, from both ends.
+// The bounds on how many items an iterator has left.
+struct SizeHint {
+  usize lower;
+  Option<usize> upper;
+};
+
 class TARN_EXPORT ArgsOs {
  public:
   explicit ArgsOs(sys::unix_::args::Args a) : inner_(static_cast<sys::unix_::args::Args&&>(a)) {}
@@ -121,7 +127,10 @@ class TARN_EXPORT ArgsOs {
   Option<OsString> next_back() { return inner_.next_back(); }
   usize len() const { return inner_.len(); }
   bool is_empty() const { return len() == 0; }
-  sys::unix_::args::Args::SizeHint size_hint() const { return inner_.size_hint(); }
+  SizeHint size_hint() const {
+    auto h = inner_.size_hint();
+    return SizeHint{h.lower, h.upper};
+  }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
   path::detail::RangeFor<ArgsOs> begin() { return path::detail::RangeFor<ArgsOs>(static_cast<ArgsOs&&>(*this)); }
   const path::detail::RangeFor<ArgsOs>* end() const { return nullptr; }
@@ -139,7 +148,10 @@ class TARN_EXPORT Args {
   Option<String> next_back(const Location& loc = Location::caller());
   usize len() const { return inner_.len(); }
   bool is_empty() const { return len() == 0; }
-  sys::unix_::args::Args::SizeHint size_hint() const { return inner_.size_hint(); }
+  SizeHint size_hint() const {
+    auto h = inner_.size_hint();
+    return SizeHint{h.lower, h.upper};
+  }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
   path::detail::RangeFor<Args> begin() { return path::detail::RangeFor<Args>(static_cast<Args&&>(*this)); }
   const path::detail::RangeFor<Args>* end() const { return nullptr; }
@@ -179,13 +191,17 @@ SplitPaths split_paths(T&& text) {
   return SplitPaths(detail::as_os_str(text).as_bytes());
 }
 
-struct JoinPathsError {
-  sys::unix_::os::JoinPathsError inner;
+class JoinPathsError {
+ public:
+  explicit JoinPathsError(sys::unix_::os::JoinPathsError e) : inner(e) {}
   Str description() const { return inner.description(); }
   core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return inner.fmt_display(f); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_struct("JoinPathsError").field("inner", inner).finish();
   }
+
+ private:
+  sys::unix_::os::JoinPathsError inner;
 };
 
 namespace detail {
@@ -195,7 +211,7 @@ Result<OsString, JoinPathsError> join_paths(const Seq& pieces) {
   bool first = true;
   for (const auto& p : pieces) {
     auto r = sys::unix_::os::join_paths_push(out, as_os_str(p), first);
-    if (r.is_err()) return Err(JoinPathsError{r.error()});
+    if (r.is_err()) return Err(JoinPathsError(r.error()));
     first = false;
   }
   return Ok(static_cast<OsString&&>(out));

@@ -171,6 +171,9 @@ class ValueError final : public ::tarn::std::error::Error {
   core::fmt::Result fmt_display(core::fmt::Formatter& f) const override { return inner.fmt_display(f); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override { return inner.fmt_debug(f); }
   Str description() const override { return T::description(); }
+  const T& get() const { return inner; }
+
+ private:
   T inner;
 };
 }  // namespace tarn::std::io::error
