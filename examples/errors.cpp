@@ -35,6 +35,22 @@ tarn::Result<int, ConfigError> total(tarn::Slice<const tarn::Str> lines) {
   return tarn::Ok(sum);
 }
 
+// A type you cannot give a constructor (or would rather not) gets a
+// conversion by specialising tarn::convert::From; TARN_TRY then passes an
+// io::Error on as a StoreError.
+struct StoreError {
+  tarn::String why;
+};
+template <>
+struct tarn::convert::From<StoreError, tarn::io::Error> {
+  static StoreError from(tarn::io::Error&& e) { return StoreError{tarn::format("store unreadable: {}", e)}; }
+};
+
+tarn::Result<tarn::String, StoreError> load(tarn::Path store) {
+  tarn::String text = TARN_TRY(tarn::fs::read_to_string(store));
+  return tarn::Ok(static_cast<tarn::String&&>(text));
+}
+
 static void run() {
   const tarn::Str good[] = {"width=80", "height=24"};
   const tarn::Str bad[] = {"width=80", "height=tall"};
@@ -52,6 +68,8 @@ static void run() {
   tarn::Option<int> missing = tarn::str::parse<int>("").ok();
   tarn::println("{:?} {:?} {}", port.map([](int p) { return p + 1; }), missing, missing.unwrap_or(80));
   // unwrap on an error is a panic with the error's Debug form, at this line.
+
+  tarn::println("{}", load("/nonexistent/store").error().why);
 }
 
 TARN_MAIN(run)

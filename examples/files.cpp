@@ -31,6 +31,27 @@ static tarn::io::Result<tarn::Unit> run_files() {
     names.push(TARN_TRY(entry).file_name().into_string().unwrap());
   tarn::println("{} entries in {}", names.len(), dir.file_name().unwrap().to_str().unwrap());
 
+  // The whole tree, depth-first: each directory before what is in it.
+  TARN_TRY(tarn::fs::create_dir_all(dir.join("src/net")));
+  TARN_TRY(tarn::fs::write(dir.join("src/net/tcp.cpp"), ""));
+  TARN_TRY(tarn::fs::create_dir_all(dir.join("build/cache")));
+  tarn::usize files = 0;
+  auto walk = tarn::fs::walk_dir(dir);
+  while (auto entry = walk.next()) {
+    if (entry->is_err()) {  // one unreadable place; the walk goes on
+      tarn::eprintln("skipped: {}", entry->error());
+      continue;
+    }
+    const tarn::fs::WalkEntry& e = entry->value();
+    if (e.file_type().is_dir() && e.path().ends_with("build")) {
+      walk.skip_current_dir();  // not entered
+      continue;
+    }
+    files += e.file_type().is_file();
+    if (e.depth() == 3) tarn::println("deepest: {}", e.path().strip_prefix(dir).unwrap().display());
+  }
+  tarn::println("{} files in the tree", files);
+
   TARN_TRY(tarn::fs::remove_dir_all(dir));
   return tarn::Ok();
 }

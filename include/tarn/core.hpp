@@ -9,6 +9,7 @@
 #include "tarn/core/char_/escape.hpp"
 #include "tarn/core/cmp.hpp"
 #include "tarn/core/ffi/va_list.hpp"
+#include "tarn/core/convert.hpp"
 #include "tarn/core/fmt/builders.hpp"
 #include "tarn/core/fmt/compile.hpp"
 #include "tarn/core/fmt/digits.hpp"

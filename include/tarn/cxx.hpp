@@ -12,11 +12,16 @@
 //   tarn::Duration d = 250ms;       // from any std::chrono::duration, and
 //   std::chrono::nanoseconds n = d; // back (coarser units explicitly)
 //   tarn::to_std_string(str)        // an owned std::string
+//   tarn::Path p = std_string;      // also std::string_view, std::filesystem::path
+//   tarn::PathBuf::from(std_path)   // an owned copy of any of them
+//   std::string_view v = path;      // Path and PathBuf convert to views
+//   tarn::to_std_path(path)         // an owned std::filesystem::path
 // Most conversions live on the types themselves; they recognise the standard
 // types by shape, so they also work where only <string_view> is included.
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,6 +80,11 @@ namespace tarn {
 
 // An owned copy for C++ code that wants `std::string`.
 inline ::std::string to_std_string(Str s) { return ::std::string(s.data(), s.len()); }
+
+// An owned copy for C++ code that wants `std::filesystem::path`.
+inline ::std::filesystem::path to_std_path(Path p) {
+  return ::std::filesystem::path(::std::string_view(reinterpret_cast<const char*>(p.as_bytes().ptr), p.as_bytes().len()));
+}
 
 // The fallible form of `Str{cxx}`: `Err` says where the bytes stop being UTF-8.
 inline Result<Str, core::str::Utf8Error> to_str(::std::string_view s) {

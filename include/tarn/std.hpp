@@ -56,6 +56,7 @@
 #include "tarn/std/sync/mutex.hpp"
 #include "tarn/std/lazy.hpp"
 #include "tarn/std/net/mod.hpp"
+#include "tarn/std/os/unix.hpp"
 #include "tarn/std/sys/unix/ext/net.hpp"
 #include "tarn/std/sys/unix/ext/ucred.hpp"
 #include "tarn/std/sync/mpsc/blocking.hpp"
@@ -96,6 +97,8 @@ namespace fs = std::fs;
 namespace io = std::io;
 namespace net = std::net;
 namespace num = core::num;
+// `tarn::os::unix::UnixStream`, `tarn::os::unix::glibc_version()`.
+namespace os = std::os;
 namespace path = std::path;
 namespace process = std::process;
 namespace sync = std::sync;

@@ -1,5 +1,7 @@
 // Each CASE is a template the builder must reject at compile time; the
 // driver script (run) checks the compiler names the problem.
+#include <string>
+
 #include "tarn/alloc.hpp"
 
 struct NoForms {};
@@ -29,6 +31,14 @@ void f() {
   (void)tarn::format("{3}", one);
 #elif CASE == 11  // error: expected a precision after '.'
   (void)tarn::format("{:.}", one);
+#elif CASE == 12  // error: argument 1 does not implement Display: .*<tarn/cxx.hpp>
+  (void)tarn::format("{} {}", one, std::string("s"));
+#elif CASE == 13  // error: display_missing<std::(__cxx11::)?basic_string|FormatString<int, std::(__cxx11::)?basic_string
+  (void)tarn::format("{} {}", one, std::string("s"));
+#elif CASE == 14  // error: argument 0 does not implement Display
+  (void)tarn::format("{}", NoForms{});
+#elif CASE == 15  // error: an argument does not implement Display
+  (void)tarn::format("{}{}{}{}{}{}{}{}{}{}{}", 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, NoForms{});
 #else
   (void)tarn::format("{} {:>4} {0:#x} {{}}", one, one);  // the control: compiles
 #endif

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <span>
 #include <string>
@@ -157,6 +158,60 @@ TEST(CxxInterop, DurationToChrono) {
       [] { return std::chrono::duration<tarn::i8>(tarn::Duration::from_secs(200)).count(); });
   EXPECT_TRUE(small_rep.is_err());
   EXPECT_EQ(std::chrono::duration<tarn::i8>(tarn::Duration::from_secs(127)).count(), 127);
+}
+
+}  // namespace
+
+namespace {
+
+std::string bytes_of(tarn::Path p) { return std::string(reinterpret_cast<const char*>(p.as_bytes().ptr), p.as_bytes().len()); }
+
+TEST(CxxInterop, PathsConvertBothWays) {
+  std::string owned = "dir/a\xff.txt";  // a path need not be UTF-8
+  std::string_view view = "dir/b.txt";
+  std::filesystem::path fp = "/usr/lib";
+  struct Case {
+    tarn::Path got;
+    std::string want;
+  } cases[] = {
+      {owned, owned},
+      {view, "dir/b.txt"},
+      {fp, "/usr/lib"},
+      {tarn::Path::new_(owned), owned},
+      {tarn::Path::new_(fp), "/usr/lib"},
+  };
+  for (auto& c : cases) EXPECT_EQ(bytes_of(c.got), c.want);
+
+  // Owned copies, which outlive what they came from.
+  tarn::PathBuf from_std = tarn::PathBuf::from(std::string("x/y"));
+  tarn::PathBuf from_view = tarn::PathBuf::from(view);
+  tarn::PathBuf from_fs = tarn::PathBuf::from(std::filesystem::path("/etc"));
+  tarn::PathBuf copied(from_fs.as_path());
+  EXPECT_EQ(bytes_of(from_std), "x/y");
+  EXPECT_EQ(bytes_of(from_view), "dir/b.txt");
+  EXPECT_EQ(bytes_of(copied), "/etc");
+  EXPECT_EQ(copied.join("hosts").as_path(), tarn::Path("/etc/hosts"));
+
+  // And back.
+  std::string_view back = copied;
+  std::string_view back_ref = copied.as_path();
+  EXPECT_EQ(back, "/etc");
+  EXPECT_EQ(back_ref, "/etc");
+  EXPECT_EQ(tarn::to_std_path(from_std.join("z")), std::filesystem::path("x/y/z"));
+  EXPECT_EQ(tarn::to_std_path(tarn::Path(owned)).native(), owned);
+}
+
+TEST(CxxInterop, ExplicitCopiesAndCowFormat) {
+  tarn::Str borrowed = "text";
+  tarn::String copy(borrowed);
+  EXPECT_EQ(copy.as_str(), borrowed);
+  EXPECT_NE(copy.as_str().data(), borrowed.data());
+  const tarn::u8 bad[] = {'a', 0xFF, 'b'};
+  tarn::Cow<tarn::Str> owned = tarn::String::from_utf8_lossy(tarn::Bytes(bad, 3));
+  tarn::Cow<tarn::Str> kept = tarn::String::from_utf8_lossy(tarn::Bytes(bad, 1));
+  EXPECT_TRUE(owned.is_owned());
+  EXPECT_TRUE(kept.is_borrowed());
+  EXPECT_EQ(fmt(tarn::format("[{}] [{:>3}] {:?}", owned, kept, owned)), "[a\xEF\xBF\xBD" "b] [  a] \"a\xEF\xBF\xBD" "b\"");
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ class [[nodiscard]] String {
     }
     return out;
   }
+  // A copy of borrowed text, spelt out; `String::from(s)` says the same.
+  explicit String(Str s) : String(from(s)) {}
   String(const String&) = delete;  // move-only: copy with .clone()
   String(String&&) = default;
   String& operator=(String&&) = default;
@@ -424,6 +426,9 @@ class Cow<Str> {
   bool is_owned() const { return owned_; }
   Str as_str() const { return owned_ ? own_.as_str() : borrowed_; }
   operator Str() const { return as_str(); }
+  // Formats as the text it holds.
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return f.pad(as_str()); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return core::fmt::Debug<Str>::fmt(as_str(), f); }
   string::String into_owned() {
     if (owned_) return static_cast<string::String&&>(own_);
     return string::String::from(borrowed_);

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "tarn/core/convert.hpp"
 #include "tarn/core/option.hpp"
 #include "tarn/core/panic.hpp"
 #include "tarn/core/panicking.hpp"
@@ -52,6 +53,12 @@ class [[nodiscard]] Result {
     requires ::std::is_constructible_v<E, U&&>
   constexpr Result(ErrTag<U>&& err) : ok_(false) {
     ::new (&err_) E(static_cast<U&&>(err.value));
+  }
+  // Another error type with a conversion (see convert.hpp).
+  template <class U>
+    requires(!::std::is_constructible_v<E, U &&> && convert::Converts<E, U>)
+  constexpr Result(ErrTag<U>&& err) : ok_(false) {
+    ::new (&err_) E(convert::convert<E>(static_cast<U&&>(err.value)));
   }
   Result(const Result& o)
     requires(::std::is_copy_constructible_v<T> && ::std::is_copy_constructible_v<E>)
@@ -203,9 +210,11 @@ using core::result::Result;
 }  // namespace tarn
 
 // `?`: evaluates to the success value, or returns the error from the
-// enclosing function. A named `Result` is used up, as `?` consumes it: its
-// value or error is moved out rather than copied. A statement expression
-// (a GNU extension; __extension__ keeps -Wpedantic quiet for includers).
+// enclosing function, converted to its error type where that differs (by a
+// constructor or a conversion of convert.hpp). A named `Result` is used up, as
+// `?` consumes it: its value or error is moved out rather than copied. A
+// statement expression (a GNU extension; __extension__ keeps -Wpedantic quiet
+// for includers).
 #define TARN_TRY(...)                                                            \
   __extension__({                                                                \
     auto&& tarn_try_r_ = (__VA_ARGS__);                                          \

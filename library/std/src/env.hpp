@@ -111,6 +111,9 @@ inline VarsOs vars_os() { return VarsOs(sys::unix_::os::env()); }
 inline Vars vars() { return Vars(vars_os()); }
 
 // The program arguments, from both ends.
+// The bounds on how many items an iterator has left.
+using SizeHint = core::iter::SizeHint;
+
 class TARN_EXPORT ArgsOs : public core::iter::Iterator<ArgsOs> {
  public:
   explicit ArgsOs(sys::unix_::args::Args a) : inner_(static_cast<sys::unix_::args::Args&&>(a)) {}
@@ -118,7 +121,10 @@ class TARN_EXPORT ArgsOs : public core::iter::Iterator<ArgsOs> {
   Option<OsString> next_back() { return inner_.next_back(); }
   usize len() const { return inner_.len(); }
   bool is_empty() const { return len() == 0; }
-  sys::unix_::args::Args::SizeHint size_hint() const { return inner_.size_hint(); }
+  SizeHint size_hint() const {
+    auto h = inner_.size_hint();
+    return SizeHint{h.lower, h.upper};
+  }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
  private:
@@ -134,7 +140,10 @@ class TARN_EXPORT Args : public core::iter::Iterator<Args> {
   Option<String> next_back(const Location& loc = Location::caller());
   usize len() const { return inner_.len(); }
   bool is_empty() const { return len() == 0; }
-  sys::unix_::args::Args::SizeHint size_hint() const { return inner_.size_hint(); }
+  SizeHint size_hint() const {
+    auto h = inner_.size_hint();
+    return SizeHint{h.lower, h.upper};
+  }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
  private:
@@ -168,13 +177,17 @@ SplitPaths split_paths(T&& text) {
   return SplitPaths(detail::as_os_str(text).as_bytes());
 }
 
-struct JoinPathsError {
-  sys::unix_::os::JoinPathsError inner;
+class JoinPathsError {
+ public:
+  explicit JoinPathsError(sys::unix_::os::JoinPathsError e) : inner(e) {}
   Str description() const { return inner.description(); }
   core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return inner.fmt_display(f); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_struct("JoinPathsError").field("inner", inner).finish();
   }
+
+ private:
+  sys::unix_::os::JoinPathsError inner;
 };
 
 namespace detail {
@@ -184,7 +197,7 @@ Result<OsString, JoinPathsError> join_paths(const Seq& pieces) {
   bool first = true;
   for (const auto& p : pieces) {
     auto r = sys::unix_::os::join_paths_push(out, as_os_str(p), first);
-    if (r.is_err()) return Err(JoinPathsError{r.error()});
+    if (r.is_err()) return Err(JoinPathsError(r.error()));
     first = false;
   }
   return Ok(static_cast<OsString&&>(out));

@@ -29,6 +29,29 @@ io::Result<ReadDir> read_dir(Path p) {
   return Ok(ReadDir(static_cast<sys_fs::ReadDir&&>(r)));
 }
 
+io::Result<Metadata> WalkEntry::metadata() const { return followed_ ? fs::metadata(path()) : symlink_metadata(path()); }
+
+core::fmt::Result WalkError::fmt_display(core::fmt::Formatter& f) const {
+  TARN_TRY(error_.fmt_display(f));
+  TARN_TRY(f.write_str(" at "));
+  return path().display().fmt_display(f);
+}
+
+core::fmt::Result WalkError::fmt_debug(core::fmt::Formatter& f) const {
+  return f.debug_struct("WalkError").field("path", path()).field("depth", depth_).field("error", error_).finish();
+}
+
+Option<Result<WalkEntry, WalkError>> WalkDir::next() {
+  sys_fs::WalkStep s = inner_.next();
+  if (s.kind == sys_fs::WalkStep::End) return None;
+  PathBuf p = PathBuf::from(ffi::OsString::from_vec(Vec<u8>::from_slice(inner_.path())));
+  if (s.kind == sys_fs::WalkStep::Error)
+    return Some(Result<WalkEntry, WalkError>(
+        Err(WalkError(static_cast<PathBuf&&>(p), s.depth, io::Error::from_raw_os_error(s.err), s.cycle))));
+  return Some(Result<WalkEntry, WalkError>(
+      Ok(WalkEntry(static_cast<PathBuf&&>(p), s.depth, s.mode, s.is_link, s.followed, s.ino))));
+}
+
 io::Result<Unit> DirBuilder::create(Path p) const {
   if (recursive_) return create_dir_all(p);
   return inner_.mkdir(p);

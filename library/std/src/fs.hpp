@@ -270,6 +270,98 @@ class TARN_EXPORT ReadDir : public core::iter::Iterator<ReadDir> {
   sys_fs::ReadDir inner_;
 };
 
+// One entry of a walk: its path (the root's path with the names below it),
+// its depth (0 for the root) and its type, known without a call wherever
+// the directory stream gives it.
+class TARN_EXPORT WalkEntry {
+ public:
+  Path path() const { return path_.as_path(); }
+  PathBuf into_path() && { return static_cast<PathBuf&&>(path_); }
+  Option<ffi::OsStr> file_name() const { return path_.file_name(); }
+  usize depth() const { return depth_; }
+  // Of what the entry leads to: of the target of a followed link.
+  FileType file_type() const { return FileType(sys_fs::FileType(mode_)); }
+  // The entry itself is a symbolic link, followed or not.
+  bool path_is_symlink() const { return is_link_; }
+  u64 ino() const { return ino_; }
+  // Fetched on request; of the link's target where the walk followed it.
+  io::Result<Metadata> metadata() const;
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("WalkEntry").field("path", path()).field("depth", depth_).finish();
+  }
+
+ private:
+  friend class WalkDir;
+  WalkEntry(PathBuf p, usize depth, u32 mode, bool is_link, bool followed, u64 ino)
+      : path_(static_cast<PathBuf&&>(p)), depth_(depth), ino_(ino), mode_(mode), is_link_(is_link), followed_(followed) {}
+  PathBuf path_;
+  usize depth_;
+  u64 ino_;
+  u32 mode_;
+  bool is_link_, followed_;
+};
+
+// What went wrong at one place of a walk; the walk goes on after it.
+class TARN_EXPORT WalkError {
+ public:
+  // The entry or directory that could not be read or entered.
+  Path path() const { return path_.as_path(); }
+  usize depth() const { return depth_; }
+  // A followed link that leads back to a directory above it.
+  bool is_loop() const { return is_loop_; }
+  const io::Error& io_error() const { return error_; }
+  io::Error into_io_error() && { return static_cast<io::Error&&>(error_); }
+  io::ErrorKind kind() const { return error_.kind(); }
+  // "<error> at <path>"
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
+
+ private:
+  friend class WalkDir;
+  WalkError(PathBuf p, usize depth, io::Error e, bool is_loop)
+      : path_(static_cast<PathBuf&&>(p)), error_(static_cast<io::Error&&>(e)), depth_(depth), is_loop_(is_loop) {}
+  PathBuf path_;
+  io::Error error_;
+  usize depth_;
+  bool is_loop_;
+};
+
+// A depth-first walk of a tree, the root first, each directory before what
+// is in it. Links are not followed unless asked; a followed link leading
+// back to a directory above it is an error entry, not a cycle. Every
+// directory is opened relative to its parent's descriptor, so one swapped
+// for a link during the walk is not entered (an error entry). Errors come
+// as entries and the walk goes on past them.
+class TARN_EXPORT WalkDir : public core::iter::Iterator<WalkDir> {
+ public:
+  explicit WalkDir(Path root) : inner_(root) {}
+  static WalkDir new_(Path root) { return WalkDir(root); }
+  WalkDir(WalkDir&&) = default;
+  WalkDir& follow_links(bool on) & {
+    inner_.follow_links = on;
+    return *this;
+  }
+  WalkDir&& follow_links(bool on) && { return static_cast<WalkDir&&>(follow_links(on)); }
+  // Entries deeper than this are not listed (0: the root alone).
+  WalkDir& max_depth(usize depth) & {
+    inner_.max_depth = depth;
+    return *this;
+  }
+  WalkDir&& max_depth(usize depth) && { return static_cast<WalkDir&&>(max_depth(depth)); }
+  Option<Result<WalkEntry, WalkError>> next();
+  // The directory last listed is not entered; if the last entry was no
+  // such directory, the rest of the directory holding it is skipped.
+  void skip_current_dir() { inner_.skip_current_dir(); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("WalkDir").field("follow_links", inner_.follow_links).field("max_depth", inner_.max_depth).finish();
+  }
+
+ private:
+  sys_fs::Walk inner_;
+};
+
+inline WalkDir walk_dir(Path root) { return WalkDir(root); }
+
 class TARN_EXPORT DirBuilder {
  public:
   DirBuilder() = default;

@@ -224,9 +224,26 @@ class TARN_EXPORT Path {
   // A literal keeps every byte but the final NUL, interior ones included.
   template <usize N>
   Path(const char (&lit)[N]) : inner_(reinterpret_cast<const u8*>(lit), N - 1) {}
+  // A C++ string's bytes as they are (a path need not be UTF-8), and a
+  // `std::filesystem::path`, both recognised by their shape.
+  template <core::str::CxxString S>
+  Path(const S& s) : inner_(reinterpret_cast<const u8*>(s.data()), s.size()) {}
+  template <class P>
+    requires requires(const P& p) {
+      typename P::format;
+      requires core::str::CxxString<::std::remove_cvref_t<decltype(p.native())>>;
+    }
+  Path(const P& p) : Path(p.native()) {}
   template <class T>
+    requires ::std::is_constructible_v<Path, const T&>
   static Path new_(const T& s) {
     return Path(s);
+  }
+  // To a C++ view such as `std::string_view`.
+  template <core::str::CxxString S>
+    requires(::std::is_trivially_copyable_v<S> && ::std::is_constructible_v<S, const char*, usize>)
+  operator S() const {
+    return S(reinterpret_cast<const char*>(inner_.ptr), inner_.len());
   }
   static Path from_bytes(Bytes b) {
     Path p;
@@ -390,6 +407,8 @@ class TARN_EXPORT PathBuf {
   static PathBuf new_() { return PathBuf(); }
   static PathBuf with_capacity(usize n) { return PathBuf(OsString::with_capacity(n)); }
   explicit PathBuf(OsString s) : inner_(static_cast<OsString&&>(s)) {}
+  // Copies, as `PathBuf::from(p)` does.
+  explicit PathBuf(Path p) : PathBuf(from(p)) {}
   // An owned string is taken over; a named one is copied.
   static PathBuf from(OsString&& s) { return PathBuf(static_cast<OsString&&>(s)); }
   static PathBuf from(String&& s) { return PathBuf(OsString::from(static_cast<String&&>(s))); }
@@ -402,6 +421,13 @@ class TARN_EXPORT PathBuf {
   }
   // Copies.
   static PathBuf from(Path p) { return PathBuf(OsString::from_vec(Vec<u8>::from_slice(p.as_bytes()))); }
+  // From `std::string`, `std::string_view`, `std::filesystem::path`: copies.
+  template <class T>
+    requires(!::std::is_convertible_v<const T&, Str> && !::std::is_same_v<T, Path> &&
+             ::std::is_constructible_v<Path, const T&>)
+  static PathBuf from(const T& s) {
+    return from(Path(s));
+  }
   // Takes the allocation as it is.
   static inline PathBuf from(Box<Path> p);
   PathBuf(const PathBuf&) = delete;  // move-only: copy with .clone()
@@ -411,6 +437,11 @@ class TARN_EXPORT PathBuf {
 
   Path as_path() const { return Path::from_bytes(inner_.as_bytes()); }
   operator Path() const { return as_path(); }
+  template <core::str::CxxString S>
+    requires(::std::is_trivially_copyable_v<S> && ::std::is_constructible_v<S, const char*, usize>)
+  operator S() const {
+    return as_path();
+  }
   OsStr as_os_str() const { return inner_.as_os_str(); }
   Bytes as_bytes() const { return inner_.as_bytes(); }
   OsString into_os_string() { return static_cast<OsString&&>(inner_); }

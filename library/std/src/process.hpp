@@ -56,9 +56,12 @@ class Stdio {
   Stdio& operator=(Stdio&&) = default;
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Stdio { .. }"); }
 
-  sys::unix_::process::Stdio inner;
+  // The library's own view of the configuration.
+  const sys::unix_::process::Stdio& as_inner() const { return inner; }
 
  private:
+  friend class Command;
+  sys::unix_::process::Stdio inner;
   explicit Stdio(sys::unix_::process::Stdio s) : inner(static_cast<sys::unix_::process::Stdio&&>(s)) {}
 };
 
@@ -77,6 +80,9 @@ class ChildStdin : public io::Write<ChildStdin> {
   i32 into_raw_fd() { return inner.into_fd().into_raw(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("ChildStdin { .. }"); }
 
+ private:
+  friend class Stdio;
+  friend class Child;
   sys::unix_::AnonPipe inner;
 };
 
@@ -94,6 +100,9 @@ class ChildOutput : public io::Read<Self> {
   i32 as_raw_fd() const { return inner.fd().raw(); }
   i32 into_raw_fd() { return inner.into_fd().into_raw(); }
 
+ private:
+  friend class Stdio;
+  friend class Child;
   sys::unix_::AnonPipe inner;
 };
 
@@ -128,7 +137,9 @@ class ExitStatus {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_tuple("ExitStatus").field(inner).finish();
   }
+  const sys::unix_::process::ExitStatus& as_inner() const { return inner; }
 
+ private:
   sys::unix_::process::ExitStatus inner;
 };
 
@@ -142,7 +153,9 @@ class ExitCode {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_tuple("ExitCode").field(inner).finish();
   }
+  const sys::unix_::process::ExitCode& as_inner() const { return inner; }
 
+ private:
   sys::unix_::process::ExitCode inner;
 };
 inline constexpr ExitCode ExitCode::SUCCESS{0};
@@ -174,8 +187,12 @@ class Child {
   // Closes stdin, reads stdout and stderr to their ends (both at once), waits.
   TARN_EXPORT io::Result<Output> wait_with_output();
   TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
+  const sys::unix_::process::Process& as_inner() const { return handle; }
 
+ private:
   sys::unix_::process::Process handle;
+
+ public:
   Option<ChildStdin> stdin;
   Option<ChildStdout> stdout;
   Option<ChildStderr> stderr;
@@ -195,6 +212,7 @@ class CommandArgs : public core::iter::Iterator<CommandArgs> {
     return f.debug_struct("CommandArgs").field("inner", inner).finish();
   }
 
+ private:
   sys::unix_::process::CommandArgs inner;
 };
 
@@ -317,7 +335,11 @@ class Command {
   CommandEnvs get_envs() const { return inner.get_envs(); }
   Option<path::Path> get_current_dir() const { return inner.get_current_dir(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return inner.fmt_debug(f); }
+  // The library's own view, for its tests and extensions.
+  const sys::unix_::process::Command& as_inner() const { return inner; }
+  sys::unix_::process::Command& as_inner_mut() { return inner; }
 
+ private:
   sys::unix_::process::Command inner;
 };
 

@@ -16,6 +16,7 @@
 
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "tarn/core/fmt/mod.hpp"
 #include "tarn/core/fmt/num.hpp"
@@ -109,18 +110,26 @@ using Parsed = Layout<MAX_PLACEHOLDERS, MAX_SLOTS>;
 
 namespace detail {
 
-// What the parser needs to know of each argument type.
+// What the parser needs to know of each argument type, and what reports a
+// missing interface: a function of the argument's index and type, so that
+// the compiler's account of the failed call names both.
 struct ArgInfo {
   bool traits[TRAIT_COUNT];
   bool integral;
+  void (*lacks)(Trait);
 };
 
-template <class T>
+template <usize Index, class T>
+struct argument {
+  static constexpr void does_not_implement(Trait t);
+};
+
+template <class T, usize Index>
 constexpr ArgInfo arg_info() {
   return ArgInfo{{Implements<Display, T>, Implements<Debug, T>, Implements<LowerHex, T>,
                   Implements<UpperHex, T>, Implements<Octal, T>, Implements<Binary, T>,
                   Implements<LowerExp, T>, Implements<UpperExp, T>, Implements<Pointer, T>},
-                 num::Integer<T>};
+                 num::Integer<T>, &argument<Index, T>::does_not_implement};
 }
 
 // The literal at each call is what the compiler shows.
@@ -137,6 +146,34 @@ constexpr void trait_missing(Trait t) {
     case Trait::Pointer: format_template_error("an argument does not implement Pointer ({:p})"); break;
     default: break;
   }
+}
+
+// Display is the one most often missing, and standard types get it from
+// <tarn/cxx.hpp>; the argument's position (as in "{2}") is in the text and
+// its type in the compiler's account of this call.
+template <class ArgumentType>
+constexpr void display_missing(usize index) {
+  switch (index) {
+    case 0: format_template_error("argument 0 does not implement Display: give its type `fmt_display`, or include <tarn/cxx.hpp> for a standard one"); break;
+    case 1: format_template_error("argument 1 does not implement Display: give its type `fmt_display`, or include <tarn/cxx.hpp> for a standard one"); break;
+    case 2: format_template_error("argument 2 does not implement Display: give its type `fmt_display`, or include <tarn/cxx.hpp> for a standard one"); break;
+    case 3: format_template_error("argument 3 does not implement Display: give its type `fmt_display`, or include <tarn/cxx.hpp> for a standard one"); break;
+    case 4: format_template_error("argument 4 does not implement Display: give its type `fmt_display`, or include <tarn/cxx.hpp> for a standard one"); break;
+    case 5: format_template_error("argument 5 does not implement Display: give its type `fmt_display`, or include <tarn/cxx.hpp> for a standard one"); break;
+    case 6: format_template_error("argument 6 does not implement Display: give its type `fmt_display`, or include <tarn/cxx.hpp> for a standard one"); break;
+    case 7: format_template_error("argument 7 does not implement Display: give its type `fmt_display`, or include <tarn/cxx.hpp> for a standard one"); break;
+    case 8: format_template_error("argument 8 does not implement Display: give its type `fmt_display`, or include <tarn/cxx.hpp> for a standard one"); break;
+    case 9: format_template_error("argument 9 does not implement Display: give its type `fmt_display`, or include <tarn/cxx.hpp> for a standard one"); break;
+    default: format_template_error("an argument does not implement Display: give its type `fmt_display`, or include <tarn/cxx.hpp> for a standard one"); break;
+  }
+}
+
+template <usize Index, class T>
+constexpr void argument<Index, T>::does_not_implement(Trait t) {
+  if (t == Trait::Display)
+    display_missing<T>(Index);
+  else
+    trait_missing(t);
 }
 
 struct Placeholder {
@@ -211,7 +248,7 @@ class Parser {
         else {
           used[p.arg] = true;
           if (!infos_[p.arg].traits[static_cast<usize>(p.trait)])
-            trait_missing(p.trait);
+            infos_[p.arg].lacks(p.trait);
         }
       }
       for (int w = 0; w < 2; ++w) {
@@ -492,9 +529,13 @@ class FormatString {
     if constexpr (NARGS == 0) {
       return detail::Parser(s, n, nullptr, 0).run();
     } else {
-      constexpr detail::ArgInfo infos[NARGS] = {detail::arg_info<A>()...};
-      return detail::Parser(s, n, infos, NARGS).run();
+      return parse_with(s, n, ::std::make_index_sequence<NARGS>());
     }
+  }
+  template <usize... I>
+  static constexpr Parsed parse_with(const char* s, usize n, ::std::index_sequence<I...>) {
+    constexpr detail::ArgInfo infos[NARGS] = {detail::arg_info<A, I>()...};
+    return detail::Parser(s, n, infos, NARGS).run();
   }
 
   // False when the template is laid out again at each call.

@@ -162,6 +162,39 @@ using Result = ::tarn::Result<T, Error>;
 
 }  // namespace tarn::std::io::error
 
+namespace tarn::std::io::error {
+// A text-conversion error as the payload of an InvalidData error.
+template <class T>
+class ValueError final : public ::tarn::std::error::Error {
+ public:
+  explicit ValueError(T v) : inner(static_cast<T&&>(v)) {}
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const override { return inner.fmt_display(f); }
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override { return inner.fmt_debug(f); }
+  Str description() const override { return T::description(); }
+  const T& get() const { return inner; }
+
+ private:
+  T inner;
+};
+}  // namespace tarn::std::io::error
+
+// Invalid UTF-8 met where text was expected is invalid data.
+template <>
+struct tarn::core::convert::From<::tarn::std::io::error::Error, ::tarn::core::str::Utf8Error> {
+  static ::tarn::std::io::error::Error from(::tarn::core::str::Utf8Error&& e) {
+    using namespace ::tarn::std::io::error;
+    return Error::new_(ErrorKind::InvalidData, ValueError<::tarn::core::str::Utf8Error>(e));
+  }
+};
+template <>
+struct tarn::core::convert::From<::tarn::std::io::error::Error, ::tarn::alloc::string::FromUtf8Error> {
+  static ::tarn::std::io::error::Error from(::tarn::alloc::string::FromUtf8Error&& e) {
+    using namespace ::tarn::std::io::error;
+    return Error::new_(ErrorKind::InvalidData,
+                       ValueError<::tarn::alloc::string::FromUtf8Error>(static_cast<::tarn::alloc::string::FromUtf8Error&&>(e)));
+  }
+};
+
 namespace tarn::core::fmt {
 template <>
 struct Debug<::tarn::std::io::error::ErrorKind> {

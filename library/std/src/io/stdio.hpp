@@ -107,6 +107,7 @@ class TARN_EXPORT Stdin {
   static constexpr i32 as_raw_fd() { return 0; }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("Stdin { .. }"); }
 
+ private:
   StdinInstance* inner;
 };
 

@@ -452,39 +452,81 @@ io::Result<u64> copy(Path from, Path to) {
   return io::copy(reader, writer);
 }
 
-// ---- removing a tree ----
+// ---- the level stack of the walks ----
 
 namespace {
 
 io::Error last() { return io::Error::last_os_error(); }
 
-// One directory of the walk: its descriptor, the stream reading it (which
-// then owns the descriptor) or none, and where its name in the parent starts
-// in the walk's name store.
-struct Level {
-  int fd;
-  DIR* dir;
-  usize name;
-};
+}  // namespace
 
-// The walk's state on the heap, so that the depth of a tree costs no stack.
-// The levels nearest the root keep their streams while the walk is below
-// them; deeper ones keep only their descriptor and read again from the start
-// when the walk comes back (what was removed is gone by then), so that a
-// deep tree costs one descriptor per level but no more buffers than this.
+DirLevels::~DirLevels() {
+  for (const DirLevel& l : levels_) {
+    if (l.dir != nullptr)
+      (void)::closedir(l.dir);
+    else
+      ::close(l.fd);
+  }
+}
+
+io::Result<Unit> DirLevels::push(int fd, usize mark, u64 dev, u64 ino) {
+  if (levels_.len() > KEEP_STREAMS) {
+    // The parent gives up its stream but not its descriptor.
+    DirLevel& parent = top();
+    int keep = ::fcntl(parent.fd, F_DUPFD_CLOEXEC, 0);
+    if (keep == -1) {
+      io::Error e = last();
+      ::close(fd);
+      return Err(static_cast<io::Error&&>(e));
+    }
+    parent.pos = ::telldir(parent.dir);
+    (void)::closedir(parent.dir);
+    parent.dir = nullptr;
+    parent.fd = keep;
+  }
+  DIR* d = ::fdopendir(fd);
+  if (d == nullptr) {
+    io::Error e = last();
+    ::close(fd);
+    return Err(static_cast<io::Error&&>(e));
+  }
+  levels_.push(DirLevel{fd, d, mark, 0, dev, ino});
+  return Ok();
+}
+
+DirLevel DirLevels::pop() {
+  DirLevel l = *levels_.pop();
+  if (l.dir != nullptr)
+    (void)::closedir(l.dir);
+  else
+    ::close(l.fd);
+  return l;
+}
+
+io::Result<Unit> DirLevels::reopen_top(Reopen how) {
+  DirLevel& t = top();
+  if (t.dir != nullptr) return Ok();
+  DIR* d = ::fdopendir(t.fd);
+  if (d == nullptr) return Err(last());
+  t.dir = d;
+  // The descriptor's offset is where the earlier stream's reading ahead
+  // stopped, not where its reader was.
+  if (how == Reopen::Rewind)
+    ::rewinddir(d);
+  else
+    ::seekdir(d, t.pos);
+  return Ok();
+}
+
+// ---- removing a tree ----
+
+namespace {
+
+// Removes a tree below a root by descriptor; what was removed is gone by the
+// time a level gets its stream back, so reading it again from the start
+// finds only what is left.
 class TreeWalk {
  public:
-  static constexpr usize KEEP_STREAMS = 32;
-
-  ~TreeWalk() {
-    for (const Level& l : levels_) {
-      if (l.dir != nullptr)
-        (void)::closedir(l.dir);
-      else
-        ::close(l.fd);
-    }
-  }
-
   // Removes everything below the directory named `root` (relative to the
   // working directory), then the directory itself. Every step below the
   // root is relative to a descriptor, and no link is followed, so a
@@ -496,7 +538,7 @@ class TreeWalk {
     TARN_TRY(enter(fd, root));
     while (!levels_.is_empty()) {
       errno = 0;
-      struct dirent64* e = ::readdir64(top().dir);
+      struct dirent64* e = ::readdir64(levels_.top().dir);
       if (e == nullptr) {
         if (errno != 0) return Err(last());
         TARN_TRY(leave());
@@ -509,54 +551,28 @@ class TreeWalk {
   }
 
  private:
-  Level& top() { return *levels_.last_mut(); }
   const char* name_at(usize at) const { return reinterpret_cast<const char*>(names_.as_ptr()) + at; }
-
-  io::Result<Unit> open_stream(Level& l) {
-    DIR* d = ::fdopendir(l.fd);
-    if (d == nullptr) return Err(last());
-    l.dir = d;
-    return Ok();
-  }
 
   // `fd` is owned from here on, error or not. `name` may lie in the
   // parent's stream buffer, so it is copied before anything else.
   io::Result<Unit> enter(int fd, const char* name) {
     usize at = names_.len();
     names_.extend_from_slice(Bytes(reinterpret_cast<const u8*>(name), ::strlen(name) + 1));
-    if (levels_.len() > KEEP_STREAMS) {
-      // The parent gives up its stream but not its descriptor.
-      Level& parent = top();
-      int keep = ::fcntl(parent.fd, F_DUPFD_CLOEXEC, 0);
-      if (keep == -1) {
-        io::Error e = last();
-        ::close(fd);
-        return Err(static_cast<io::Error&&>(e));
-      }
-      (void)::closedir(parent.dir);
-      parent.dir = nullptr;
-      parent.fd = keep;
-    }
-    levels_.push(Level{fd, nullptr, at});
-    return open_stream(top());
+    return levels_.push(fd, at);
   }
 
   // The deepest directory is empty: remove it and go back to its parent.
   io::Result<Unit> leave() {
-    Level l = *levels_.pop();
-    (void)::closedir(l.dir);
-    int parent = levels_.is_empty() ? AT_FDCWD : top().fd;
-    if (::unlinkat(parent, name_at(l.name), AT_REMOVEDIR) == -1) return Err(last());
-    names_.truncate(l.name);
-    if (levels_.is_empty() || top().dir != nullptr) return Ok();
-    TARN_TRY(open_stream(top()));
-    // The descriptor's offset is where the earlier stream stopped reading.
-    ::rewinddir(top().dir);
-    return Ok();
+    DirLevel l = levels_.pop();
+    int parent = levels_.is_empty() ? AT_FDCWD : levels_.top().fd;
+    if (::unlinkat(parent, name_at(l.mark), AT_REMOVEDIR) == -1) return Err(last());
+    names_.truncate(l.mark);
+    if (levels_.is_empty()) return Ok();
+    return levels_.reopen_top(DirLevels::Reopen::Rewind);
   }
 
   io::Result<Unit> remove_entry(const struct dirent64& e) {
-    int dir = top().fd;
+    int dir = levels_.top().fd;
     unsigned char t = e.d_type;
     if (t == DT_UNKNOWN) {
       struct stat64 st;
@@ -581,7 +597,7 @@ class TreeWalk {
     return enter(fd, e.d_name);
   }
 
-  Vec<Level> levels_;
+  DirLevels levels_;
   Vec<u8> names_;  // each level's name with its NUL, in order of depth
 };
 
@@ -593,6 +609,128 @@ io::Result<Unit> remove_dir_all(Path p) {
   CString c = TARN_TRY(cstr(p));
   TreeWalk walk;
   return walk.run(c.as_ptr());
+}
+
+
+// ---- walking a tree ----
+
+Walk::Walk(Path root) { path_.extend_from_slice(root.as_bytes()); }
+
+WalkStep Walk::error(int err, usize depth) { return WalkStep{WalkStep::Error, false, false, 0, depth, 0, err, false}; }
+
+WalkStep Walk::next() {
+  if (!started_) {
+    started_ = true;
+    if (::memchr(path_.as_ptr(), 0, path_.len()) != nullptr) return error(EINVAL, 0);
+    path_.push(0);
+    const char* root = reinterpret_cast<const char*>(path_.as_ptr());
+    struct stat64 st;
+    int r = ::fstatat64(AT_FDCWD, root, &st, AT_SYMLINK_NOFOLLOW);
+    int err = errno;
+    bool is_link = r == 0 && S_ISLNK(st.st_mode), followed = false;
+    if (is_link && follow_links && ::fstatat64(AT_FDCWD, root, &st, 0) == 0) followed = S_ISDIR(st.st_mode);
+    (void)path_.pop();
+    if (r == -1) return error(err, 0);
+    u32 mode = st.st_mode & S_IFMT;
+    if (S_ISDIR(mode) && max_depth > 0) {
+      pending_ = true;
+      pending_name_ = 0;
+      pending_followed_ = followed;
+    }
+    return WalkStep{WalkStep::Entry, is_link, followed, mode, 0, st.st_ino, 0, false};
+  }
+  for (;;) {
+    if (pending_) {
+      if (Option<WalkStep> s = enter_pending()) return *s;
+    }
+    if (levels_.is_empty()) return WalkStep{WalkStep::End, false, false, 0, 0, 0, 0, false};
+    if (levels_.top().dir == nullptr) {
+      if (auto r = levels_.reopen_top(DirLevels::Reopen::Resume); r.is_err()) {
+        DirLevel l = levels_.pop();
+        path_.truncate(l.mark);
+        return error(r.error().raw_os_error().unwrap_or(EIO), levels_.len());
+      }
+    }
+    errno = 0;
+    const struct dirent64* e = ::readdir64(levels_.top().dir);
+    if (e == nullptr) {
+      int err = errno;
+      DirLevel l = levels_.pop();
+      if (err == 0) continue;
+      path_.truncate(l.mark);
+      return error(err, levels_.len());
+    }
+    if (detail::dot_or_dotdot(e->d_name)) continue;
+    return entry_of(*e);
+  }
+}
+
+WalkStep Walk::entry_of(const struct dirent64& e) {
+  const DirLevel& dir = levels_.top();
+  usize depth = levels_.len();
+  path_.truncate(dir.mark);
+  if (dir.mark != 0 && path_[dir.mark - 1] != '/') path_.push('/');
+  usize name_at = path_.len();
+  path_.extend_from_slice(Bytes(reinterpret_cast<const u8*>(e.d_name), ::strlen(e.d_name)));
+  u32 mode = DTTOIF(static_cast<u32>(e.d_type));
+  struct stat64 st;
+  if (e.d_type == DT_UNKNOWN) {
+    if (::fstatat64(dir.fd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) == -1) return error(errno, depth);
+    mode = st.st_mode & S_IFMT;
+  }
+  bool is_link = S_ISLNK(mode), followed = false;
+  // A link whose target is missing stays a link.
+  if (is_link && follow_links && ::fstatat64(dir.fd, e.d_name, &st, 0) == 0) {
+    mode = st.st_mode & S_IFMT;
+    followed = S_ISDIR(mode);
+  }
+  if (S_ISDIR(mode) && depth < max_depth) {
+    pending_ = true;
+    pending_name_ = name_at;
+    pending_followed_ = followed;
+  }
+  return WalkStep{WalkStep::Entry, is_link, followed, mode, depth, e.d_ino, 0, false};
+}
+
+Option<WalkStep> Walk::enter_pending() {
+  pending_ = false;
+  usize depth = levels_.len();
+  int at = levels_.is_empty() ? AT_FDCWD : levels_.top().fd;
+  path_.push(0);
+  const char* name = reinterpret_cast<const char*>(path_.as_ptr()) + pending_name_;
+  int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (pending_followed_ ? 0 : O_NOFOLLOW));
+  int err = errno;
+  (void)path_.pop();
+  if (fd == -1) return Some(error(err, depth));
+  u64 dev = 0, ino = 0;
+  if (follow_links) {
+    struct stat64 st;
+    if (::fstat64(fd, &st) == -1) {
+      err = errno;
+      ::close(fd);
+      return Some(error(err, depth));
+    }
+    dev = st.st_dev;
+    ino = st.st_ino;
+    for (usize i = 0; i < levels_.len(); ++i) {
+      if (levels_.at(i).dev == dev && levels_.at(i).ino == ino) {
+        ::close(fd);
+        WalkStep s = error(ELOOP, depth);
+        s.cycle = true;
+        return Some(s);
+      }
+    }
+  }
+  if (auto r = levels_.push(fd, path_.len(), dev, ino); r.is_err())
+    return Some(error(r.error().raw_os_error().unwrap_or(EIO), depth));
+  return None;
+}
+
+void Walk::skip_current_dir() {
+  if (pending_)
+    pending_ = false;
+  else if (!levels_.is_empty())
+    (void)levels_.pop();
 }
 
 namespace testing {

@@ -1,6 +1,6 @@
 // The file system on Linux: files by descriptor, metadata through statx
 // (probed once per process) or the classic stat calls, directory streams,
-// links, copying, and the descriptor-based walk that removes a tree.
+// links, copying, and the descriptor-based walks that list and remove a tree.
 #pragma once
 
 #include <dirent.h>
@@ -350,6 +350,89 @@ TARN_EXPORT io::Result<PathBuf> canonicalize(Path p);
 TARN_EXPORT io::Result<Unit> set_perm(Path p, FilePermissions perm);
 // The bytes copied; the destination gets the source's permission bits.
 TARN_EXPORT io::Result<u64> copy(Path from, Path to);
+// The open directories of a walk below a root, deepest last, kept on the
+// heap so that the depth of a tree costs no stack. The levels nearest the
+// root keep their streams while the walk is below them; deeper ones keep
+// only their descriptor and get a stream again when the walk comes back, so
+// that a deep tree costs one descriptor per level but no more buffers than
+// `KEEP_STREAMS`.
+struct DirLevel {
+  int fd;
+  DIR* dir;      // the stream, which then owns `fd`, or none
+  usize mark;    // the owner's: where this level begins in its name store
+  long pos;      // where the stream had stopped when it was given up
+  u64 dev, ino;  // of the directory, where the owner asked for them
+};
+
+class TARN_EXPORT DirLevels {
+ public:
+  static constexpr usize KEEP_STREAMS = 32;
+  enum class Reopen { Rewind, Resume };
+
+  DirLevels() = default;
+  DirLevels(DirLevels&&) = default;
+  DirLevels& operator=(DirLevels&&) = delete;
+  ~DirLevels();
+  bool is_empty() const { return levels_.is_empty(); }
+  usize len() const { return levels_.len(); }
+  DirLevel& top() { return *levels_.last_mut(); }
+  const DirLevel& at(usize i) const { return levels_[i]; }
+  // `fd`, an open directory, is owned from here on, error or not.
+  io::Result<Unit> push(int fd, usize mark, u64 dev = 0, u64 ino = 0);
+  // Closes the deepest level and gives back what it was (its descriptor no
+  // longer open).
+  DirLevel pop();
+  // Gives the deepest level its stream back if it had given it up: read
+  // again from the start, or from where it had stopped.
+  io::Result<Unit> reopen_top(Reopen how);
+
+ private:
+  Vec<DirLevel> levels_;
+};
+
+// One step of a walk: an entry, whose path is the walk's `path()` until the
+// next step, an error (also with the path it is about) or the end.
+struct WalkStep {
+  enum Kind : u8 { End, Entry, Error } kind;
+  bool is_link;   // the entry itself is a symbolic link
+  bool followed;  // ... that was followed to a directory
+  u32 mode;       // the file type bits
+  usize depth;
+  u64 ino;
+  int err;
+  bool cycle;  // the error is a followed link back to a directory above
+};
+
+// The depth-first walk by descriptor below a root. Every directory below the
+// root is opened relative to its parent with O_NOFOLLOW unless links are to
+// be followed, so a directory swapped for a link is never entered; followed
+// links are checked against the directories above them, so that a cycle is
+// an error entry instead of an endless walk.
+class TARN_EXPORT Walk {
+ public:
+  explicit Walk(Path root);
+  Walk(Walk&&) = default;
+  Walk& operator=(Walk&&) = delete;
+  bool follow_links = false;
+  usize max_depth = static_cast<usize>(-1);
+  WalkStep next();
+  // The path of the last step.
+  Bytes path() const { return path_.as_slice(); }
+  void skip_current_dir();
+
+ private:
+  WalkStep error(int err, usize depth);
+  WalkStep entry_of(const struct dirent64& e);
+  Option<WalkStep> enter_pending();
+
+  Vec<u8> path_;
+  DirLevels levels_;
+  bool started_ = false;
+  bool pending_ = false;  // the last entry is a directory still to be entered
+  bool pending_followed_ = false;
+  usize pending_name_ = 0;  // where its name starts in `path_`
+};
+
 // Walks by descriptor and never follows a link met on the way: a directory
 // swapped for a link mid-walk is unlinked as a link. The walk keeps its
 // levels on the heap, so a deep tree is limited by descriptors only (running
