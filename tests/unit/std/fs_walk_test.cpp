@@ -127,6 +127,24 @@ TEST_F(Walk, DepthFirstWithDepths) {
   }
 }
 
+// Range-for and the adapters work on a walk as on any iterator.
+TEST_F(Walk, RangeForAndAdapters) {
+  mkdirs({"a/b", "c"});
+  for (const char* f : {"a/x", "a/b/y", "c/z"}) put(at(f));
+  usize entries = 0, deepest = 0;
+  for (auto e : fs::walk_dir(p(dir))) {
+    ASSERT_TRUE(e.is_ok());
+    ++entries;
+    deepest = std::max(deepest, e.value().depth());
+  }
+  EXPECT_EQ(entries, 7u);  // the root, a, a/b, a/b/y, a/x, c, c/z
+  EXPECT_EQ(deepest, 3u);
+  usize files = fs::walk_dir(p(dir))
+                    .filter([](const auto& e) { return e.is_ok() && e.value().file_type().is_file(); })
+                    .count();
+  EXPECT_EQ(files, 3u);
+}
+
 TEST_F(Walk, MaxDepthAndRoots) {
   mkdirs({"a/b/c"});
   put(at("a/b/c/f"));
