@@ -24,8 +24,8 @@ class WaitTimeoutResult {
   bool timed_out_;
 };
 
-template <class T>
 /// What a timed wait returns: the guard, locked again, and whether it timed out.
+template <class T>
 struct GuardAndTimeout {
   /// The mutex's guard, held again.
   MutexGuard<T> guard;
@@ -47,17 +47,17 @@ class Condvar {
   Condvar(const Condvar&) = delete;
 
   // Spurious wake-ups happen: callers re-check their condition.
-  template <class T>
   /// Unlocks `guard`'s mutex, sleeps until notified, locks again and returns the
   /// guard. Spurious wake-ups happen: callers re-check their condition. `Err`
   /// (holding the guard) when the mutex is poisoned.
+  template <class T>
   LockResult<MutexGuard<T>> wait(MutexGuard<T> guard) const {
     inner_.wait(guard.guard_lock());
     return rewrap(static_cast<MutexGuard<T>&&>(guard));
   }
   // Waits until `cond(value)` is false.
-  template <class T, class F>
   /// Waits until `cond(value)` is false; `cond` runs with the lock held.
+  template <class T, class F>
   LockResult<MutexGuard<T>> wait_while(MutexGuard<T> guard, F&& cond) const {
     while (cond(*guard)) {
       LockResult<MutexGuard<T>> r = wait(static_cast<MutexGuard<T>&&>(guard));
@@ -66,8 +66,8 @@ class Condvar {
     }
     return Ok(static_cast<MutexGuard<T>&&>(guard));
   }
-  template <class T>
   /// `wait`, but for at most `dur`; the result says whether the time ran out.
+  template <class T>
   LockResult<GuardAndTimeout<T>> wait_timeout(MutexGuard<T> guard, core::time::Duration dur) const {
     bool woken = inner_.wait_timeout(guard.guard_lock(), dur);
     bool poisoned = guard.guard_poison().get();
@@ -76,9 +76,9 @@ class Condvar {
     return Ok(static_cast<GuardAndTimeout<T>&&>(out));
   }
   // Waits while `cond(value)` holds, at most `dur` in total.
-  template <class T, class F>
   /// Waits while `cond(value)` holds, at most `dur` in total; timed out means
   /// `cond` still held when the time ran out.
+  template <class T, class F>
   LockResult<GuardAndTimeout<T>> wait_timeout_while(MutexGuard<T> guard, core::time::Duration dur,
                                                     F&& cond) const {
     time::Instant start = time::Instant::now();

@@ -15,9 +15,9 @@ using sys_common::poison::TryLockResult;
 template <class T>
 class Mutex;
 
-template <class T>
 /// Holds a `Mutex` locked and gives access to its value; dropping it unlocks.
 /// If the thread panics while holding it, the mutex is poisoned. Move-only.
+template <class T>
 class [[nodiscard]] MutexGuard {
  public:
   /// Takes the lock over from `o`.
@@ -65,17 +65,17 @@ class [[nodiscard]] MutexGuard {
   sys_common::poison::Guard poison_;
 };
 
-template <class T>
 /// A value reachable only through the lock's guard. When a holder panics the
 /// mutex is poisoned: later `lock` calls return `Err(PoisonError)`, which
 /// still holds the guard (`into_inner()`), so a program that can cope goes
 /// on. Locking needs only a const reference, so a `Mutex` works through `Arc`.
 /// Not recursive: locking twice on one thread deadlocks.
 /// @snippet sync.cpp mutex
+template <class T>
 class Mutex {
  public:
-  template <class... A>
   /// A mutex holding a `T` built from `a...`.
+  template <class... A>
   explicit Mutex(A&&... a) : data_(static_cast<A&&>(a)...) {}
   /// Not copyable; share it through `Arc` or a reference.
   Mutex(const Mutex&) = delete;

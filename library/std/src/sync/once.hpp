@@ -61,10 +61,10 @@ class Once {
 
   // Panics "Once instance has previously been poisoned" when an earlier
   // initialiser panicked.
-  template <class F>
   /// Runs `f` if no call has completed yet, else returns at once. Panics "Once
   /// instance has previously been poisoned" when an earlier initialiser
   /// panicked.
+  template <class F>
   void call_once(F&& f, const Location& loc = Location::caller()) const {
     if (is_completed()) [[likely]]
       return;
@@ -72,9 +72,9 @@ class Once {
     call_inner(false, FnRef<void(OnceState&)>(run), loc);
   }
   // Runs also after poisoning; `f` sees `OnceState::poisoned()`.
-  template <class F>
   /// Runs also after poisoning; `f` receives an `OnceState&` whose `poisoned()`
   /// says so, and completing clears the poison.
+  template <class F>
   void call_once_force(F&& f, const Location& loc = Location::caller()) const {
     if (is_completed()) [[likely]]
       return;

@@ -12,8 +12,8 @@ namespace tarn::std::sync {
 template <class T>
 class RwLock;
 
-template <class T>
 /// Shared access to an `RwLock`'s value; dropping it releases the read lock.
+template <class T>
 class [[nodiscard]] RwLockReadGuard {
  public:
   /// Takes the read lock over from `o`.
@@ -35,9 +35,9 @@ class [[nodiscard]] RwLockReadGuard {
   const RwLock<T>* lock_;
 };
 
-template <class T>
 /// Exclusive access to an `RwLock`'s value; dropping it releases the write
 /// lock, poisoning it when the thread is panicking.
+template <class T>
 class [[nodiscard]] RwLockWriteGuard {
  public:
   /// Takes the write lock over from `o`.
@@ -65,15 +65,15 @@ class [[nodiscard]] RwLockWriteGuard {
   sys_common::poison::Guard poison_;
 };
 
-template <class T>
 /// Many readers or one writer. A writer that panics poisons it (a reader does
 /// not); a poisoned lock's `read` and `write` return `Err(PoisonError)` that
 /// still holds the guard. Locking needs only a const reference.
 /// @snippet sync.cpp rwlock
+template <class T>
 class RwLock {
  public:
-  template <class... A>
   /// A lock holding a `T` built from `a...`.
+  template <class... A>
   explicit RwLock(A&&... a)
       : inner_(Box<sys::unix_::rwlock::RWLock>::new_()), data_(static_cast<A&&>(a)...) {}
   /// Not copyable.
