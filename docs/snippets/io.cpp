@@ -15,6 +15,20 @@ static int run() {
   if (!missing || text != "No such file or directory (os error 2)" || mine.kind() != ErrorKind::InvalidData ||
       tarn::format("{}", mine) != "bad header")
     return 1;
+
+  //! [read_write]
+  struct Ones : tarn::io::Read<Ones> {  // a reader of endless 1 bytes
+    tarn::io::Result<tarn::usize> read(tarn::Slice<tarn::u8> buf) {
+      for (auto& b : buf) b = 1;
+      return tarn::Ok(buf.len());
+    }
+  } ones;
+  tarn::u8 four[4];
+  ones.read_exact(tarn::Slice<tarn::u8>(four, 4)).unwrap();  // provided by io::Read
+  tarn::io::Cursor<tarn::Vec<tarn::u8>> sink(tarn::Vec<tarn::u8>{});  // a writer into memory
+  sink.write_fmt(tarn::format_args("{}+{}", four[0], four[3])).unwrap();  // provided by io::Write
+  //! [read_write]
+  if (sink.get_ref().len() != 3 || sink.get_ref()[1] != '+') return 2;
   return 0;
 }
 
