@@ -7,7 +7,7 @@
 static tarn::io::Result<tarn::Unit> emit(int lines) {
   auto out = tarn::io::stdout();
   auto lock = out.lock();  // one lock for the whole loop
-  for (int i = 1; i <= lines; ++i) TARN_TRY(lock.write_fmt(tarn::format_args("line {}\n", i)));
+  for (int i = 1; i <= lines; ++i) TARN_TRY(tarn::write(lock, "line {}\n", i));
   return lock.flush();
 }
 

@@ -29,6 +29,25 @@ static int run() {
   sink.write_fmt(tarn::format_args("{}+{}", four[0], four[3])).unwrap();  // provided by io::Write
   //! [read_write]
   if (sink.get_ref().len() != 3 || sink.get_ref()[1] != '+') return 2;
+
+  //! [stdout]
+  auto out = tarn::io::stdout().lock();  // one lock for many writes
+  for (int i = 1; i <= 3; ++i) {
+    auto r = tarn::write(out, "line {}\n", i);
+    if (r.is_err()) return r.error().kind() == ErrorKind::BrokenPipe ? 0 : 1;  // `prog | head -1`
+  }
+  //! [stdout]
+
+  //! [stdin]
+  auto input = tarn::io::stdin().lock();
+  tarn::String line;
+  tarn::usize lines = 0;
+  while (input.read_line(line).unwrap() > 0) {  // 0 at the end of input
+    ++lines;
+    line.clear();
+  }
+  //! [stdin]
+  if (lines != 0) return 3;  // the test gives no input
   return 0;
 }
 
