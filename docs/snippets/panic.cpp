@@ -1,0 +1,19 @@
+// The examples of panics and the entry in the reference. A wrong result exits
+// non-zero.
+#include <tarn/main.hpp>
+#include <tarn/std.hpp>
+
+static int run() {
+  //! [catch_unwind]
+  tarn::Vec<int> v = {1, 2, 3};
+  auto caught = tarn::catch_unwind([&] { return v[10]; });  // the hook reports it
+  bool panicked = caught.is_err();
+  auto fine = tarn::catch_unwind([&] { return v[1]; });  // Ok(2)
+  //! [catch_unwind]
+  if (!panicked || fine.unwrap() != 2) return 1;
+  return 0;
+}
+
+//! [main]
+TARN_MAIN(run)  // after `static int run()`; its result is the exit code
+//! [main]
