@@ -11,6 +11,13 @@ static int run() {
   auto fine = tarn::catch_unwind([&] { return v[1]; });  // Ok(2)
   //! [catch_unwind]
   if (!panicked || fine.unwrap() != 2) return 1;
+
+  //! [payload]
+  auto r = tarn::catch_unwind([] { tarn::panic("plain text"); });
+  tarn::BoxAny payload = std::move(r).unwrap_err();
+  const tarn::Str* text = payload.downcast_ref<tarn::Str>();  // a literal's message
+  //! [payload]
+  if (text == nullptr || *text != "plain text") return 2;
   return 0;
 }
 

@@ -12,6 +12,13 @@ static int run() {
   auto missing = v.get(10);      // None; v[10] would panic
   //! [vec]
   if (last != 3 || missing.is_some() || w.len() != 4 || v.len() != 3 || v[0] != 0) return 1;
+
+  //! [box]
+  auto b = tarn::Box<tarn::String>::new_(tarn::String::from("boxed"));
+  b->push_str("!");                                         // through the box
+  auto copy = tarn::Box<tarn::String>::new_(b->clone());   // a copy is explicit
+  //! [box]
+  if (*b != "boxed!" || *copy != "boxed!") return 2;
   return 0;
 }
 
