@@ -53,6 +53,17 @@ static int run() {
   });
   //! [barrier]
   if (*leaders.lock().unwrap() != 1) return 5;
+
+  //! [channel]
+  auto [tx, rx] = tarn::sync::mpsc::channel<int>();
+  auto producer = tarn::thread::spawn([tx = std::move(tx)] {
+    for (int i = 1; i <= 3; ++i) tx.send(i).unwrap();
+  });  // the sender goes with the thread, which ends the channel
+  int total = 0;
+  for (int v : rx) total += v;  // 6
+  producer.join().unwrap();
+  //! [channel]
+  if (total != 6) return 6;
   return 0;
 }
 
