@@ -20,6 +20,15 @@ static int run() {
   //! [system_time]
   if (secs < 1600000000 || !backwards.is_err() || backwards.error().duration() != tarn::Duration::from_secs(60))
     return 2;
+
+  //! [duration]
+  auto d = tarn::Duration::from_millis(1500);
+  tarn::u64 whole = d.as_secs();                             // 1
+  tarn::String shown = tarn::format("{:?}", d);              // "1.5s"
+  auto none = tarn::Duration::zero().checked_sub(d);         // None; `zero() - d` panics
+  tarn::Duration tripled = d * 3;                            // 4.5s
+  //! [duration]
+  if (whole != 1 || shown != "1.5s" || none.is_some() || tripled.as_millis() != 4500) return 3;
   return 0;
 }
 
