@@ -2,6 +2,14 @@
 #include <tarn/main.hpp>
 #include <tarn/std.hpp>
 
+//! [local]
+TARN_THREAD_LOCAL(int, COUNTER, 0);  // at namespace scope
+
+static int bump() {
+  return COUNTER.with([](int& c) { return ++c; });  // this thread's own counter
+}
+//! [local]
+
 static int run() {
   //! [spawn]
   auto h = tarn::thread::spawn([] { return 6 * 7; });
@@ -36,6 +44,9 @@ static int run() {
   });  // both threads have finished here
   //! [scope]
   if (counts[0] + counts[1] != 30) return 4;
+  bump();
+  int other = tarn::thread::spawn([] { return bump(); }).join().unwrap();  // 1: a fresh counter
+  if (bump() != 2 || other != 1) return 5;
   return 0;
 }
 
