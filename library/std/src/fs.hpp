@@ -300,6 +300,7 @@ class TARN_EXPORT File : public io::Read<File>, public io::Write<File> {
   /// Gives up the descriptor; the caller closes it. The file is left empty.
   i32 into_raw_fd() { return inner_.into_fd().into_raw(); }
   const sys_fs::File& as_inner() const { return inner_; }
+  /// Internal: gives up the platform file.
   sys_fs::File into_inner() { return static_cast<sys_fs::File&&>(inner_); }
   // File { fd, path (from /proc/self/fd), read, write }, with what can be
   // found out.
