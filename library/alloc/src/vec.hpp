@@ -19,18 +19,28 @@
 
 namespace tarn::alloc::vec {
 
+/// A growable array: pointer, capacity and length, on the heap. Pushing
+/// doubles the capacity when full (amortized O(1)); indexing is checked and
+/// panics "index out of bounds: the len is 3 but the index is 10" naming the
+/// caller's line. Move-only: `clone()` copies. Growth beyond the address space
+/// panics "capacity overflow"; an allocation failure goes to the
+/// allocation-error handler.
+/// @snippet vec.cpp vec
 template <class T>
 class Vec {
  public:
+  /// The element type.
   using value_type = T;
 
+  /// Empty, with no allocation.
   constexpr Vec() : len_(0) {}
+  /// Empty, with room for `n` elements.
   static Vec with_capacity(usize n) {
     Vec v;
     v.buf_ = RawVec<T>::with_capacity(n);
     return v;
   }
-  // `n` zero bytes, allocated already zeroed.
+  /// `n` zero bytes, allocated already zeroed.
   static Vec zeroed(usize n)
     requires ::std::is_trivial_v<T>
   {
@@ -39,12 +49,14 @@ class Vec {
     v.len_ = n;
     return v;
   }
+  /// A copy of the elements of `s` (each cloned where `T` has `clone()`).
   static Vec from_slice(Slice<const T> s) {
     Vec v = with_capacity(s.len());
     v.extend_from_slice(s);
     return v;
   }
-  // The list's elements are const: types without a copy (`String`) clone.
+  /// The listed elements: `Vec<int> v = {1, 2, 3};`. The list's elements are
+  /// const: types without a copy (`String`) clone.
   Vec(::std::initializer_list<T> il) : len_(0) {
     reserve(il.size());
     for (const T& x : il) {
@@ -54,14 +66,17 @@ class Vec {
         push(x.clone());
     }
   }
-  // Adopts a block of `cap` elements holding `len` initialised ones.
+  /// Adopts a block of `cap` elements holding `len` initialised ones, allocated
+  /// by this library's allocator.
   static Vec from_raw_parts(T* ptr, usize len, usize cap) {
     Vec v;
     v.buf_ = RawVec<T>::from_raw_parts(ptr, cap);
     v.len_ = len;
     return v;
   }
+  /// Takes `o`'s block; `o` is left empty.
   Vec(Vec&& o) noexcept : buf_(static_cast<RawVec<T>&&>(o.buf_)), len_(o.len_) { o.len_ = 0; }
+  /// Takes `o`'s block, dropping the old elements.
   Vec& operator=(Vec&& o) noexcept(core::ptr::NOTHROW_DROP<T>) {
     if (this != &o) {
       clear();
@@ -71,52 +86,78 @@ class Vec {
     }
     return *this;
   }
+  /// Move-only: copy with `clone()`.
   Vec(const Vec&) = delete;  // move-only: copy with .clone()
+  /// Move-only.
   Vec& operator=(const Vec&) = delete;
   // The buffer is freed also when an element's destructor panics.
   // Inline even on unwinding paths: an out-of-line call there takes the
   // vector's address, which keeps its fields in memory in every loop.
+  /// Drops the elements and frees the block, also when an element's destructor
+  /// panics.
   [[gnu::always_inline]] ~Vec() noexcept(core::ptr::NOTHROW_DROP<T>) { clear(); }
 
+  /// A copy: the elements cloned into a block of the same length.
   Vec clone() const { return from_slice(as_slice()); }
 
+  /// The number of elements.
   usize len() const { return len_; }
+  /// No elements.
   bool is_empty() const { return len_ == 0; }
+  /// The elements that fit before the block must grow.
   usize capacity() const { return buf_.capacity(); }
-  // A const vector gives out only const access to its elements.
+  /// The first element's address (a const vector gives out only const access).
   const T* as_ptr() const { return buf_.ptr(); }
+  /// The first element's address.
   T* as_ptr() { return buf_.ptr(); }
+  /// The start, for range-for.
   const T* begin() const { return buf_.ptr(); }
+  /// The end, for range-for.
   const T* end() const { return buf_.ptr() + len_; }
+  /// The start, for range-for.
   T* begin() { return buf_.ptr(); }
+  /// The end, for range-for.
   T* end() { return buf_.ptr() + len_; }
+  /// A view of the elements.
   Slice<const T> as_slice() const { return Slice<const T>(buf_.ptr(), len_); }
   core::slice::Iter<const T> iter() const { return core::slice::Iter<const T>(buf_.ptr(), buf_.ptr() + len_); }
   core::slice::Iter<T> iter_mut() { return core::slice::Iter<T>(buf_.ptr(), buf_.ptr() + len_); }
+  /// A view of the elements that can change them.
   Slice<T> as_mut_slice() { return Slice<T>(buf_.ptr(), len_); }
+  /// A vector passes as a slice view.
   operator Slice<const T>() const { return as_slice(); }
 
+  /// The element at `i`. Panics "index out of bounds: the len is {len} but the
+  /// index is {i}".
   const T& operator[](core::slice::Index i) const { return *i.in(buf_.ptr(), len_); }
+  /// The element at `i`. Panics as above.
   T& operator[](core::slice::Index i) { return *i.in(buf_.ptr(), len_); }
+  /// The element at `i`, or `None`.
   Option<const T&> get(usize i) const {
     if (i >= len_) return None;
     return SomeRef(static_cast<const T&>(buf_.ptr()[i]));
   }
+  /// The element at `i` for changing, or `None`.
   Option<T&> get_mut(usize i) {
     if (i >= len_) return None;
     return SomeRef(buf_.ptr()[i]);
   }
+  /// The first element, or `None`.
   Option<const T&> first() const { return get(0); }
+  /// The last element, or `None`.
   Option<const T&> last() const {
     if (len_ == 0) return None;
     return SomeRef(static_cast<const T&>(buf_.ptr()[len_ - 1]));
   }
+  /// The first element for changing, or `None`.
   Option<T&> first_mut() { return get_mut(0); }
+  /// The last element for changing, or `None`.
   Option<T&> last_mut() {
     if (len_ == 0) return None;
     return SomeRef(buf_.ptr()[len_ - 1]);
   }
 
+  /// Appends `value`; amortized O(1).
   void push(T value) {
     // Length and buffer are read once, before the element store: a store
     // through T* may alias them (always, for byte elements), which would
@@ -127,8 +168,8 @@ class Vec {
     ::new (buf_.ptr() + len) T(static_cast<T&&>(value));
     len_ = len + 1;
   }
-  // The arguments may refer to this vector's own elements (`v.emplace(v[0])`):
-  // when it must grow, the value is built before the block moves.
+  /// Appends a `T` built from `a...` in place and returns it. The arguments may
+  /// refer to this vector's own elements (`v.emplace(v[0])`).
   template <class... A>
   T& emplace(A&&... a) {
     if (len_ == buf_.capacity()) [[unlikely]] {
@@ -139,6 +180,7 @@ class Vec {
     ++len_;
     return *slot;
   }
+  /// Removes and returns the last element, or `None`.
   Option<T> pop() noexcept(core::ptr::NOTHROW_DROP<T>) {
     if (len_ == 0) return None;
     --len_;
@@ -147,7 +189,8 @@ class Vec {
     p->~T();
     return out;
   }
-  // `s` may be a view of this vector's own elements: see `reserve_from`.
+  /// Appends copies of the elements of `s`, which may be a view of this
+  /// vector's own elements.
   void extend_from_slice(Slice<const T> s) {
     usize n = s.len();
     const T* src = buf_.reserve_from(len_, n, s.ptr);
@@ -164,16 +207,18 @@ class Vec {
       }
     }
   }
-  // Makes room for `n` more elements and returns `s` as it is afterwards:
-  // a view of this vector's own block follows the block when it moves.
-  // For appends made of several pieces, one of them a view of the vector.
+  /// Makes room for `n` more elements and returns `s` as it is afterwards: a
+  /// view of this vector's own block follows the block when it moves.
   Slice<const T> reserve_from(usize n, Slice<const T> s) {
     return Slice<const T>(buf_.reserve_from(len_, n, s.ptr), s.len());
   }
+  /// `reserve_from` with exactly `n` more.
   Slice<const T> reserve_exact_from(usize n, Slice<const T> s) {
     return Slice<const T>(buf_.reserve_from(len_, n, s.ptr, true), s.len());
   }
 
+  /// Inserts at `index`, shifting the rest up; O(n). Panics "insertion index
+  /// (is {index}) should be <= len (is {len})".
   void insert(usize index, T value, const Location& loc = Location::caller()) {
     if (index > len_)
       core::panicking::panic_fmt(
@@ -184,6 +229,8 @@ class Vec {
     ::new (p) T(static_cast<T&&>(value));
     ++len_;
   }
+  /// Removes and returns the element at `index`, shifting the rest down; O(n).
+  /// Panics "removal index (is {index}) should be < len (is {len})".
   T remove(usize index, const Location& loc = Location::caller()) {
     if (index >= len_)
       core::panicking::panic_fmt(format_args("removal index (is {}) should be < len (is {})", index, len_),
@@ -195,6 +242,9 @@ class Vec {
     --len_;
     return out;
   }
+  /// Removes and returns the element at `index`, moving the last one into its
+  /// place; O(1). Panics "swap_remove index (is {index}) should be < len (is
+  /// {len})".
   T swap_remove(usize index, const Location& loc = Location::caller()) {
     if (index >= len_)
       core::panicking::panic_fmt(
@@ -210,6 +260,8 @@ class Vec {
     }
     return out;
   }
+  /// Moves the elements from `at` on into a new vector. Panics "`at` split
+  /// index (is {at}) should be <= len (is {len})".
   Vec split_off(usize at, const Location& loc = Location::caller()) {
     if (at > len_)
       core::panicking::panic_fmt(
@@ -221,19 +273,21 @@ class Vec {
     other.len_ = n;
     return other;
   }
-  // The length drops first, so a panicking element destructor leaves a
-  // vector of the first `n` elements (and the rest destroyed).
+  /// Drops the elements after the first `n`; the capacity stays.
   void truncate(usize n) noexcept(core::ptr::NOTHROW_DROP<T>) {
     if (n >= len_) return;
     usize old = len_;
     len_ = n;
     core::ptr::drop_in_place(buf_.ptr() + n, old - n);
   }
+  /// Drops every element; the capacity stays.
   void clear() noexcept(core::ptr::NOTHROW_DROP<T>) { truncate(0); }
-  // The caller has initialised (or dropped) the elements up to `n`.
+  /// Sets the length: the caller has initialised (or dropped) the elements up
+  /// to `n`.
   void set_len(usize n) { len_ = n; }
-  // A panic in `keep` or in a destructor leaves the kept elements followed
-  // by the unvisited ones (the element `keep` panicked on among them).
+  /// Keeps the elements for which `keep(element)` is true, in order. A panic in
+  /// `keep` or a destructor leaves the kept elements followed by the unvisited
+  /// ones.
   template <class F>
   void retain(F&& keep) {
     struct Scan {
@@ -274,25 +328,34 @@ class Vec {
     }
   }
 
+  /// Room for at least `n` more elements (amortized growth).
   void reserve(usize n) { buf_.reserve(len_, n); }
+  /// Room for exactly `n` more elements.
   void reserve_exact(usize n) { buf_.reserve_exact(len_, n); }
+  /// `reserve`, returning an error instead of failing when the memory cannot be
+  /// had.
   Result<Unit, TryReserveError> try_reserve(usize n) { return buf_.try_reserve(len_, n); }
+  /// `reserve_exact`, returning an error instead of failing.
   Result<Unit, TryReserveError> try_reserve_exact(usize n) {
     return buf_.try_reserve_exact(len_, n);
   }
+  /// Shrinks the block to the length.
   void shrink_to_fit() {
     if (buf_.capacity() > len_) buf_.shrink_to_fit(len_);
   }
+  /// Shrinks the block, keeping at least `min_capacity`.
   void shrink_to(usize min_capacity) {
     buf_.shrink_to_fit(len_ > min_capacity ? len_ : min_capacity);
   }
+  /// The elements in a box of exactly their length.
   Box<T[]> into_boxed_slice() {
     shrink_to_fit();
     usize n = len_;
     len_ = 0;
     return Box<T[]>::from_raw_parts(buf_.leak(), n);
   }
-  // Hands the block over as (pointer, length, capacity).
+  /// Hands the block over as (pointer, length, capacity); `from_raw_parts` takes
+  /// it back.
   T* leak_raw(usize* len, usize* cap) {
     *len = len_;
     *cap = buf_.capacity();
@@ -300,18 +363,24 @@ class Vec {
     return buf_.leak();
   }
 
+  /// The same elements in the same order.
   friend bool operator==(const Vec& a, const Vec& b) { return a.as_slice() == b.as_slice(); }
 
-  // Stable and unstable sorts (tarn/alloc/slice.hpp); see there for the forms
-  // a comparison may take.
+  /// Sorts stably (equal elements keep their order); O(n log n).
   void sort();
+  /// Sorts stably by `compare(a, b)` (a `bool` "less" or an ordering; see
+  /// `tarn/alloc/slice.hpp` for the forms).
   template <class F>
   void sort_by(F&& compare);
+  /// Sorts stably by `key(element)`.
   template <class F>
   void sort_by_key(F&& key);
+  /// Sorts without keeping equal elements' order, in place; O(n log n).
   void sort_unstable();
+  /// `sort_unstable` by `compare(a, b)`.
   template <class F>
   void sort_unstable_by(F&& compare);
+  /// `sort_unstable` by `key(element)`.
   template <class F>
   void sort_unstable_by_key(F&& key);
 

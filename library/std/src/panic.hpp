@@ -13,15 +13,20 @@ using panicking::Hook;
 using panicking::set_hook;
 using panicking::take_hook;
 
-// Runs `f`; `Ok` with its result, or `Err` with the payload of a panic that
-// unwound out of it. Afterwards this thread is no longer panicking.
+/// Runs `f()`; `Ok` with its result (`Unit` for `void`), or `Err` with the
+/// payload of a panic that unwound out of it (a `BoxAny` holding the message
+/// as `Str` or `String`). The panic hook has already reported the panic on
+/// standard error. Afterwards this thread is no longer panicking. A C++
+/// exception reaching it is a fatal runtime error, not caught.
+/// @snippet panic.cpp catch_unwind
 template <class F>
 auto catch_unwind(F&& f) {
   return panicking::try_(static_cast<F&&>(f));
 }
 
-// Raises `payload` without running the hook: nothing is printed, and the
-// payload arrives unchanged at the next catcher.
+/// Raises `payload` again without running the hook: nothing is printed, and
+/// the payload arrives unchanged at the next catcher (`join`,
+/// `catch_unwind`, or `TARN_MAIN`, which exits with status 101).
 [[noreturn]] inline void resume_unwind(BoxAny payload) {
   panicking::tarn_panic_without_hook(static_cast<BoxAny&&>(payload));
 }

@@ -27,15 +27,20 @@ namespace tarn::std::io {
 using sys::unix_::iov::IoSlice;
 using sys::unix_::iov::IoSliceMut;
 
+/// The buffer size of `BufReader`, `BufWriter` and `copy`: 8 KiB.
 inline constexpr usize DEFAULT_BUF_SIZE = 8 * 1024;
 
-// Whether a reader needs its buffer zeroed before it gets it.
+/// Whether a reader needs its buffer zeroed before it gets it (`read_to_end`
+/// asks); readers of the library never read the buffer they are given.
 class Initializer {
  public:
+  /// Zero the buffer first: the safe default.
   static constexpr Initializer zeroing() { return Initializer(true); }
-  // Only for readers that never read from the buffer they are given.
+  /// Only for readers that never read from the buffer they are given.
   static constexpr Initializer nop() { return Initializer(false); }
+  /// Whether buffers are zeroed.
   constexpr bool should_initialize() const { return zero_; }
+  /// Zeroes `buf` when needed.
   void initialize(Slice<u8> buf) const {
     if (zero_ && buf.len()) ::memset(buf.ptr, 0, buf.len());
   }
@@ -48,22 +53,30 @@ class Initializer {
   bool zero_;
 };
 
+/// Where `seek` moves to: an offset from the start, from the end or from the
+/// current position.
 struct SeekFrom {
-  enum Tag : u8 { Start, End, Current } tag;
+  /// Which origin.
+  enum Tag : u8 { Start, End, Current } tag;  ///< The origin of this position.
   union {
+    /// The offset from the start.
     u64 start;
+    /// The offset from the end or the current position (may be negative).
     i64 offset;  // End and Current
   };
+  /// `n` bytes after the start.
   static SeekFrom from_start(u64 n) {
     SeekFrom s{Start, {}};
     s.start = n;
     return s;
   }
+  /// `n` bytes from the end (negative: before it).
   static SeekFrom from_end(i64 n) {
     SeekFrom s{End, {}};
     s.offset = n;
     return s;
   }
+  /// `n` bytes from the current position.
   static SeekFrom current(i64 n) {
     SeekFrom s{Current, {}};
     s.offset = n;
@@ -75,27 +88,31 @@ struct SeekFrom {
   }
 };
 
+/// A reader: `read(Slice<u8>)` returning `io::Result<usize>`.
 template <class R>
 concept IsRead = requires(R& r, Slice<u8> buf) {
   { r.read(buf) } -> ::std::same_as<Result<usize>>;
 };
+/// A writer: `write(Bytes)` returning `io::Result<usize>`, and `flush()`.
 template <class W>
 concept IsWrite = requires(W& w, Bytes data) {
   { w.write(data) } -> ::std::same_as<Result<usize>>;
   { w.flush() } -> ::std::same_as<Result<Unit>>;
 };
+/// A buffered reader: a reader with `fill_buf()` and `consume(n)`.
 template <class B>
 concept IsBufRead = IsRead<B> && requires(B& b, usize n) {
   { b.fill_buf() } -> ::std::same_as<Result<Bytes>>;
   b.consume(n);
 };
+/// A seekable stream: `seek(SeekFrom)` returning the new offset.
 template <class S>
 concept IsSeek = requires(S& s, SeekFrom pos) {
   { s.seek(pos) } -> ::std::same_as<Result<u64>>;
 };
 
-// Drops the leading slices that `n` bytes cover and moves the start of the
-// next one; returns what remains. A slice ending exactly at `n` goes too.
+/// Drops the leading slices that `n` bytes cover and moves the start of the
+/// next one; returns what remains. A slice ending exactly at `n` goes too.
 template <class S>
 Slice<S> advance_slices(Slice<S> bufs, usize n) {
   usize removed = 0, total = 0;
@@ -119,8 +136,9 @@ inline Error write_whole_error() {
 inline bool interrupted(const Error& e) { return e.kind() == ErrorKind::Interrupted; }
 }  // namespace detail
 
-// Reads until end of stream straight into the vector's spare capacity. The
-// guard keeps the length at what was really read, also when `read` panics.
+/// The provided `read_to_end`: reads until end of stream straight into the
+/// vector's spare capacity, keeping the length at what was really read, also
+/// when `read` panics; `Interrupted` is retried.
 template <class R>
 Result<usize> default_read_to_end(R& r, Vec<u8>& buf) {
   struct Guard {
@@ -164,8 +182,9 @@ inline bool is_utf8(Bytes b) {
 }
 }  // namespace detail
 
-// Runs `f` to append bytes to `text`, then checks that they are UTF-8; if
-// not, the text gets its old content back.
+/// Runs `f` to append bytes to `text`, then checks that they are UTF-8; if
+/// not, the text gets its old content back and the result is the
+/// `InvalidData` error "stream did not contain valid UTF-8".
 template <class F>
 Result<usize> append_to_string(String& text, F&& f) {
   Vec<u8>& v = text.as_mut_vec();
@@ -179,11 +198,14 @@ Result<usize> append_to_string(String& text, F&& f) {
   return ret;
 }
 
+/// The provided `read_to_string`: `read_to_end`, then the UTF-8 check.
 template <class R>
 Result<usize> default_read_to_string(R& r, String& text) {
   return append_to_string(text, [&r](Vec<u8>& v) { return r.read_to_end(v); });
 }
 
+/// The provided `read_exact`: fills all of `buf`, or the `UnexpectedEof` error
+/// "failed to fill whole buffer".
 template <class R>
 Result<Unit> default_read_exact(R& r, Slice<u8> buf) {
   while (!buf.is_empty()) {
@@ -199,7 +221,7 @@ Result<Unit> default_read_exact(R& r, Slice<u8> buf) {
   return Ok();
 }
 
-// Without a vector form of its own, a reader fills the first non-empty slice.
+/// The provided `read_vectored`: fills the first non-empty slice.
 template <class R>
 Result<usize> default_read_vectored(R& r, Slice<IoSliceMut> bufs) {
   for (IoSliceMut& b : bufs)
@@ -207,6 +229,7 @@ Result<usize> default_read_vectored(R& r, Slice<IoSliceMut> bufs) {
   return r.read(Slice<u8>());
 }
 
+/// The provided `write_vectored`: writes the first non-empty slice.
 template <class W>
 Result<usize> default_write_vectored(W& w, Slice<const IoSlice> bufs) {
   for (const IoSlice& b : bufs)
@@ -214,6 +237,9 @@ Result<usize> default_write_vectored(W& w, Slice<const IoSlice> bufs) {
   return w.write(Bytes());
 }
 
+/// The provided `write_all`: writes until all of `data` is gone, retrying
+/// `Interrupted`; a write of 0 bytes is the `WriteZero` error "failed to write
+/// whole buffer".
 template <class W>
 Result<Unit> default_write_all(W& w, Bytes data) {
   while (!data.is_empty()) {
@@ -228,7 +254,7 @@ Result<Unit> default_write_all(W& w, Bytes data) {
   return Ok();
 }
 
-// May change the caller's slices.
+/// The provided `write_all_vectored`; it may change the caller's slices.
 template <class W>
 Result<Unit> default_write_all_vectored(W& w, Slice<IoSlice> bufs) {
   bufs = advance_slices(bufs, 0);
@@ -244,9 +270,9 @@ Result<Unit> default_write_all_vectored(W& w, Slice<IoSlice> bufs) {
   return Ok();
 }
 
-// Formatted output: the engine writes through `write_all`. The first I/O
-// error is kept and returned; a failure without one was the formatting of a
-// value itself.
+/// The provided `write_fmt`: formats through `write_all` and returns the first
+/// I/O error; a failing `fmt_display` of a value gives the `Other` error
+/// "formatter error".
 template <class W>
 Result<Unit> default_write_fmt(W& w, const core::fmt::Arguments& args) {
   struct Adaptor {
@@ -264,6 +290,8 @@ Result<Unit> default_write_fmt(W& w, const core::fmt::Arguments& args) {
   return Err(Error::new_(ErrorKind::Other, "formatter error"));
 }
 
+/// Appends bytes up to and including `delim` (or to the end) to `out`;
+/// returns the count, 0 at the end of the stream.
 template <class B>
 Result<usize> read_until(B& r, u8 delim, Vec<u8>& out) {
   usize read = 0;
@@ -294,7 +322,8 @@ Result<usize> read_until(B& r, u8 delim, Vec<u8>& out) {
   }
 }
 
-// Copies until end of stream through one stack buffer; returns the count.
+/// Copies `reader` into `writer` until end of stream through one stack
+/// buffer; returns the bytes copied.
 template <class R, class W>
 Result<u64> copy(R& reader, W& writer) {
   u8 buf[DEFAULT_BUF_SIZE];
@@ -311,41 +340,66 @@ Result<u64> copy(R& reader, W& writer) {
   }
 }
 
-// Mixin bases supplying the provided operations.
+/// The provided operations of a reader, as a base: `class Mine : public
+/// io::Read<Mine>` declares `read` and gets the rest; declaring a member of the
+/// same name overrides one.
+/// @snippet io.cpp read_write
 template <class Self>
 class Read {
  public:
+  /// Reads into the first non-empty slice.
   Result<usize> read_vectored(Slice<IoSliceMut> bufs) { return default_read_vectored(self(), bufs); }
+  /// Buffers are zeroed before `read` gets them.
   Initializer initializer() const { return Initializer::zeroing(); }
+  /// Appends everything up to the end of the stream to `buf`; returns the count.
   Result<usize> read_to_end(Vec<u8>& buf) { return default_read_to_end(self(), buf); }
+  /// Appends the rest of the stream to `text`; the `InvalidData` error "stream
+  /// did not contain valid UTF-8" (and `text` unchanged) when it is not text.
   Result<usize> read_to_string(String& text) { return default_read_to_string(self(), text); }
+  /// Fills all of `buf`; the `UnexpectedEof` error "failed to fill whole buffer"
+  /// when the stream ends first.
   Result<Unit> read_exact(Slice<u8> buf) { return default_read_exact(self(), buf); }
 
  private:
   Self& self() { return static_cast<Self&>(*this); }
 };
 
+/// The provided operations of a writer, as a base: `class Mine : public
+/// io::Write<Mine>` declares `write` and `flush` and gets the rest.
 template <class Self>
 class Write {
  public:
+  /// Writes the first non-empty slice.
   Result<usize> write_vectored(Slice<const IoSlice> bufs) {
     return default_write_vectored(self(), bufs);
   }
+  /// False: `write_vectored` is not one system call here.
   bool is_write_vectored() const { return false; }
+  /// Writes all of `data`, retrying short writes and `Interrupted`; the
+  /// `WriteZero` error "failed to write whole buffer" when a write takes nothing.
   Result<Unit> write_all(Bytes data) { return default_write_all(self(), data); }
+  /// Writes all slices; it may change them.
   Result<Unit> write_all_vectored(Slice<IoSlice> bufs) {
     return default_write_all_vectored(self(), bufs);
   }
+  /// Formats into the writer:
+  /// `w.write_fmt(tarn::format_args("{} {}\n", a, b))`. Returns the first
+  /// I/O error.
   Result<Unit> write_fmt(const core::fmt::Arguments& args) { return default_write_fmt(self(), args); }
 
  private:
   Self& self() { return static_cast<Self&>(*this); }
 };
 
+/// The provided operations of a buffered reader, as a base.
 template <class Self>
 class BufRead {
  public:
+  /// Appends bytes up to and including `delim` (or to the end) to `out`;
+  /// returns the count, 0 at the end.
   Result<usize> read_until(u8 delim, Vec<u8>& out) { return io::read_until(self(), delim, out); }
+  /// Appends one line, its "\n" included, to `text`; returns the count, 0 at the
+  /// end. The `InvalidData` error when the line is not UTF-8.
   Result<usize> read_line(String& text) {
     return append_to_string(text, [this](Vec<u8>& v) { return io::read_until(self(), '\n', v); });
   }

@@ -12,15 +12,21 @@ namespace tarn::std::sync {
 template <class T>
 class RwLock;
 
+/// Shared access to an `RwLock`'s value; dropping it releases the read lock.
 template <class T>
 class [[nodiscard]] RwLockReadGuard {
  public:
+  /// Takes the read lock over from `o`.
   RwLockReadGuard(RwLockReadGuard&& o) noexcept : lock_(o.lock_) { o.lock_ = nullptr; }
+  /// Not copyable.
   RwLockReadGuard(const RwLockReadGuard&) = delete;
+  /// Releases the read lock.
   ~RwLockReadGuard() {
     if (lock_) lock_->inner_->read_unlock();
   }
+  /// The value, read-only.
   const T& operator*() const { return lock_->data_; }
+  /// The value's members, read-only.
   const T* operator->() const { return &lock_->data_; }
 
  private:
@@ -29,20 +35,27 @@ class [[nodiscard]] RwLockReadGuard {
   const RwLock<T>* lock_;
 };
 
+/// Exclusive access to an `RwLock`'s value; dropping it releases the write
+/// lock, poisoning it when the thread is panicking.
 template <class T>
 class [[nodiscard]] RwLockWriteGuard {
  public:
+  /// Takes the write lock over from `o`.
   RwLockWriteGuard(RwLockWriteGuard&& o) noexcept : lock_(o.lock_), poison_(o.poison_) {
     o.lock_ = nullptr;
   }
+  /// Not copyable.
   RwLockWriteGuard(const RwLockWriteGuard&) = delete;
+  /// Releases the write lock.
   ~RwLockWriteGuard() {
     if (lock_) {
       lock_->poison_.done(poison_);
       lock_->inner_->write_unlock();
     }
   }
+  /// The value.
   T& operator*() const { return lock_->data_; }
+  /// The value's members.
   T* operator->() const { return &lock_->data_; }
 
  private:
@@ -52,20 +65,31 @@ class [[nodiscard]] RwLockWriteGuard {
   sys_common::poison::Guard poison_;
 };
 
+/// Many readers or one writer. A writer that panics poisons it (a reader does
+/// not); a poisoned lock's `read` and `write` return `Err(PoisonError)` that
+/// still holds the guard. Locking needs only a const reference.
+/// @snippet sync.cpp rwlock
 template <class T>
 class RwLock {
  public:
+  /// A lock holding a `T` built from `a...`.
   template <class... A>
   explicit RwLock(A&&... a)
       : inner_(Box<sys::unix_::rwlock::RWLock>::new_()), data_(static_cast<A&&>(a)...) {}
+  /// Not copyable.
   RwLock(const RwLock&) = delete;
+  /// Destroys the lock; no guard may outlive it.
   ~RwLock() { inner_->destroy(); }
 
-  // Panics when this thread holds the write lock.
+  /// Blocks until no writer holds it, then takes a read lock. Panics "rwlock read
+  /// lock would result in deadlock" when this thread holds the write lock, and
+  /// "rwlock maximum reader count exceeded" past the system's reader limit.
   sys_common::poison::LockResult<RwLockReadGuard<T>> read() const {
     inner_->read();
     return read_guard();
   }
+  /// A read lock without blocking; `Err` with `is_would_block()` while a writer
+  /// holds it.
   sys_common::poison::TryLockResult<RwLockReadGuard<T>> try_read() const {
     using E = sys_common::poison::TryLockError<RwLockReadGuard<T>>;
     if (!inner_->try_read()) return Err(E::would_block());
@@ -73,11 +97,15 @@ class RwLock {
     if (r.is_ok()) return Ok(static_cast<decltype(r)&&>(r).value());
     return Err(E(static_cast<decltype(r)&&>(r).error()));
   }
-  // Panics when this thread already holds the lock in either mode.
+  /// Blocks until nobody holds it, then takes the write lock. Panics "rwlock
+  /// write lock would result in deadlock" when this thread already holds the
+  /// lock in either mode.
   sys_common::poison::LockResult<RwLockWriteGuard<T>> write() const {
     inner_->write();
     return write_guard();
   }
+  /// The write lock without blocking; `Err` with `is_would_block()` while anyone
+  /// holds it.
   sys_common::poison::TryLockResult<RwLockWriteGuard<T>> try_write() const {
     using E = sys_common::poison::TryLockError<RwLockWriteGuard<T>>;
     if (!inner_->try_write()) return Err(E::would_block());
@@ -85,6 +113,7 @@ class RwLock {
     if (r.is_ok()) return Ok(static_cast<decltype(r)&&>(r).value());
     return Err(E(static_cast<decltype(r)&&>(r).error()));
   }
+  /// Whether a writer panicked.
   bool is_poisoned() const { return poison_.get(); }
 
   // The value when a read lock can be had at once, else "<locked>".

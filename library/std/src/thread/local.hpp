@@ -1,7 +1,7 @@
-// Thread-local values: `LocalKey<T>` statics whose value lives in the
-// thread's native TLS segment, is created on first access and destroyed at
-// thread exit. Access after destruction is an `AccessError`, never a touch
-// of freed memory. Declare one with TARN_THREAD_LOCAL(T, NAME, init-expr).
+/// @file
+/// Thread-local values: `LocalKey<T>` statics whose value lives in the
+/// thread's native TLS segment, is created on first access and destroyed at
+/// thread exit. Declare one with `TARN_THREAD_LOCAL(T, NAME, init-expr)`.
 #pragma once
 
 #include <new>
@@ -15,31 +15,40 @@
 
 namespace tarn::std::thread::local {
 
+/// A thread-local value was reached during or after its destruction at
+/// thread exit. Displays as "already destroyed".
 struct AccessError {
+  /// The Display text.
   static Str display_text() { return "already destroyed"; }
   core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return f.write_str(display_text()); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.debug_struct("AccessError").finish(); }
+  /// Always equal.
   friend constexpr bool operator==(AccessError, AccessError) { return true; }
 };
 
+/// Internal: the panic of `LocalKey::with` after destruction.
 [[noreturn]] TARN_EXPORT TARN_COLD void access_failed(const Location& loc);
 
-// Runs `drop(value)` at thread exit; a panic out of it is a fatal runtime
-// error ("thread local panicked on drop"), since it must not unwind into
-// the C library.
+/// Internal: runs `drop(value)` at thread exit; a panic out of it is the
+/// fatal runtime error "thread local panicked on drop".
 TARN_EXPORT void drop_or_abort(void (*drop)(void*), void* value);
 
 namespace fast {
 
+/// Internal: whether a key's destructor is registered or has run.
 enum class DtorState : u8 { Unregistered = 0, Registered = 1, RunningOrHasRun = 2 };
 
 // Constant-initialised and trivially destructible, so the compiler adds no
 // TLS wrapper or destructor of its own: this type does both itself.
+/// Internal: the per-thread storage behind `TARN_THREAD_LOCAL`.
 template <class T>
 class Key {
  public:
+  /// Internal.
   constexpr Key() = default;
 
+  /// Internal: the value, made by `init` on first access; null after
+  /// destruction.
   template <class Init>
   T* get(Init&& init) {
     if (some_) [[likely]]
@@ -101,14 +110,21 @@ class Key {
 
 }  // namespace fast
 
+/// A thread-local value declared with `TARN_THREAD_LOCAL`: each thread has
+/// its own, created on its first access and destroyed at thread exit. Access
+/// after destruction is an `AccessError` (or a panic in `with`), never a
+/// touch of freed memory.
+/// @snippet thread.cpp local
 template <class T>
 class LocalKey {
  public:
+  /// Internal: the accessor `TARN_THREAD_LOCAL` makes.
   using GetIt = T* (*)();
+  /// Internal: made by `TARN_THREAD_LOCAL`.
   explicit constexpr LocalKey(GetIt getit) : getit_(getit) {}
 
-  // `Err(AccessError)` once this thread's value is being or has been
-  // destroyed.
+  /// Runs `f(value)` with this thread's value and returns its result;
+  /// `Err(AccessError)` once the value is being or has been destroyed.
   template <class F>
   auto try_with(F&& f) const -> Result<decltype(f(::std::declval<T&>())), AccessError> {
     using R = decltype(f(::std::declval<T&>()));
@@ -121,8 +137,9 @@ class LocalKey {
       return Ok(f(*p));
     }
   }
-  // Panics "cannot access a Thread Local Storage value during or after
-  // destruction: AccessError".
+  /// Runs `f(value)` with this thread's value and returns its result. Panics
+  /// "cannot access a Thread Local Storage value during or after destruction:
+  /// AccessError".
   template <class F>
   decltype(auto) with(F&& f, const Location& loc = Location::caller()) const {
     T* p = getit_();
@@ -130,7 +147,7 @@ class LocalKey {
       access_failed(loc);
     return f(*p);
   }
-  // The value's address on this thread, or null once destroyed.
+  /// The value's address on this thread, or null once destroyed.
   T* get() const { return getit_(); }
 
  private:
@@ -144,8 +161,10 @@ using local::AccessError;
 using local::LocalKey;
 }  // namespace tarn::std::thread
 
-// Declares `NAME`, a LocalKey<T> whose value starts as `init-expr` on each
-// thread's first access.
+/// Declares `NAME`, a `LocalKey<T>` whose value starts as the expression
+/// `...` on each thread's first access:
+/// `TARN_THREAD_LOCAL(int, COUNTER, 0);` then
+/// `COUNTER.with([](int& c) { ++c; });`.
 #define TARN_THREAD_LOCAL(T, NAME, ...)                                             \
   constinit ::tarn::std::thread::LocalKey<T> NAME{+[]() -> T* {                      \
     static constinit thread_local ::tarn::std::thread::local::fast::Key<T> key_;    \

@@ -24,13 +24,18 @@ namespace tarn::std::thread {
 
 using core::time::Duration;
 
-// A non-zero number, unique for the life of the process.
+/// A non-zero number naming a thread, unique for the life of the process
+/// (never reused). Compared and ordered as numbers.
 class ThreadId {
  public:
+  /// The number.
   u64 as_u64() const { return id_; }
+  /// Equal ids are the same thread.
   friend bool operator==(ThreadId, ThreadId) = default;
+  /// Orders by creation.
   friend auto operator<=>(ThreadId, ThreadId) = default;
-  // Panics "failed to generate unique thread ID: bitspace exhausted".
+  /// A fresh id. Panics "failed to generate unique thread ID: bitspace exhausted"
+  /// after 2^64 - 1 ids.
   TARN_EXPORT static ThreadId new_();
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.debug_tuple("ThreadId").field(id_).finish(); }
 
@@ -39,29 +44,43 @@ class ThreadId {
   u64 id_;
 };
 
+/// Internal: the shared state behind a `Thread` handle.
 struct Inner {
+  /// Internal: the name's bytes and a terminating NUL.
   Option<Vec<u8>> name;  // the name's bytes and a terminating NUL
+  /// Internal: the id.
   ThreadId id;
+  /// Internal: the token `park` waits on.
   sys_common::thread_parker::Parker parker;
+  /// Internal.
   Inner(Option<Vec<u8>> n, ThreadId i) : name(static_cast<Option<Vec<u8>>&&>(n)), id(i) {}
 };
 
+/// A shared handle of a thread: its id, its name and its parking token.
+/// `current()` gives this thread's; copies come from `clone()`.
+/// @snippet thread.cpp thread
 class TARN_EXPORT Thread {
  public:
-  // Panics "thread name may not contain interior null bytes".
+  /// A handle for a thread about to be started. Panics "thread name may not
+  /// contain interior null bytes".
   static Thread new_(Option<String> name, const Location& loc = Location::caller());
 
+  /// The thread's id.
   ThreadId id() const { return inner_->id; }
-  // Without the NUL.
+  /// The name given through `Builder::name`; "main" for the main thread under
+  /// `TARN_MAIN`; `None` otherwise.
   Option<Str> name() const;
-  // With the NUL, for the C library; null when unnamed.
+  /// The name with its NUL, for the C library; null when unnamed.
   const char* cname() const {
     return inner_->name.is_some() ? reinterpret_cast<const char*>(inner_->name->as_ptr()) : nullptr;
   }
+  /// Wakes the thread from `park`, or makes its next `park` return at once.
   void unpark() const { const_cast<Inner&>(*inner_).parker.unpark(); }
+  /// Another handle of the same thread.
   Thread clone() const { return Thread(inner_); }
-  // The parker is only parked by the thread it belongs to.
+  /// Internal: the parker, only parked by the thread it belongs to.
   sys_common::thread_parker::Parker& parker() const { return const_cast<Inner&>(*inner_).parker; }
+  /// Whether both handles are of the same thread.
   static bool ptr_eq(const Thread& a, const Thread& b) { return Arc<Inner>::ptr_eq(a.inner_, b.inner_); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_struct("Thread").field("id", id()).field("name", name()).finish();
@@ -72,37 +91,52 @@ class TARN_EXPORT Thread {
   Arc<Inner> inner_;
 };
 
-// This thread's handle; panics "use of std::thread::current() is not
-// possible after the thread's local data has been destroyed".
+/// This thread's handle. Panics "use of std::thread::current() is not possible
+/// after the thread's local data has been destroyed" in a thread-local's
+/// destructor.
 TARN_EXPORT Thread current(const Location& loc = Location::caller());
+/// Blocks until `unpark` is called on this thread's handle (an earlier
+/// `unpark` makes it return at once). May also return spuriously: check the
+/// condition in a loop.
 TARN_EXPORT void park();
+/// `park`, but for at most `dur`.
 TARN_EXPORT void park_timeout(Duration dur);
+/// `park_timeout` in milliseconds.
 TARN_EXPORT void park_timeout_ms(u32 ms);
+/// Sleeps for at least `dur`, resuming after signals; zero makes no call.
 TARN_EXPORT void sleep(Duration dur);
+/// `sleep` in milliseconds.
 TARN_EXPORT void sleep_ms(u32 ms);
+/// Gives the processor to another thread (`sched_yield`).
 TARN_EXPORT void yield_now();
 
+/// The error of thread creation: an `io::Error`.
 using Error = io::error::Error;
 
-// Whether this thread is unwinding from a panic.
+/// Whether this thread is unwinding from a panic (for example in a destructor).
 inline bool panicking() { return std::panicking::panicking(); }
 
-// `Err` with kind NotFound when the count is not known.
+/// The number of processors online (at least 1). A `NotFound` error "The
+/// number of hardware threads is not known for the target platform" when the
+/// count is not known.
 TARN_EXPORT Result<usize, Error> available_concurrency();
 
-// The result slot a spawned thread fills: its value, or its panic payload.
+/// What `join` gives: the thread's value, or its panic payload (a `BoxAny`
+/// holding the message as `Str` or `String`).
 template <class T>
 using ThreadResult = Result<T, BoxAny>;
 
+/// Internal: the result slot a spawned thread fills.
 template <class T>
 struct Packet {
+  /// Internal: the value or the panic payload, once the thread has ended.
   mutable Option<ThreadResult<T>> result;
 };
 
 template <class T>
 class JoinHandle;
 
-// "JoinHandle::join called on a thread that was already joined"
+/// Internal: panics "JoinHandle::join called on a thread that was already joined".
 [[noreturn]] TARN_EXPORT TARN_COLD void joined_twice(const Location& loc);
 
 namespace detail {
@@ -111,19 +145,29 @@ namespace detail {
 TARN_EXPORT void start_thread(const Thread& their_thread, io::stdio::LocalStreams streams);
 }  // namespace detail
 
+/// Spawns a thread with a name or a stack size; a creation failure is an error
+/// here instead of a panic.
+/// @snippet thread.cpp builder
 class Builder {
  public:
+  /// No name, the default stack size.
   Builder() = default;
-  // Replaces an earlier name.
+  /// The thread's name (shown in panic messages and by `ps`); replaces an
+  /// earlier one. A NUL in it makes `spawn` panic "thread name may not contain
+  /// interior null bytes".
   Builder name(String n) && {
     name_ = Some(static_cast<String&&>(n));
     return static_cast<Builder&&>(*this);
   }
+  /// The stack size in bytes; rounded up to the page size and the system's
+  /// minimum. Without it, `TARN_MIN_STACK` in the environment or 2 MiB.
   Builder stack_size(usize size) && {
     stack_size_ = Some(size);
     return static_cast<Builder&&>(*this);
   }
+  /// The name set, if any.
   const Option<String>& get_name() const { return name_; }
+  /// The stack size set, if any.
   const Option<usize>& get_stack_size() const { return stack_size_; }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     Option<Str> n = name_.is_some() ? Option<Str>(Some(name_->as_str())) : Option<Str>(None);
@@ -132,6 +176,9 @@ class Builder {
 
   // A creation failure is returned; see `std::thread::spawn` for the
   // panicking form.
+  /// Starts a thread running `f()`; the OS error (`WouldBlock` for too many
+  /// threads, ...) when it cannot be created. The new thread inherits the
+  /// captured output of the spawning one.
   template <class F>
   auto spawn(F f) && -> Result<JoinHandle<::std::invoke_result_t<F&>>, Error>;
 
@@ -140,14 +187,19 @@ class Builder {
   Option<usize> stack_size_;
 };
 
+/// Owns a spawned thread: `join` waits for it and gives its result. Dropping
+/// the handle without joining detaches the thread. Move-only.
 template <class T>
 class JoinHandle {
  public:
+  /// Takes the thread over.
   JoinHandle(JoinHandle&&) = default;
+  /// The thread's handle.
   const Thread& thread() const { return thread_; }
-  // Waits for the thread and gives its result; `T` of void is `Unit`. Like
-  // `std::thread::join`, it is called on the handle itself and uses it up:
-  // a second call panics.
+  /// Waits for the thread and gives its result (`Unit` for a `void` function),
+  /// or `Err` with its panic payload. Like `std::thread::join`, it is called on
+  /// the handle itself and uses it up: a second call panics "JoinHandle::join
+  /// called on a thread that was already joined".
   ThreadResult<::std::conditional_t<::std::is_void_v<T>, Unit, T>> join(
       const Location& loc = Location::caller()) {
     if (joined_) [[unlikely]]
@@ -156,6 +208,7 @@ class JoinHandle {
     static_cast<sys::unix_::thread::Thread&&>(native_).join();
     return static_cast<Option<ThreadResult<V>>&&>(packet_->result).unwrap();
   }
+  /// Whether `join` was called.
   bool is_joined() const { return joined_; }
 
  private:
@@ -171,8 +224,11 @@ class JoinHandle {
   bool joined_ = false;
 };
 
+/// Internal: the panic of `spawn` when a thread cannot be created.
 [[noreturn]] TARN_EXPORT TARN_COLD void spawn_failed(const Error& e, const Location& loc);
 
+/// The thread gets its name, its stack, the spawner's captured output and a
+/// panic catcher that stores the payload for `join`.
 template <class F>
 auto Builder::spawn(F f) && -> Result<JoinHandle<::std::invoke_result_t<F&>>, Error> {
   using R = ::std::invoke_result_t<F&>;
@@ -198,6 +254,10 @@ auto Builder::spawn(F f) && -> Result<JoinHandle<::std::invoke_result_t<F&>>, Er
 }
 
 // Panics "failed to spawn thread" when the thread cannot be created.
+/// Starts a thread running `f()` and returns its handle. Panics "failed to
+/// spawn thread" with the OS error when the thread cannot be created; use
+/// `Builder::spawn` to get the error instead.
+/// @snippet thread.cpp spawn
 template <class F>
 JoinHandle<::std::invoke_result_t<F&>> spawn(F f, const Location& loc = Location::caller()) {
   auto r = Builder().spawn(static_cast<F&&>(f));

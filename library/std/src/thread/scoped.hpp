@@ -11,22 +11,32 @@
 
 namespace tarn::std::thread {
 
+/// Internal: what a scope and its threads share.
 struct ScopeData {
+  /// Internal: threads still running.
   mutable ::std::atomic<usize> num_running{0};
-  // Panics of threads whose handle has not taken the payload through join.
+  /// Internal: panics of threads whose handle has not taken the payload through join.
   mutable ::std::atomic<usize> unclaimed_panics{0};
+  /// Internal: the thread waiting in `scope`.
   Thread main_thread;
+  /// Internal.
   explicit ScopeData(Thread t) : main_thread(static_cast<Thread&&>(t)) {}
 };
 
+/// Owns a thread spawned in a `Scope`; `join` waits for it before the scope
+/// ends. Move-only.
 template <class T>
 class ScopedJoinHandle {
  public:
+  /// The value `join` gives: `T`, or `Unit` for `void`.
   using V = ::std::conditional_t<::std::is_void_v<T>, Unit, T>;
+  /// Takes the thread over.
   ScopedJoinHandle(ScopedJoinHandle&&) = default;
+  /// The thread's handle.
   const Thread& thread() const { return thread_; }
-  // Joining a panicked thread hands its payload here and not to the scope.
-  // Uses the handle up, as `JoinHandle::join` does.
+  /// Waits for the thread and gives its result or its panic payload; a payload
+  /// taken here no longer makes the scope panic. Uses the handle up, as
+  /// `JoinHandle::join` does.
   ThreadResult<V> join(const Location& loc = Location::caller()) {
     if (joined_) [[unlikely]]
       joined_twice(loc);
@@ -53,13 +63,17 @@ class ScopedJoinHandle {
   bool joined_ = false;
 };
 
+/// Spawns threads that may borrow from the stack of the `scope` call.
 class Scope {
  public:
-  // Made by `scope` only.
+  /// Made by `scope` only.
   explicit Scope(Arc<ScopeData> d) : data_(static_cast<Arc<ScopeData>&&>(d)) {}
+  /// Not copyable.
   Scope(const Scope&) = delete;
 
   // Panics "failed to spawn thread" when the thread cannot be created.
+  /// Starts a thread running `f()`. Panics "failed to spawn thread" when the
+  /// thread cannot be created.
   template <class F>
   ScopedJoinHandle<::std::invoke_result_t<F&>> spawn(F f, const Location& loc = Location::caller()) {
     auto r = spawn_with(Builder(), static_cast<F&&>(f));
@@ -67,6 +81,8 @@ class Scope {
     return static_cast<decltype(r)&&>(r).value();
   }
 
+  /// Starts a thread with `b`'s name and stack size; the OS error when it cannot
+  /// be created.
   template <class F>
   auto spawn_with(Builder b, F f) -> Result<ScopedJoinHandle<::std::invoke_result_t<F&>>, Error> {
     using R = ::std::invoke_result_t<F&>;
@@ -105,10 +121,15 @@ class Scope {
   Arc<ScopeData> data_;
 };
 
+/// Internal: the panic "a scoped thread panicked".
 [[noreturn]] TARN_EXPORT TARN_COLD void scoped_thread_panicked(const Location& loc);
 
 // Runs `f(scope)`, waits for every thread spawned in it, then returns `f`'s
 // result (or continues its panic).
+/// Runs `f(scope)`, waits for every thread spawned in it, then returns `f`'s
+/// result (or continues its panic). A thread that panicked and was not joined
+/// makes it panic "a scoped thread panicked" once all have finished.
+/// @snippet thread.cpp scope
 template <class F>
 auto scope(F&& f, const Location& loc = Location::caller()) {
   Arc<ScopeData> data = Arc<ScopeData>::new_(current());

@@ -20,26 +20,41 @@
 
 namespace tarn::std::sync::mpsc {
 
-// The value that could not be sent, handed back.
+/// The value that could not be sent because the receiver is gone, handed
+/// back. Displays as "sending on a closed channel".
 template <class T>
 struct SendError {
+  /// The value.
   T value;
+  /// Takes the value back.
   T into_inner() && { return static_cast<T&&>(value); }
+  /// The Display text.
   Str text() const { return "sending on a closed channel"; }
   core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return f.write_str(text()); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("SendError { .. }"); }
 };
 
+/// Why `try_send` did not send: the channel is full, or the receiver is gone;
+/// the value is handed back. Displays as "sending on a full channel" or
+/// "sending on a closed channel".
 template <class T>
 class TrySendError {
  public:
+  /// The two cases.
   enum class Kind { Full, Disconnected };
+  /// The channel was full.
   static TrySendError full(T v) { return TrySendError(Kind::Full, static_cast<T&&>(v)); }
+  /// The receiver is gone.
   static TrySendError disconnected(T v) { return TrySendError(Kind::Disconnected, static_cast<T&&>(v)); }
+  /// Which case.
   Kind kind() const { return kind_; }
+  /// The channel was full.
   bool is_full() const { return kind_ == Kind::Full; }
+  /// The receiver is gone.
   bool is_disconnected() const { return kind_ == Kind::Disconnected; }
+  /// Takes the value back.
   T into_inner() && { return static_cast<T&&>(value_); }
+  /// The Display text.
   Str text() const { return is_full() ? Str("sending on a full channel") : Str("sending on a closed channel"); }
   core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return f.write_str(text()); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
@@ -358,11 +373,15 @@ class SenderHandle {
 template <class T>
 class Receiver;
 
+/// The sending end of `channel`: a shared handle, used through a const
+/// reference or an `Arc` by many threads; `clone()` makes another. The
+/// receiver sees the end of the channel once every sender is gone.
 template <class T>
 class Sender : public channel_detail::SenderHandle<T> {
  public:
+  /// Another sender of the same channel.
   Sender clone() const { return Sender(this->share()); }
-  // Never blocks; `Err` with the value when the receiver is gone.
+  /// Queues `v`; never blocks. `Err` with the value when the receiver is gone.
   Result<Unit, SendError<T>> send(T v) const { return this->shared().send(static_cast<T&&>(v)); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Sender { .. }"); }
 
@@ -372,13 +391,17 @@ class Sender : public channel_detail::SenderHandle<T> {
   using channel_detail::SenderHandle<T>::SenderHandle;
 };
 
+/// The sending end of `sync_channel`, whose buffer holds `bound` values.
 template <class T>
 class SyncSender : public channel_detail::SenderHandle<T> {
  public:
+  /// Another sender of the same channel.
   SyncSender clone() const { return SyncSender(this->share()); }
-  // Blocks while the channel is full; with bound 0 until a receiver took it.
+  /// Blocks while the channel is full; with bound 0 until a receiver took the
+  /// value. `Err` with the value when the receiver is gone.
   Result<Unit, SendError<T>> send(T v) const { return this->shared().send(static_cast<T&&>(v)); }
-  // With bound 0 succeeds only when a receiver is already waiting.
+  /// Sends without blocking; `Full` when there is no room (with bound 0 it
+  /// succeeds only when a receiver is already waiting).
   Result<Unit, TrySendError<T>> try_send(T v) const { return this->shared().try_send(static_cast<T&&>(v)); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("SyncSender { .. }"); }
 
@@ -388,12 +411,19 @@ class SyncSender : public channel_detail::SenderHandle<T> {
   using channel_detail::SenderHandle<T>::SenderHandle;
 };
 
+/// The receiving end of a channel; one per channel, move-only. Range-for
+/// receives until every sender is gone.
+/// @snippet sync.cpp channel
 template <class T>
 class Receiver {
  public:
+  /// Takes the receiver over.
   Receiver(Receiver&&) noexcept = default;
+  /// One receiver per channel.
   Receiver(const Receiver&) = delete;
+  /// One receiver per channel.
   Receiver& operator=(const Receiver&) = delete;
+  /// Takes `o`'s channel, dropping this one's.
   Receiver& operator=(Receiver&& o) noexcept {
     if (this != &o) {
       release();
@@ -401,15 +431,20 @@ class Receiver {
     }
     return *this;
   }
+  /// Closes the channel for the senders: their sends fail from now on.
   ~Receiver() { release(); }
 
-  // Blocks until a value arrives; `Err` once it is empty and every sender is gone.
+  /// Blocks until a value arrives; `Err` once the channel is empty and every
+  /// sender is gone.
   Result<T, RecvError> recv() { return shared_->recv(); }
+  /// A value if one is queued, else `Empty` (or `Disconnected`) at once.
   Result<T, TryRecvError> try_recv() { return shared_->try_recv(); }
+  /// `recv`, waiting at most `d` (`Timeout` after it).
   Result<T, RecvTimeoutError> recv_timeout(core::time::Duration d) { return shared_->recv_timeout(d); }
 
-  // The values as they arrive, until every sender is gone (`iter`), or
-  // those already waiting (`try_iter`). `for (T v : rx)` is the first.
+  /// The values as they arrive: `iter()` waits for each, `try_iter()` takes
+  /// only those already queued. `for (T v : rx)` receives until every sender
+  /// is gone.
   template <bool Wait>
   class Values : public core::iter::Iterator<Values<Wait>> {
    public:
@@ -452,11 +487,14 @@ class Receiver {
   Arc<channel_detail::Shared<T>> shared_;
 };
 
-// The two ends, for `auto [tx, rx] = channel<T>();`.
+/// The two ends of `channel`, for `auto [tx, rx] = channel<T>();`.
 template <class T>
 struct Channel {
+  /// The sending end.
   Sender<T> sender;
+  /// The receiving end.
   Receiver<T> receiver;
+  /// Internal: a new channel.
   static Channel make(Option<usize> bound) {
     auto s = Arc<channel_detail::Shared<T>>::new_(bound);
     Sender<T> tx(s.clone());
@@ -464,10 +502,14 @@ struct Channel {
   }
 };
 
+/// The two ends of `sync_channel`.
 template <class T>
 struct SyncChannel {
+  /// The sending end.
   SyncSender<T> sender;
+  /// The receiving end.
   Receiver<T> receiver;
+  /// Internal: a new channel.
   static SyncChannel make(usize bound) {
     auto s = Arc<channel_detail::Shared<T>>::new_(Some(bound));
     SyncSender<T> tx(s.clone());
@@ -475,11 +517,15 @@ struct SyncChannel {
   }
 };
 
+/// A channel with an unbounded queue: `send` never blocks.
+/// `auto [tx, rx] = tarn::sync::mpsc::channel<int>();`
 template <class T>
 Channel<T> channel() {
   return Channel<T>::make(None);
 }
 
+/// A channel whose queue holds `bound` values: `send` blocks while it is
+/// full; with 0, until a receiver takes the value (a rendezvous).
 template <class T>
 SyncChannel<T> sync_channel(usize bound) {
   return SyncChannel<T>::make(bound);
