@@ -52,6 +52,38 @@ TEST(StackOverflow, EndedThreadsAltStacksAreReusedUpToALimit) {
   EXPECT_EQ(r.out, "reused\nkept 16 of 20\n");
 }
 
+// The initial thread's guard is the page below the stack the C library
+// reports, whatever the stack limit and however much the arguments and
+// environment take at the top of the stack: a fault there is an overflow,
+// a fault one byte lower is not. (The largest limit takes the C library's
+// own answer.)
+TEST(StackOverflow, TheMainThreadGuardIsThePageBelowTheReportedStack) {
+  const char* limits[] = {"", "1048576", "8388608", "8388731", "16777216", "1073741824",
+                          "2199023255552"};
+  for (const char* limit : limits) {
+    for (size_t env_bytes : {size_t{0}, size_t{20000}}) {
+      for (const char* where : {"inside", "below"}) {
+        harness::Options o;
+        o.args = {where};
+        if (*limit != 0) o.args = {"limit", limit, where};
+        if (env_bytes != 0) o.env = {{"TARN_TEST_PADDING", std::string(env_bytes, 'x')}};
+        auto r = harness::run("main_guard", o);
+        std::ostringstream ctx;
+        ctx << where << ", limit " << limit << ", padding " << env_bytes << ": " << r.out;
+        EXPECT_FALSE(r.exited) << ctx.str();
+        if (std::string(where) == "inside") {
+          EXPECT_EQ(r.signal, SIGABRT) << ctx.str();
+          EXPECT_EQ(r.err, "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n")
+              << ctx.str();
+        } else {
+          EXPECT_EQ(r.signal, SIGSEGV) << ctx.str();
+          EXPECT_EQ(r.err, "") << ctx.str();
+        }
+      }
+    }
+  }
+}
+
 TEST(StackOverflow, AHandlerInstalledBeforeStartUpIsKept) {
   auto r = harness::run("own_segv_handler");
   EXPECT_TRUE(r.exited) << r.signal;
