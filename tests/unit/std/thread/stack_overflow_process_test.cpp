@@ -1,6 +1,7 @@
 // Stack overflow reports, and faults that are not overflows, as whole
 // processes show them.
 #include <csignal>
+#include <cstring>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -58,9 +59,17 @@ TEST(StackOverflow, EndedThreadsAltStacksAreReusedUpToALimit) {
 // a fault one byte lower is not. (The largest limit takes the C library's
 // own answer.)
 TEST(StackOverflow, TheMainThreadGuardIsThePageBelowTheReportedStack) {
+  bool asan = false;
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  asan = true;
+#endif
+#endif
   const char* limits[] = {"", "1048576", "8388608", "8388731", "16777216", "1073741824",
                           "2199023255552"};
   for (const char* limit : limits) {
+    // AddressSanitizer cannot start with a limit that is no page multiple.
+    if (asan && std::string(limit) == "8388731") continue;
     for (size_t env_bytes : {size_t{0}, size_t{20000}}) {
       for (const char* where : {"inside", "below"}) {
         harness::Options o;
@@ -68,6 +77,10 @@ TEST(StackOverflow, TheMainThreadGuardIsThePageBelowTheReportedStack) {
         if (*limit != 0) o.args = {"limit", limit, where};
         if (env_bytes != 0) o.env = {{"TARN_TEST_PADDING", std::string(env_bytes, 'x')}};
         auto r = harness::run("main_guard", o);
+        // AddressSanitizer notes a large jump to the signal stack.
+        for (const char* note : {"False positive error reports may follow\n",
+                                 "For details see https://github.com/google/sanitizers/issues/189\n"})
+          if (auto at = r.err.find(note); asan && at != std::string::npos) r.err.erase(at, strlen(note));
         std::ostringstream ctx;
         ctx << where << ", limit " << limit << ", padding " << env_bytes << ": " << r.out;
         EXPECT_FALSE(r.exited) << ctx.str();
