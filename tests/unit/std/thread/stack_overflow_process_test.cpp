@@ -1,6 +1,7 @@
 // Stack overflow reports, and faults that are not overflows, as whole
 // processes show them.
 #include <csignal>
+#include <cstring>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,50 @@ TEST(StackOverflow, EndedThreadsAltStacksAreReusedUpToALimit) {
   EXPECT_TRUE(r.exited);
   if (r.out == "sanitizer\n") GTEST_SKIP() << "the sanitizer owns every thread's alternate stack";
   EXPECT_EQ(r.out, "reused\nkept 16 of 20\n");
+}
+
+// The initial thread's guard is the page below the stack the C library
+// reports, whatever the stack limit and however much the arguments and
+// environment take at the top of the stack: a fault there is an overflow,
+// a fault one byte lower is not. (The largest limit takes the C library's
+// own answer.)
+TEST(StackOverflow, TheMainThreadGuardIsThePageBelowTheReportedStack) {
+  bool asan = false;
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  asan = true;
+#endif
+#endif
+  const char* limits[] = {"", "1048576", "8388608", "8388731", "16777216", "1073741824",
+                          "2199023255552"};
+  for (const char* limit : limits) {
+    // AddressSanitizer cannot start with a limit that is no page multiple.
+    if (asan && std::string(limit) == "8388731") continue;
+    for (size_t env_bytes : {size_t{0}, size_t{20000}}) {
+      for (const char* where : {"inside", "below"}) {
+        harness::Options o;
+        o.args = {where};
+        if (*limit != 0) o.args = {"limit", limit, where};
+        if (env_bytes != 0) o.env = {{"TARN_TEST_PADDING", std::string(env_bytes, 'x')}};
+        auto r = harness::run("main_guard", o);
+        // AddressSanitizer notes a large jump to the signal stack.
+        for (const char* note : {"False positive error reports may follow\n",
+                                 "For details see https://github.com/google/sanitizers/issues/189\n"})
+          if (auto at = r.err.find(note); asan && at != std::string::npos) r.err.erase(at, strlen(note));
+        std::ostringstream ctx;
+        ctx << where << ", limit " << limit << ", padding " << env_bytes << ": " << r.out;
+        EXPECT_FALSE(r.exited) << ctx.str();
+        if (std::string(where) == "inside") {
+          EXPECT_EQ(r.signal, SIGABRT) << ctx.str();
+          EXPECT_EQ(r.err, "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n")
+              << ctx.str();
+        } else {
+          EXPECT_EQ(r.signal, SIGSEGV) << ctx.str();
+          EXPECT_EQ(r.err, "") << ctx.str();
+        }
+      }
+    }
+  }
 }
 
 TEST(StackOverflow, AHandlerInstalledBeforeStartUpIsKept) {

@@ -2,10 +2,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <sys/auxv.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
+
+extern "C" void* __libc_stack_end;  // the loader's record of the initial stack pointer
 
 #include "tarn/core/fmt/compile.hpp"
 #include "tarn/core/panicking.hpp"
@@ -115,9 +119,43 @@ usize PAGE_SIZE = 0;
 
 usize page_size() { return PAGE_SIZE != 0 ? PAGE_SIZE : page_size_now(); }
 
+namespace {
+
+// The initial thread's lowest stack address as the C library reports it,
+// without its reading of /proc/self/maps (a file the kernel writes out line
+// by line, nine system calls here): the C library takes the top of the
+// mapping that holds the initial stack pointer, minus the stack limit, less
+// what lies above that pointer. The kernel puts the program's file name
+// (the auxiliary vector's AT_EXECFN) at the very top of that mapping, with
+// one pointer-sized zero after it. Nothing when any part is not as expected;
+// the caller then asks the C library.
+Option<usize> initial_stack_low(usize page) {
+  rlimit rl;
+  if (::getrlimit(RLIMIT_STACK, &rl) != 0) return None;
+  // An unlimited (or huge) limit ends the stack at the mapping below it,
+  // which only the maps file tells; a finite limit keeps other mappings at
+  // least that far away (the kernel's gap below the stack).
+  if (rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur >= (rlim_t{1} << 40)) return None;
+  const char* execfn = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  usize sp = reinterpret_cast<usize>(__libc_stack_end);
+  if (execfn == nullptr || sp == 0) return None;
+  usize top = reinterpret_cast<usize>(execfn) + __builtin_strlen(execfn) + 1 + sizeof(void*);
+  usize stack_end = (sp & ~(page - 1)) + page;
+  if (top % page != 0 || top < stack_end || top - stack_end > rl.rlim_cur) return None;
+  usize size = (static_cast<usize>(rl.rlim_cur) - (top - stack_end)) & ~(page - 1);
+  if (size > stack_end) return None;
+  return Some(stack_end - size);
+}
+
+}  // namespace
+
 Option<Guard> init() {
   PAGE_SIZE = page_size_now();
   if (PAGE_SIZE == 0) core::panicking::panic("assertion failed: page_size != 0");
+  if (Option<usize> low = initial_stack_low(PAGE_SIZE); low.is_some()) {
+    usize stackaddr = *low;  // already a page multiple
+    return Some(Guard{stackaddr - PAGE_SIZE, stackaddr});
+  }
   pthread_attr_t attr;
   __builtin_memset(&attr, 0, sizeof attr);
   if (::pthread_getattr_np(::pthread_self(), &attr) != 0) return None;
