@@ -100,7 +100,7 @@ TEST(ChannelStress, ShortTimeoutsRaceCountedWakeUps) {
   auto [tx, rx] = mpsc::sync_channel<usize>(1);
   std::vector<std::thread> ts;
   for (usize p = 0; p < senders; ++p)
-    ts.emplace_back([p, per, mine = tx.clone()] {
+    ts.emplace_back([p, mine = tx.clone()] {
       for (usize i = 0; i < per; ++i) ASSERT_TRUE(mine.send(p * per + i).is_ok());
     });
   { mpsc::SyncSender<usize> gone = static_cast<mpsc::SyncSender<usize>&&>(tx); }
@@ -125,7 +125,7 @@ TEST(ChannelStress, ShortTimeoutsWhileABatchArrives) {
   auto [tx, rx] = mpsc::channel<usize>();
   std::vector<std::thread> ts;
   for (usize p = 0; p < senders; ++p)
-    ts.emplace_back([p, per, mine = tx.clone()] {
+    ts.emplace_back([p, mine = tx.clone()] {
       for (usize i = 0; i < per; ++i) {
         ASSERT_TRUE(mine.send(p * per + i).is_ok());
         if (i % 64 == 0) std::this_thread::yield();
