@@ -1,7 +1,9 @@
 // Faults for the overflow handler, chosen by argv[1]: "main" recursion on
 // the initial thread, "worker"/"unnamed" recursion on a spawned thread, "null"
 // a write through a null pointer, "altstack" reports what becomes of spawned
-// threads' alternate stacks when they end.
+// threads' alternate stacks when they end, "cleanup_elsewhere" recursion on
+// the initial thread after another thread ran the runtime's clean-up (as an
+// exit from that thread does).
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "tarn/main.hpp"
 #include "tarn/std.hpp"
+#include "tarn/std/sys_common/mod.hpp"
 
 namespace {
 
@@ -34,6 +37,10 @@ int run(int argc, char** argv) {
     auto h = static_cast<tarn::std::thread::Builder&&>(b).spawn([] { return recurse(0); });
     (void)static_cast<decltype(h)&&>(h).value().join();
     return 0;
+  }
+  if (!strcmp(mode, "cleanup_elsewhere")) {
+    (void)tarn::std::thread::spawn([] { tarn::std::sys_common::cleanup(); }).join();
+    return recurse(0);
   }
   if (!strcmp(mode, "null")) {
     volatile int* p = nullptr;

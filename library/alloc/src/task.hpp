@@ -45,20 +45,23 @@ concept Wake = requires(const W& w) { w.wake(); };
 namespace detail {
 template <Wake W>
 struct ArcWaker {
+  // The waker's own reference, lent for one call: it goes back to the waker
+  // however the call ends, a panic in `wake` included.
+  struct Borrowed {
+    Arc<W> a;
+    ~Borrowed() { (void)Arc<W>::into_raw_inner(static_cast<Arc<W>&&>(a)); }
+  };
   static RawWaker clone(const void* p) {
-    Arc<W> a = Arc<W>::from_raw_inner(p);
-    Arc<W> b = a.clone();
-    (void)Arc<W>::into_raw_inner(static_cast<Arc<W>&&>(a));
-    return RawWaker{Arc<W>::into_raw_inner(static_cast<Arc<W>&&>(b)), &VTABLE};
+    Borrowed b{Arc<W>::from_raw_inner(p)};
+    return RawWaker{Arc<W>::into_raw_inner(b.a.clone()), &VTABLE};
   }
   static void wake(const void* p) {
     Arc<W> a = Arc<W>::from_raw_inner(p);
     a->wake();
   }
   static void wake_by_ref(const void* p) {
-    Arc<W> a = Arc<W>::from_raw_inner(p);
-    a->wake();
-    (void)Arc<W>::into_raw_inner(static_cast<Arc<W>&&>(a));
+    Borrowed b{Arc<W>::from_raw_inner(p)};
+    b.a->wake();
   }
   static void drop(const void* p) { Arc<W> a = Arc<W>::from_raw_inner(p); }
   static constexpr RawWakerVTable VTABLE = {&clone, &wake, &wake_by_ref, &drop};

@@ -164,6 +164,23 @@ TEST_F(Tasks, WakersFromAnArcHoldOneReferenceEach) {
   EXPECT_EQ(Arc<Flag>::strong_count(flag), 1u);
 }
 
+// A target whose wake panics, as one whose lock is poisoned may.
+struct PanickingWake {
+  void wake() const { tarn::core::panicking::panic("wake failed"); }
+};
+
+TEST_F(Tasks, APanicInWakeByRefKeepsTheWakersReference) {
+  auto target = Arc<PanickingWake>::new_();
+  {
+    Waker w = tarn::task::waker(target.clone());
+    EXPECT_EQ(support::panic_message([&] { w.wake_by_ref(); }), "wake failed");
+    EXPECT_EQ(Arc<PanickingWake>::strong_count(target), 2u);
+    Waker c = w.clone();
+    EXPECT_EQ(Arc<PanickingWake>::strong_count(target), 3u);
+  }
+  EXPECT_EQ(Arc<PanickingWake>::strong_count(target), 1u);
+}
+
 TEST_F(Tasks, AwaitedFuturesGetThePollersWaker) {
   auto flag = Arc<Flag>::new_();
   Waker w = tarn::task::waker(flag.clone());

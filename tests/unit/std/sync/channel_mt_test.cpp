@@ -91,6 +91,63 @@ TEST(ChannelStress, MixedReceivesWhileSending) {
   EXPECT_EQ(rx.recv().unwrap_err(), mpsc::RecvError{});
 }
 
+// Waits that time out race the senders' counted wake-ups: a waiter that
+// timed out just as it was signalled must leave no sleeper unsignalled, on
+// either side of a one-slot channel.
+TEST(ChannelStress, ShortTimeoutsRaceCountedWakeUps) {
+  const usize per = support::rounds(5'000);
+  constexpr usize senders = 4;
+  auto [tx, rx] = mpsc::sync_channel<usize>(1);
+  std::vector<std::thread> ts;
+  for (usize p = 0; p < senders; ++p)
+    ts.emplace_back([p, mine = tx.clone()] {
+      for (usize i = 0; i < per; ++i) ASSERT_TRUE(mine.send(p * per + i).is_ok());
+    });
+  { mpsc::SyncSender<usize> gone = static_cast<mpsc::SyncSender<usize>&&>(tx); }
+  std::vector<bool> seen(senders * per);
+  std::vector<usize> next_of(senders);
+  for (usize k = 0; k < senders * per;) {
+    auto r = rx.recv_timeout(Duration::from_micros(k % 7));
+    if (r.is_err()) {
+      ASSERT_EQ(r.error(), mpsc::RecvTimeoutError::Timeout);
+      continue;
+    }
+    expect_all_once(next_of, r.value(), seen, per);
+    ++k;
+  }
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(rx.recv().unwrap_err(), mpsc::RecvError{});
+}
+
+TEST(ChannelStress, ShortTimeoutsWhileABatchArrives) {
+  const usize per = support::rounds(per_producer);
+  constexpr usize senders = 3;
+  auto [tx, rx] = mpsc::channel<usize>();
+  std::vector<std::thread> ts;
+  for (usize p = 0; p < senders; ++p)
+    ts.emplace_back([p, mine = tx.clone()] {
+      for (usize i = 0; i < per; ++i) {
+        ASSERT_TRUE(mine.send(p * per + i).is_ok());
+        if (i % 64 == 0) std::this_thread::yield();
+      }
+    });
+  { mpsc::Sender<usize> gone = static_cast<mpsc::Sender<usize>&&>(tx); }
+  std::vector<bool> seen(senders * per);
+  std::vector<usize> next_of(senders);
+  usize n = 0;
+  for (;;) {
+    auto r = rx.recv_timeout(Duration::from_micros(n % 5));
+    if (r.is_err()) {
+      if (r.error() == mpsc::RecvTimeoutError::Disconnected) break;
+      continue;
+    }
+    expect_all_once(next_of, r.value(), seen, per);
+    ++n;
+  }
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(n, senders * per);
+}
+
 TEST(ChannelStress, SendersSharedThroughArc) {
   auto [tx, rx] = mpsc::channel<usize>();
   Arc<mpsc::Sender<usize>> shared = Arc<mpsc::Sender<usize>>::new_(static_cast<mpsc::Sender<usize>&&>(tx));

@@ -99,4 +99,56 @@ TEST(RwLockStress, WritersSeeNoTornState) {
   EXPECT_EQ(l.read().unwrap()->a, 2 * rounds);
 }
 
+// The try paths against the blocking ones: while a writer is in, nobody
+// else is; readers share only with readers.
+TEST(RwLockStress, TryPathsKeepWritersExclusive) {
+  const usize rounds = support::rounds(20'000);
+  RwLock<usize> l(0);
+  std::atomic<int> readers{0}, writers{0};
+  std::atomic<bool> overlap{false};
+  std::atomic<usize> written{0};
+  auto in_write = [&](usize& v) {
+    if (writers.fetch_add(1) != 0 || readers.load() != 0) overlap = true;
+    ++v;
+    written.fetch_add(1);
+    writers.fetch_sub(1);
+  };
+  auto in_read = [&](usize v) {
+    readers.fetch_add(1);
+    if (writers.load() != 0 || v > written.load()) overlap = true;
+    readers.fetch_sub(1);
+  };
+  std::vector<std::thread> ts;
+  for (int t = 0; t < 4; ++t)
+    ts.emplace_back([&, t] {
+      for (usize i = 0; i < rounds; ++i) {
+        switch ((i + t) % 4) {
+          case 0: {
+            auto w = l.write().unwrap();
+            in_write(*w);
+            break;
+          }
+          case 1: {
+            auto w = l.try_write();
+            if (w.is_ok()) in_write(*w.value());
+            break;
+          }
+          case 2: {
+            auto r = l.read().unwrap();
+            in_read(*r);
+            break;
+          }
+          case 3: {
+            auto r = l.try_read();
+            if (r.is_ok()) in_read(*r.value());
+            break;
+          }
+        }
+      }
+    });
+  for (auto& t : ts) t.join();
+  EXPECT_FALSE(overlap.load());
+  EXPECT_EQ(*l.read().unwrap(), written.load());
+}
+
 }  // namespace

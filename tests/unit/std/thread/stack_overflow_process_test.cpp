@@ -27,6 +27,17 @@ TEST(StackOverflow, RecursionIsReportedWithTheThreadName) {
   }
 }
 
+// Clean-up run by another thread cannot take the initial thread's alternate
+// stack away from under it: that thread may still overflow before the exit.
+TEST(StackOverflow, CleanUpOnAnotherThreadKeepsTheMainThreadsAltStack) {
+  harness::Options o;
+  o.args = {"cleanup_elsewhere"};
+  auto r = harness::run("stack_overflow", o);
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.err, "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n");
+}
+
 TEST(StackOverflow, OtherFaultsKeepTheDefaultAction) {
   harness::Options o;
   o.args = {"null"};

@@ -76,12 +76,21 @@ void* map_stack() {
   return sp;
 }
 
-void disable() {
+// False when the system refused: this thread is running on the stack.
+bool disable() {
   stack_t st;
   st.ss_sp = nullptr;
   st.ss_flags = SS_DISABLE;
   st.ss_size = SIGSTKSZ_BYTES;
-  ::sigaltstack(&st, nullptr);
+  return ::sigaltstack(&st, nullptr) == 0;
+}
+
+// Whether `data` is the calling thread's alternate stack now.
+bool installed_here(void* data) {
+  stack_t cur;
+  __builtin_memset(&cur, 0, sizeof cur);
+  if (::sigaltstack(nullptr, &cur) != 0) return false;
+  return (cur.ss_flags & SS_DISABLE) == 0 && cur.ss_sp == data;
 }
 
 void unmap(void* data) {
@@ -89,17 +98,18 @@ void unmap(void* data) {
   ::munmap(static_cast<u8*>(data) - page, SIGSTKSZ_BYTES + page);
 }
 
+// A stack still installed (or in use) stays mapped: a signal would land on
+// whatever took its addresses.
 void release(void* data) {
   if (data == nullptr) return;
-  disable();
-  unmap(data);
+  if (disable()) unmap(data);
 }
 
 // A thread's stack, once this thread no longer uses it, goes to the spares
 // (or is unmapped when they are full).
 void retire(void* data) {
   if (data == nullptr) return;
-  disable();
+  if (!disable()) return;
   if (!keep_spare(data)) unmap(data);
 }
 
@@ -149,6 +159,10 @@ void init() {
 
 void cleanup() {
   void* data = MAIN_ALTSTACK;
+  // Only the initial thread can take its stack down; run elsewhere (an exit
+  // from another thread), clean-up leaves it to the initial thread, which
+  // may still overflow before the process ends.
+  if (data == nullptr || !installed_here(data)) return;
   MAIN_ALTSTACK = nullptr;
   release(data);
 }
