@@ -95,17 +95,20 @@ int run(int argc, char** argv) {
     puts(first == second && mapped(first) ? "reused" : "not reused");
     constexpr int N = 20;
     void* sps[N];
-    tarn::std::sync::Barrier all(N);
-    tarn::std::thread::scope([&](tarn::std::thread::Scope& sc) {
-      for (int i = 0; i < N; ++i)
-        sc.spawn([&, i] {
-          sps[i] = altstack();
-          // A mark that only this stack holds: a later mapping at the same
-          // address would read as zeros.
-          if (sps[i] != nullptr) static_cast<volatile unsigned long*>(sps[i])[64] = 0x5a5a0000ul + i;
-          (void)all.wait();
-        });
-    });
+    auto all = tarn::Arc<tarn::std::sync::Barrier>::new_(N);
+    // Joined handles, not a scope: a scope ends when the closures have
+    // returned, a join when the threads have ended and given their stacks
+    // back.
+    tarn::Vec<tarn::std::thread::JoinHandle<void>> threads;
+    for (int i = 0; i < N; ++i)
+      threads.push(tarn::std::thread::spawn([all = all.clone(), out = &sps[i], i, altstack] {
+        *out = altstack();
+        // A mark that only this stack holds: a later mapping at the same
+        // address would read as zeros.
+        if (*out != nullptr) static_cast<volatile unsigned long*>(*out)[64] = 0x5a5a0000ul + i;
+        (void)all->wait();
+      }));
+    for (auto& t : threads) (void)t.join();
     int kept = 0;
     for (int i = 0; i < N; ++i)
       kept += sps[i] != nullptr && mapped(sps[i]) &&
