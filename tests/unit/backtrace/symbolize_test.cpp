@@ -623,15 +623,18 @@ std::string le(u64 v, int n) {
 }
 
 struct Unit {
-  std::string abbrev, info, addr;
+  std::string abbrev, info, addr, rnglists;
   // Abbreviation 1: the unit (children, DW_AT_addr_base as data8);
   // 2: the function, with `fn_attrs` (name/form pairs, already encoded).
-  static Unit with(const std::string& fn_attrs, const std::string& fn_values, u64 addr_base = 8) {
+  static Unit with(const std::string& fn_attrs, const std::string& fn_values, u64 addr_base = 8,
+                   size_t functions = 1) {
     Unit u;
     u.abbrev = uleb(1) + uleb(0x11) + '\1' + uleb(0x73) + uleb(0x07) + std::string(2, '\0');
     u.abbrev += uleb(2) + uleb(0x2e) + '\0' + fn_attrs + std::string(2, '\0');
     u.abbrev += '\0';
-    std::string body = uleb(1) + le(addr_base, 8) + uleb(2) + fn_values + '\0';
+    std::string body = uleb(1) + le(addr_base, 8);
+    for (size_t i = 0; i < functions; ++i) body += uleb(2) + fn_values;
+    body += '\0';
     // DWARF 5 header: version, unit type (compile), address size, abbrev offset.
     std::string header = le(5, 2) + '\1' + '\x08' + le(0, 4);
     u.info = le(header.size() + body.size(), 4) + header + body;
@@ -642,7 +645,7 @@ struct Unit {
   sym::dwarf::Context::IndexCheck check() const {
     elf::Stash stash;
     Bytes s[sym::dwarf::SECTION_COUNT];
-    s[0] = B(abbrev), s[1] = B(addr), s[2] = B(info);
+    s[0] = B(abbrev), s[1] = B(addr), s[2] = B(info), s[6] = B(rnglists);
     auto cx = sym::dwarf::Context::new_(s, stash);
     EXPECT_TRUE(cx.is_some());
     return cx->check_indexes();
@@ -659,7 +662,8 @@ TEST(DirectIndex, HostileUnitsAreReadSafelyOrLeftToTheWalk) {
     const char* what;
     Unit unit;
     size_t read_directly, differing, refused;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"a plain function", Unit::with(pcs(0x01, 0x0b), le(0x1000, 8) + '\x40'), 1, 0, 0},
       {"an address index", Unit::with(pcs(0x29, 0x0b), std::string("\0", 1) + '\x40'), 1, 0, 0},
       // A base near 2^64 must not wrap back into the address table.
@@ -681,6 +685,16 @@ TEST(DirectIndex, HostileUnitsAreReadSafelyOrLeftToTheWalk) {
        }(),
        0, 0, 1},
   };
+  {
+    // Many functions sharing one list of 1024 ranges: more ranges than an
+    // index may hold, from a few kilobytes.
+    Unit shared = Unit::with(uleb(0x55) + uleb(0x17), le(12, 4), 8, 2100);
+    std::string list = std::string("\5", 1) + le(0x1000, 8);
+    for (u64 i = 0; i < 1024; ++i) list += std::string("\4", 1) + uleb(2 * i) + uleb(2 * i + 1);
+    list += '\0';
+    shared.rnglists = le(8 + list.size(), 4) + le(5, 2) + '\x08' + '\0' + le(0, 4) + list;
+    cases.push_back({"ranges shared without end", shared, 0, 0, 1});
+  }
   for (const Case& c : cases) {
     auto k = c.unit.check();
     EXPECT_EQ(k.units, 1u) << c.what;

@@ -138,6 +138,9 @@ Option<u64> entry_address(Dwarf_Die* die) {
 }
 
 constexpr int MAX_SCOPES = 64;
+// Ranges one unit's index may hold (48 MiB of them): many functions can
+// share one long range list, so the count is not bounded by the file's size.
+constexpr usize MAX_RANGES = usize(1) << 21;
 
 bool is_code_scope(int tag) {
   return tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine || tag == DW_TAG_lexical_block ||
@@ -192,8 +195,10 @@ void collect_functions(Dwarf_Die* die, Vec<FunctionRange>& out, u32 depth, usize
     if (tag == DW_TAG_subprogram) {
       Dwarf_Addr base, start, end;
       ptrdiff_t off = 0;
-      for (int k = 0; k < 1024 && (off = dwarf_ranges(&child, off, &base, &start, &end)) > 0; ++k)
+      for (int k = 0; k < 1024 && (off = dwarf_ranges(&child, off, &base, &start, &end)) > 0; ++k) {
+        if (out.len() == MAX_RANGES) return;
         if (end > start) out.push(FunctionRange{start, end, here});
+      }
     } else if (tag == DW_TAG_namespace || tag == DW_TAG_module) {
       collect_functions(&child, out, depth + 1, budget);
     }
@@ -465,10 +470,14 @@ Raw raw_entries(Reader& r, RawWalk& w, u32 depth, bool collect) {
         if (dwarf_offdie(w.dw, here, &die) == nullptr) return Raw::Unsupported;
         Dwarf_Addr base, start, end;
         ptrdiff_t off = 0;
-        for (int k = 0; k < 1024 && (off = dwarf_ranges(&die, off, &base, &start, &end)) > 0; ++k)
+        for (int k = 0; k < 1024 && (off = dwarf_ranges(&die, off, &base, &start, &end)) > 0; ++k) {
+          if (w.out.len() == MAX_RANGES || w.budget == 0) return Raw::Refused;
+          --w.budget;
           if (end > start) w.out.push(FunctionRange{start, end, here});
+        }
       } else if (has_low && has_high) {
         u64 end = high_is_offset ? low + high : high;
+        if (w.out.len() == MAX_RANGES) return Raw::Refused;
         if (end > low) w.out.push(FunctionRange{low, end, here});
       }
     }
