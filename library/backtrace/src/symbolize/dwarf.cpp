@@ -214,7 +214,7 @@ void collect_functions(Dwarf_Die* die, Vec<FunctionRange>& out, u32 depth, usize
 
 class Reader {
  public:
-  Reader(Bytes data, usize at) : data_(data), at_(at) {}
+  Reader(Bytes data, usize at) : data_(data), at_(at), ok_(at <= data.len()) {}
   bool ok() const { return ok_; }
   usize at() const { return at_; }
   void seek(usize at) {
@@ -269,7 +269,7 @@ class Reader {
   }
   Bytes data_;
   usize at_;
-  bool ok_ = true;
+  bool ok_;
 };
 
 struct AttrSpec {
@@ -299,8 +299,9 @@ constexpr usize MAX_ABBREV_CODE = 1 << 16;
 // no bytes, so without a bound every one-byte entry could cost as many
 // steps as the abbreviation table has bytes.
 constexpr usize MAX_ATTRIBUTES = 256;
-// Steps (entries and their attributes) one unit's walk may take.
-constexpr usize RAW_BUDGET = usize(1) << 26;
+// Steps (entries and their attributes) one unit's walk may take; sibling
+// links keep a real unit's walk to its top, far below this.
+constexpr usize RAW_BUDGET = usize(1) << 24;
 
 // How a direct reading ended. Refused: the unit is built to exhaust a
 // reader (libdw's walk would pay the same), so it gets no index at all.
