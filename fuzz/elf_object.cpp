@@ -13,10 +13,14 @@
 namespace sym = tarn::std::backtrace_tn::symbolize;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The reader wants 8-byte aligned data, as a mapping gives it.
-  std::vector<uint64_t> aligned((size + 7) / 8);
-  if (size) memcpy(aligned.data(), data, size);
-  tarn::Bytes bytes(reinterpret_cast<const uint8_t*>(aligned.data()), size);
+  // The reader wants 8-byte aligned data, as a mapping gives it, and the
+  // resolver a writable room right before the file (elf::Mmap's layout), so
+  // the sections are handed over in place rather than copied.
+  constexpr size_t ROOM = sym::elf::Mmap::ROOM;
+  std::vector<uint64_t> aligned((ROOM + size + 7) / 8);
+  uint8_t* base = reinterpret_cast<uint8_t*>(aligned.data());
+  if (size) memcpy(base + ROOM, data, size);
+  tarn::Bytes bytes(base + ROOM, size);
   auto obj = sym::elf::Object::parse(bytes);
   if (obj.is_none()) return 0;
   sym::elf::Stash stash;
@@ -35,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto name = obj->search_symtab(a);
     if (name.is_some() && name->len() > size) abort();
   }
-  auto cx = sym::dwarf::Context::new_(sections, stash);
+  auto cx = sym::dwarf::Context::new_(sections, stash, tarn::Slice<uint8_t>(base, ROOM), bytes);
   if (cx.is_none()) return 0;
+  // The direct reading of every unit's functions, and libdw's walk beside it.
+  (void)cx->check_indexes();
   for (uint64_t a : addresses) {
     size_t frames = 0;
     auto cb = [&](const sym::dwarf::FrameInfo&) { return ++frames < 64; };

@@ -605,4 +605,103 @@ TEST(ElfObject, ResolverOverNoDebugInformationIsEmpty) {
   EXPECT_EQ(cx->find_frames(0x1000, tarn::FnRef<bool(const sym::dwarf::FrameInfo&)>(cb)), 0u);
 }
 
+// ---------------------------------------------------------------------------
+// Hand-made debug information: one DWARF 5 unit whose top holds a function.
+
+std::string uleb(u64 v) {
+  std::string out;
+  do {
+    u8 b = v & 0x7F;
+    v >>= 7;
+    out += static_cast<char>(v ? b | 0x80 : b);
+  } while (v);
+  return out;
+}
+
+std::string le(u64 v, int n) {
+  return std::string(reinterpret_cast<const char*>(&v), static_cast<size_t>(n));
+}
+
+struct Unit {
+  std::string abbrev, info, addr, rnglists;
+  // Abbreviation 1: the unit (children, DW_AT_addr_base as data8);
+  // 2: the function, with `fn_attrs` (name/form pairs, already encoded).
+  static Unit with(const std::string& fn_attrs, const std::string& fn_values, u64 addr_base = 8,
+                   size_t functions = 1) {
+    Unit u;
+    u.abbrev = uleb(1) + uleb(0x11) + '\1' + uleb(0x73) + uleb(0x07) + std::string(2, '\0');
+    u.abbrev += uleb(2) + uleb(0x2e) + '\0' + fn_attrs + std::string(2, '\0');
+    u.abbrev += '\0';
+    std::string body = uleb(1) + le(addr_base, 8);
+    for (size_t i = 0; i < functions; ++i) body += uleb(2) + fn_values;
+    body += '\0';
+    // DWARF 5 header: version, unit type (compile), address size, abbrev offset.
+    std::string header = le(5, 2) + '\1' + '\x08' + le(0, 4);
+    u.info = le(header.size() + body.size(), 4) + header + body;
+    // The address table: length, version 5, address size 8, two entries.
+    u.addr = le(4 + 16, 4) + le(5, 2) + '\x08' + '\0' + le(0x1000, 8) + le(0x1100, 8);
+    return u;
+  }
+  sym::dwarf::Context::IndexCheck check() const {
+    elf::Stash stash;
+    Bytes s[sym::dwarf::SECTION_COUNT];
+    s[0] = B(abbrev), s[1] = B(addr), s[2] = B(info), s[6] = B(rnglists);
+    auto cx = sym::dwarf::Context::new_(s, stash);
+    EXPECT_TRUE(cx.is_some());
+    return cx->check_indexes();
+  }
+};
+
+// DW_AT_low_pc, DW_AT_high_pc with the given forms.
+std::string pcs(u64 low_form, u64 high_form) {
+  return uleb(0x11) + uleb(low_form) + uleb(0x12) + uleb(high_form);
+}
+
+TEST(DirectIndex, HostileUnitsAreReadSafelyOrLeftToTheWalk) {
+  struct Case {
+    const char* what;
+    Unit unit;
+    size_t read_directly, differing, refused;
+  };
+  std::vector<Case> cases = {
+      {"a plain function", Unit::with(pcs(0x01, 0x0b), le(0x1000, 8) + '\x40'), 1, 0, 0},
+      {"an address index", Unit::with(pcs(0x29, 0x0b), std::string("\0", 1) + '\x40'), 1, 0, 0},
+      // A base near 2^64 must not wrap back into the address table.
+      {"an address base that wraps",
+       Unit::with(pcs(0x29, 0x0b), std::string("\1", 1) + '\x40', ~u64(0) - 7), 0, 0, 0},
+      // A length is a constant: a string there is no length.
+      {"a length that is a string", Unit::with(pcs(0x01, 0x08), le(0x1000, 8) + "abc" + '\0'), 0, 0,
+       0},
+      // An implicit constant is signed: 0x40 is -64, no length at all.
+      {"a negative implicit length",
+       Unit::with(uleb(0x11) + uleb(0x01) + uleb(0x12) + uleb(0x21) + '\x40', le(0x1000, 8)), 1, 0,
+       0},
+      // 300 attributes taking no bytes: each entry costs them all.
+      {"an entry of empty attributes",
+       [] {
+         std::string many;
+         for (int i = 0; i < 300; ++i) many += uleb(0x3f) + uleb(0x19);
+         return Unit::with(pcs(0x01, 0x0b) + many, le(0x1000, 8) + '\x40');
+       }(),
+       0, 0, 1},
+  };
+  {
+    // Many functions sharing one list of 1024 ranges: more ranges than an
+    // index may hold, from a few kilobytes.
+    Unit shared = Unit::with(uleb(0x55) + uleb(0x17), le(12, 4), 8, 2100);
+    std::string list = std::string("\5", 1) + le(0x1000, 8);
+    for (u64 i = 0; i < 1024; ++i) list += std::string("\4", 1) + uleb(2 * i) + uleb(2 * i + 1);
+    list += '\0';
+    shared.rnglists = le(8 + list.size(), 4) + le(5, 2) + '\x08' + '\0' + le(0, 4) + list;
+    cases.push_back({"ranges shared without end", shared, 0, 0, 1});
+  }
+  for (const Case& c : cases) {
+    auto k = c.unit.check();
+    EXPECT_EQ(k.units, 1u) << c.what;
+    EXPECT_EQ(k.read_directly, c.read_directly) << c.what;
+    EXPECT_EQ(k.differing, c.differing) << c.what;
+    EXPECT_EQ(k.refused, c.refused) << c.what;
+  }
+}
+
 }  // namespace

@@ -138,6 +138,9 @@ Option<u64> entry_address(Dwarf_Die* die) {
 }
 
 constexpr int MAX_SCOPES = 64;
+// Ranges one unit's index may hold (48 MiB of them): many functions can
+// share one long range list, so the count is not bounded by the file's size.
+constexpr usize MAX_RANGES = usize(1) << 21;
 
 bool is_code_scope(int tag) {
   return tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine || tag == DW_TAG_lexical_block ||
@@ -192,8 +195,10 @@ void collect_functions(Dwarf_Die* die, Vec<FunctionRange>& out, u32 depth, usize
     if (tag == DW_TAG_subprogram) {
       Dwarf_Addr base, start, end;
       ptrdiff_t off = 0;
-      for (int k = 0; k < 1024 && (off = dwarf_ranges(&child, off, &base, &start, &end)) > 0; ++k)
+      for (int k = 0; k < 1024 && (off = dwarf_ranges(&child, off, &base, &start, &end)) > 0; ++k) {
+        if (out.len() == MAX_RANGES) return;
         if (end > start) out.push(FunctionRange{start, end, here});
+      }
     } else if (tag == DW_TAG_namespace || tag == DW_TAG_module) {
       collect_functions(&child, out, depth + 1, budget);
     }
@@ -209,7 +214,7 @@ void collect_functions(Dwarf_Die* die, Vec<FunctionRange>& out, u32 depth, usize
 
 class Reader {
  public:
-  Reader(Bytes data, usize at) : data_(data), at_(at) {}
+  Reader(Bytes data, usize at) : data_(data), at_(at), ok_(at <= data.len()) {}
   bool ok() const { return ok_; }
   usize at() const { return at_; }
   void seek(usize at) {
@@ -232,6 +237,18 @@ class Reader {
       if ((b & 0x80) == 0) return v;
     }
   }
+  i64 sleb() {
+    u64 v = 0;
+    for (u32 shift = 0;; shift += 7) {
+      if (!ok_ || at_ >= data_.len() || shift > 63) return static_cast<i64>(fail());
+      u8 b = data_.get_unchecked(at_++);
+      v |= static_cast<u64>(b & 0x7F) << shift;
+      if ((b & 0x80) == 0) {
+        if (shift + 7 < 64 && (b & 0x40) != 0) v |= ~u64(0) << (shift + 7);
+        return static_cast<i64>(v);
+      }
+    }
+  }
   void skip(u64 n) {
     if (!ok_ || n > data_.len() - at_) {
       fail();
@@ -252,7 +269,7 @@ class Reader {
   }
   Bytes data_;
   usize at_;
-  bool ok_ = true;
+  bool ok_;
 };
 
 struct AttrSpec {
@@ -278,36 +295,55 @@ struct RawUnit {
 };
 
 constexpr usize MAX_ABBREV_CODE = 1 << 16;
+// Compilers write a few dozen at most. Forms like DW_FORM_flag_present take
+// no bytes, so without a bound every one-byte entry could cost as many
+// steps as the abbreviation table has bytes.
+constexpr usize MAX_ATTRIBUTES = 256;
+// Steps (entries and their attributes) one unit's walk may take; sibling
+// links keep a real unit's walk to its top, far below this.
+constexpr usize RAW_BUDGET = usize(1) << 24;
 
-bool read_abbrevs(Bytes table, u64 offset, RawUnit& u) {
-  if (offset > table.len()) return false;
+// How a direct reading ended. Refused: the unit is built to exhaust a
+// reader (libdw's walk would pay the same), so it gets no index at all.
+enum class Raw : u8 { Read, Unsupported, Refused };
+
+Raw read_abbrevs(Bytes table, u64 offset, RawUnit& u) {
+  if (offset > table.len()) return Raw::Unsupported;
   Reader r(table, static_cast<usize>(offset));
+  // What this reader cannot use is noted and the table read on, so that an
+  // oversized entry behind it still refuses the unit (libdw would walk it).
+  bool unsupported = false;
   for (;;) {
     u64 code = r.uleb();
-    if (!r.ok()) return false;
-    if (code == 0) return true;
-    if (code >= MAX_ABBREV_CODE) return false;
+    if (!r.ok()) return Raw::Unsupported;
+    if (code == 0) return unsupported ? Raw::Unsupported : Raw::Read;
     AbbrevEntry e;
     e.tag = r.uleb();
     e.children = r.fixed(1) != 0;
     e.first = u.attrs.len();
     for (;;) {
       AttrSpec a{r.uleb(), r.uleb(), 0};
-      if (!r.ok()) return false;
-      if (a.form == DW_FORM_implicit_const) a.implicit = static_cast<i64>(r.uleb());
+      if (!r.ok()) return Raw::Unsupported;
+      if (a.form == DW_FORM_implicit_const) a.implicit = r.sleb();
       if (a.name == 0 && a.form == 0) break;
+      if (u.attrs.len() - e.first == MAX_ATTRIBUTES) return Raw::Refused;
       u.attrs.push(a);
     }
     e.count = u.attrs.len() - e.first;
-    if (e.tag == 0) return false;
+    if (!r.ok()) return Raw::Unsupported;
+    if (e.tag == 0 || code >= MAX_ABBREV_CODE ||
+        (code < u.abbrevs.len() && u.abbrevs[code].tag != 0)) {
+      unsupported = true;
+      continue;
+    }
     while (u.abbrevs.len() <= code) u.abbrevs.push(AbbrevEntry{});
-    if (u.abbrevs[code].tag != 0) return false;
     u.abbrevs[code] = e;
   }
 }
 
 // A value of one form: its number when it has one, and whether it was read.
-bool read_form(Reader& r, const RawUnit& u, u64 form, i64 implicit, u64& value, u32 depth = 0) {
+// `form` becomes the form actually used (DW_FORM_indirect names it inline).
+bool read_form(Reader& r, const RawUnit& u, u64& form, i64 implicit, u64& value, u32 depth = 0) {
   value = 0;
   switch (form) {
     case DW_FORM_addr: value = r.fixed(u.address_size); break;
@@ -333,9 +369,9 @@ bool read_form(Reader& r, const RawUnit& u, u64 form, i64 implicit, u64& value, 
     case DW_FORM_flag_present: value = 1; break;
     case DW_FORM_implicit_const: value = static_cast<u64>(implicit); break;
     case DW_FORM_indirect: {
-      u64 actual = r.uleb();
-      if (depth > 0 || actual == DW_FORM_indirect || actual == DW_FORM_implicit_const) return false;
-      return read_form(r, u, actual, 0, value, depth + 1);
+      form = r.uleb();
+      if (depth > 0 || form == DW_FORM_indirect || form == DW_FORM_implicit_const) return false;
+      return read_form(r, u, form, 0, value, depth + 1);
     }
     default: return false;
   }
@@ -353,11 +389,19 @@ bool address_of(const RawUnit& u, u64 form, u64 value, u64& out) {
     return true;
   }
   if (!is_address_index(form) || !u.has_addr_base || u.address_size == 0) return false;
+  // Checked piecewise: a base near 2^64 would wrap back into the table.
+  if (u.addr_base > u.addr.len() || value > (u.addr.len() - u.addr_base) / u.address_size)
+    return false;
   u64 at = u.addr_base + value * u.address_size;
-  if (value > u.addr.len() || at > u.addr.len() || u.addr.len() - at < u.address_size) return false;
+  if (u.addr.len() - at < u.address_size) return false;
   Reader r(u.addr, static_cast<usize>(at));
   out = r.fixed(u.address_size);
   return r.ok();
+}
+
+bool is_unsigned_constant(u64 form) {
+  return form == DW_FORM_data1 || form == DW_FORM_data2 || form == DW_FORM_data4 ||
+         form == DW_FORM_data8 || form == DW_FORM_udata || form == DW_FORM_implicit_const;
 }
 
 struct RawWalk {
@@ -371,28 +415,28 @@ struct RawWalk {
 // `collect`, functions are recorded and namespaces entered; other entries
 // with children are jumped over by their sibling link or walked without
 // recording.
-bool raw_entries(Reader& r, RawWalk& w, u32 depth, bool collect) {
-  if (depth > 2 * MAX_SCOPES) return false;
+Raw raw_entries(Reader& r, RawWalk& w, u32 depth, bool collect) {
+  if (depth > 2 * MAX_SCOPES) return Raw::Refused;
   for (;;) {
-    if (w.budget == 0) return false;
-    --w.budget;
     usize here = r.at();
     u64 code = r.uleb();
-    if (!r.ok()) return false;
-    if (code == 0) return true;
-    if (code >= w.u.abbrevs.len() || w.u.abbrevs[code].tag == 0) return false;
+    if (!r.ok()) return Raw::Unsupported;
+    if (code == 0) return Raw::Read;
+    if (code >= w.u.abbrevs.len() || w.u.abbrevs[code].tag == 0) return Raw::Unsupported;
     const AbbrevEntry& e = w.u.abbrevs[code];
+    if (w.budget <= e.count) return Raw::Refused;
+    w.budget -= e.count + 1;
     bool function = collect && e.tag == DW_TAG_subprogram;
     u64 low = 0, high = 0, sibling = 0;
     bool has_low = false, has_high = false, high_is_offset = false, has_ranges = false, has_sibling = false;
     for (usize i = 0; i < e.count; ++i) {
-      const AttrSpec& a = w.u.attrs[e.first + i];
+      AttrSpec a = w.u.attrs[e.first + i];
       u64 v;
-      if (!read_form(r, w.u, a.form, a.implicit, v)) return false;
+      if (!read_form(r, w.u, a.form, a.implicit, v)) return Raw::Unsupported;
       switch (a.name) {
         case DW_AT_low_pc:
           if (function) {
-            if (!address_of(w.u, a.form, v, low)) return false;
+            if (!address_of(w.u, a.form, v, low)) return Raw::Unsupported;
             has_low = true;
           }
           break;
@@ -401,10 +445,11 @@ bool raw_entries(Reader& r, RawWalk& w, u32 depth, bool collect) {
             has_high = true;
             high_is_offset = a.form != DW_FORM_addr && !is_address_index(a.form);
             if (high_is_offset) {
-              if (a.form == DW_FORM_sdata) return false;
+              // A length is a constant; any other form libdw would refuse.
+              if (!is_unsigned_constant(a.form)) return Raw::Unsupported;
               high = v;
             } else if (!address_of(w.u, a.form, v, high)) {
-              return false;
+              return Raw::Unsupported;
             }
           }
           break;
@@ -423,33 +468,37 @@ bool raw_entries(Reader& r, RawWalk& w, u32 depth, bool collect) {
       if (has_ranges) {
         // Several ranges (a function split in parts): libdw reads them.
         Dwarf_Die die;
-        if (dwarf_offdie(w.dw, here, &die) == nullptr) return false;
+        if (dwarf_offdie(w.dw, here, &die) == nullptr) return Raw::Unsupported;
         Dwarf_Addr base, start, end;
         ptrdiff_t off = 0;
-        for (int k = 0; k < 1024 && (off = dwarf_ranges(&die, off, &base, &start, &end)) > 0; ++k)
+        for (int k = 0; k < 1024 && (off = dwarf_ranges(&die, off, &base, &start, &end)) > 0; ++k) {
+          if (w.out.len() == MAX_RANGES || w.budget == 0) return Raw::Refused;
+          --w.budget;
           if (end > start) w.out.push(FunctionRange{start, end, here});
+        }
       } else if (has_low && has_high) {
         u64 end = high_is_offset ? low + high : high;
+        if (w.out.len() == MAX_RANGES) return Raw::Refused;
         if (end > low) w.out.push(FunctionRange{low, end, here});
       }
     }
     if (!e.children) continue;
     if (collect && (e.tag == DW_TAG_namespace || e.tag == DW_TAG_module)) {
-      if (!raw_entries(r, w, depth + 1, true)) return false;
+      if (Raw k = raw_entries(r, w, depth + 1, true); k != Raw::Read) return k;
     } else if (has_sibling) {
       // The link counts from the unit's start and must move forward.
-      if (sibling > w.u.info.len() - w.u.start) return false;
+      if (sibling > w.u.info.len() - w.u.start) return Raw::Unsupported;
       usize target = w.u.start + static_cast<usize>(sibling);
-      if (target <= here) return false;
+      if (target <= here) return Raw::Unsupported;
       r.seek(target);
-    } else if (!raw_entries(r, w, depth + 1, false)) {
-      return false;
+    } else if (Raw k = raw_entries(r, w, depth + 1, false); k != Raw::Read) {
+      return k;
     }
   }
 }
 
 // The index of the unit whose entry is `cu`, from the sections' bytes.
-bool raw_functions(Dwarf* dw, const Bytes (&sections)[3], Dwarf_Die* cu, Vec<FunctionRange>& out) {
+Raw raw_functions(Dwarf* dw, const Bytes (&sections)[3], Dwarf_Die* cu, Vec<FunctionRange>& out) {
   const Bytes& abbrev = sections[0];
   const Bytes& info = sections[2];
   u64 cu_off = dwarf_dieoffset(cu);
@@ -461,14 +510,14 @@ bool raw_functions(Dwarf* dw, const Bytes (&sections)[3], Dwarf_Die* cu, Vec<Fun
   for (;;) {
     if (dwarf_next_unit(dw, off, &next, &header_size, &version, &abbrev_offset, &address_size, &offset_size,
                         nullptr, nullptr) != 0)
-      return false;
+      return Raw::Unsupported;
     if (off + header_size == cu_off) break;
-    if (next <= off || next > cu_off) return false;
+    if (next <= off || next > cu_off) return Raw::Unsupported;
     off = next;
   }
   if (version < 3 || version > 5 || next > info.len() || (address_size != 4 && address_size != 8) ||
       (offset_size != 4 && offset_size != 8))
-    return false;
+    return Raw::Unsupported;
   RawUnit u{info.to(static_cast<usize>(next)), sections[1], static_cast<usize>(off), version, address_size,
             offset_size, 0, false, Vec<AbbrevEntry>(), Vec<AttrSpec>()};
   Dwarf_Attribute attr;
@@ -478,17 +527,18 @@ bool raw_functions(Dwarf* dw, const Bytes (&sections)[3], Dwarf_Die* cu, Vec<Fun
     u.addr_base = base;
     u.has_addr_base = true;
   }
-  if (!read_abbrevs(abbrev, abbrev_offset, u)) return false;
+  if (Raw k = read_abbrevs(abbrev, abbrev_offset, u); k != Raw::Read) return k;
   Reader r(u.info, static_cast<usize>(cu_off));
   u64 code = r.uleb();
-  if (!r.ok() || code == 0 || code >= u.abbrevs.len() || u.abbrevs[code].tag == 0) return false;
+  if (!r.ok() || code == 0 || code >= u.abbrevs.len() || u.abbrevs[code].tag == 0)
+    return Raw::Unsupported;
   const AbbrevEntry& e = u.abbrevs[code];
   for (usize i = 0; i < e.count; ++i) {
-    u64 v;
-    if (!read_form(r, u, u.attrs[e.first + i].form, u.attrs[e.first + i].implicit, v)) return false;
+    u64 v, form = u.attrs[e.first + i].form;
+    if (!read_form(r, u, form, u.attrs[e.first + i].implicit, v)) return Raw::Unsupported;
   }
-  if (!e.children) return true;
-  RawWalk w{u, dw, out, usize(1) << 22};
+  if (!e.children) return Raw::Read;
+  RawWalk w{u, dw, out, RAW_BUDGET};
   return raw_entries(r, w, 1, true);
 }
 
@@ -535,9 +585,10 @@ const UnitIndex& Context::unit_index(u64 unit_offset) {
   UnitIndex u{unit_offset, Vec<FunctionRange>()};
   Dwarf_Die cu;
   usize budget = 1 << 22;
-  if (dwarf_offdie(dwarf_, unit_offset, &cu) != nullptr && !raw_functions(dwarf_, raw_, &cu, u.functions)) {
-    u.functions.clear();
-    collect_functions(&cu, u.functions, 0, budget);
+  if (dwarf_offdie(dwarf_, unit_offset, &cu) != nullptr) {
+    Raw k = raw_functions(dwarf_, raw_, &cu, u.functions);
+    if (k != Raw::Read) u.functions.clear();
+    if (k == Raw::Unsupported) collect_functions(&cu, u.functions, 0, budget);
   }
   alloc::slice::sort_unstable_by_key(u.functions.as_mut_slice(), [](const FunctionRange& f) { return f.low; });
   units_.push(static_cast<UnitIndex&&>(u));
@@ -556,8 +607,12 @@ Context::IndexCheck Context::check_indexes() {
       ++c.units;
       Vec<FunctionRange> direct, walked;
       usize budget = 1 << 22;
-      collect_functions(&cu, walked, 0, budget);
-      if (raw_functions(dwarf_, raw_, &cu, direct)) {
+      Raw k = raw_functions(dwarf_, raw_, &cu, direct);
+      if (k == Raw::Refused) ++c.refused;
+      // A refused unit would stall the walk as well.
+      else
+        collect_functions(&cu, walked, 0, budget);
+      if (k == Raw::Read) {
         ++c.read_directly;
         alloc::slice::sort_unstable_by_key(direct.as_mut_slice(), by_place);
         alloc::slice::sort_unstable_by_key(walked.as_mut_slice(), by_place);

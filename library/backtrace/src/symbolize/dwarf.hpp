@@ -67,9 +67,10 @@ class TARN_EXPORT Context {
   usize find_frames(u64 address, FnRef<bool(const FrameInfo&)> cb);
 
   // For tests: every unit's function index read both ways, the direct
-  // reading against libdw's walk.
+  // reading against libdw's walk. Refused units (built to exhaust a reader)
+  // get no index either way.
   struct IndexCheck {
-    usize units = 0, read_directly = 0, differing = 0, functions = 0;
+    usize units = 0, read_directly = 0, differing = 0, functions = 0, refused = 0;
   };
   IndexCheck check_indexes();
 
