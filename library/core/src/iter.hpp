@@ -28,6 +28,15 @@
 // own (range-for would take them), and the base has no `==`, so an
 // iterator's `==` compares its members itself rather than being defaulted.
 //
+// Cursors only step forward, also over double-ended iterators (the ordered
+// map's too): `--c` would need the item before the current one, which
+// `next_back()` (the far end) cannot give without re-running the iterator;
+// and a cursor holds the item it shows, which std::reverse_iterator would
+// read from a temporary copy (a dangling reference). Handing items out as
+// values instead would lose `auto& [k, v]`. Iterators over storage whose
+// elements stay put hand out their own cursors (a slice's `iter()`: plain
+// pointers, contiguous).
+//
 // Range-for over an iterator walks a copy of it when it can be copied, and
 // the iterator itself (consuming it) when it owns what it yields. The
 // consumers advance the iterator they are called on; the adapters take it
