@@ -13,6 +13,11 @@
 #include "tarn/core/ptr/mod.hpp"
 #include "tarn/core/slice/mod.hpp"
 
+namespace tarn::alloc::vec {
+template <class T>
+class IntoIter;
+}  // namespace tarn::alloc::vec
+
 namespace tarn::alloc::boxed {
 
 template <class T>
@@ -97,6 +102,8 @@ class Box<T[]> {
   T& operator[](core::slice::Index i) { return *i.in(ptr_, len_); }
   Slice<const T> as_slice() const { return Slice<const T>(ptr_, len_); }
   Slice<T> as_mut_slice() { return Slice<T>(ptr_, len_); }
+  // The elements moved out one by one, as from a vector (tarn/alloc/vec.hpp).
+  vec::IntoIter<T> into_iter() &&;
 
  private:
   Box(T* p, usize n) : ptr_(p), len_(n) {}

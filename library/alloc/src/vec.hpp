@@ -426,6 +426,17 @@ class IntoIter : public core::iter::Iterator<IntoIter<T>> {
 
 }  // namespace tarn::alloc::vec
 
+namespace tarn::alloc::boxed {
+// The block was sized for exactly `len` elements, as a vector of that
+// capacity's would be.
+template <class T>
+vec::IntoIter<T> Box<T[]>::into_iter() && {
+  usize n = len_;
+  len_ = 0;
+  return vec::IntoIter<T>(RawVec<T>::from_raw_parts(ptr_, n), n);
+}
+}  // namespace tarn::alloc::boxed
+
 namespace tarn::core::iter {
 template <class T>
 struct FromIter<::tarn::alloc::vec::Vec<T>> {

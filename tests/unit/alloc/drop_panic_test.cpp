@@ -148,6 +148,11 @@ TEST_F(DropPanic, EveryOwnerDestroysTheRestAndFreesItsBlock) {
          (void)it.next();
          (void)it.next_back();
        }},
+      {"Box<T[]>::into_iter, partly walked", N,
+       [] {
+         auto it = bombs(N).into_boxed_slice().into_iter();
+         (void)it.next_back();
+       }},
       {"Vec::into_iter, flattened", N,
        [] {
          Vec<Vec<DropBomb>> v;

@@ -160,6 +160,23 @@ TEST(VecIntoIter, MovesEachElementOutOnceAndDropsTheRest) {
   }
 }
 
+TEST(VecIntoIter, BoxedSlicesAreWalkedTheSameWay) {
+  Tracked::reset();
+  {
+    Box<Tracked[]> b = tracked(4).into_boxed_slice();
+    auto it = static_cast<Box<Tracked[]>&&>(b).into_iter();
+    EXPECT_EQ(b.len(), 0u);
+    EXPECT_EQ(it.next_back()->value, 3);
+    EXPECT_EQ(it.next()->value, 0);
+    EXPECT_EQ(it.len(), 2u);
+    EXPECT_EQ(Tracked::live, 2);
+    auto none = Box<Tracked[]>().into_iter();
+    EXPECT_TRUE(none.next().is_none());
+  }
+  EXPECT_EQ(Tracked::live, 0);
+  EXPECT_EQ(Tracked::constructed, 4);
+}
+
 TEST(VecIntoIter, TemporaryVectorsFlattenFromBothEnds) {
   Tracked::reset();
   {
