@@ -13,6 +13,11 @@
 #include "tarn/core/ptr/mod.hpp"
 #include "tarn/core/slice/mod.hpp"
 
+namespace tarn::alloc::vec {
+template <class T>
+class IntoIter;
+}  // namespace tarn::alloc::vec
+
 namespace tarn::alloc::boxed {
 
 /// One owned value on the heap, destroyed and freed with the box. Move-only:
@@ -128,6 +133,8 @@ class Box<T[]> {
   Slice<const T> as_slice() const { return Slice<const T>(ptr_, len_); }
   /// A view of the elements that can change them.
   Slice<T> as_mut_slice() { return Slice<T>(ptr_, len_); }
+  // The elements moved out one by one, as from a vector (tarn/alloc/vec.hpp).
+  vec::IntoIter<T> into_iter() &&;
 
  private:
   Box(T* p, usize n) : ptr_(p), len_(n) {}

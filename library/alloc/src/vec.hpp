@@ -27,6 +27,9 @@ namespace tarn::alloc::vec {
 /// allocation-error handler.
 /// @snippet vec.cpp vec
 template <class T>
+class IntoIter;
+
+template <class T>
 class Vec {
  public:
   /// The element type.
@@ -122,6 +125,12 @@ class Vec {
   Slice<const T> as_slice() const { return Slice<const T>(buf_.ptr(), len_); }
   core::slice::Iter<const T> iter() const { return core::slice::Iter<const T>(buf_.ptr(), buf_.ptr() + len_); }
   core::slice::Iter<T> iter_mut() { return core::slice::Iter<T>(buf_.ptr(), buf_.ptr() + len_); }
+  /// The elements moved out one by one; the vector is left empty.
+  IntoIter<T> into_iter() && {
+    usize n = len_;
+    len_ = 0;
+    return IntoIter<T>(static_cast<RawVec<T>&&>(buf_), n);
+  }
   /// A view of the elements that can change them.
   Slice<T> as_mut_slice() { return Slice<T>(buf_.ptr(), len_); }
   /// A vector passes as a slice view.
@@ -430,7 +439,72 @@ class Vec {
   usize len_;
 };
 
+// The elements of a vector by value, from either end. The buffer and the
+// elements not taken yet are released when the iterator is dropped, also
+// when one of their destructors, or the consumer, panics.
+template <class T>
+class IntoIter : public core::iter::Iterator<IntoIter<T>> {
+ public:
+  IntoIter(RawVec<T>&& buf, usize len) : buf_(static_cast<RawVec<T>&&>(buf)), p_(buf_.ptr()), end_(p_ + len) {}
+  IntoIter(IntoIter&& o) noexcept : buf_(static_cast<RawVec<T>&&>(o.buf_)), p_(o.p_), end_(o.end_) {
+    o.p_ = o.end_;
+  }
+  IntoIter& operator=(IntoIter&& o) noexcept(core::ptr::NOTHROW_DROP<T>) {
+    if (this != &o) {
+      drop_rest();
+      buf_ = static_cast<RawVec<T>&&>(o.buf_);
+      p_ = o.p_;
+      end_ = o.end_;
+      o.p_ = o.end_;
+    }
+    return *this;
+  }
+  ~IntoIter() noexcept(core::ptr::NOTHROW_DROP<T>) { drop_rest(); }
+
+  // The slot is given up before its husk is destroyed, so a panicking
+  // destructor there cannot lead to a second drop.
+  Option<T> next() {
+    if (p_ == end_) return None;
+    return take(p_++);
+  }
+  Option<T> next_back() {
+    if (p_ == end_) return None;
+    return take(--end_);
+  }
+  usize len() const { return static_cast<usize>(end_ - p_); }
+  // What is still to come.
+  Slice<const T> as_slice() const { return Slice<const T>(p_, len()); }
+
+ private:
+  static Option<T> take(T* slot) {
+    Option<T> x = Some(static_cast<T&&>(*slot));
+    slot->~T();
+    return x;
+  }
+  // The buffer (a member) is freed after this, even if a destructor panics.
+  void drop_rest() noexcept(core::ptr::NOTHROW_DROP<T>) {
+    T* p = p_;
+    usize n = len();
+    p_ = end_;
+    core::ptr::drop_in_place(p, n);
+  }
+  RawVec<T> buf_;
+  T* p_;
+  T* end_;
+};
+
 }  // namespace tarn::alloc::vec
+
+namespace tarn::alloc::boxed {
+// The block was sized for exactly `len` elements, as a vector of that
+// capacity's would be.
+template <class T>
+vec::IntoIter<T> Box<T[]>::into_iter() && {
+  usize n = len_;
+  len_ = 0;
+  return vec::IntoIter<T>(RawVec<T>::from_raw_parts(ptr_, n), n);
+}
+}  // namespace tarn::alloc::boxed
 
 namespace tarn::core::iter {
 template <class T>

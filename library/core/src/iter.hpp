@@ -28,6 +28,15 @@
 // own (range-for would take them), and the base has no `==`, so an
 // iterator's `==` compares its members itself rather than being defaulted.
 //
+// Cursors only step forward, also over double-ended iterators (the ordered
+// map's too): `--c` would need the item before the current one, which
+// `next_back()` (the far end) cannot give without re-running the iterator;
+// and a cursor holds the item it shows, which std::reverse_iterator would
+// read from a temporary copy (a dangling reference). Handing items out as
+// values instead would lose `auto& [k, v]`. Iterators over storage whose
+// elements stay put hand out their own cursors (a slice's `iter()`: plain
+// pointers, contiguous).
+//
 // Range-for over an iterator walks a copy of it when it can be copied, and
 // the iterator itself (consuming it) when it owns what it yields. The
 // consumers advance the iterator they are called on; the adapters take it
@@ -240,10 +249,10 @@ template <class It>
 class Rev;
 template <class It>
 class Peekable;
-template <class It, class F>
-class FlatMap;
 template <class It>
 class Flatten;
+template <class It, class F>
+using FlatMap = Flatten<Map<It, F>>;
 template <class It, class F>
 class Inspect;
 template <class It>
@@ -374,11 +383,11 @@ class Iterator {
   Peekable<D> peekable() const& { return Peekable<D>(D(self())); }
   template <class F>
   FlatMap<D, F> flat_map(F f) && {
-    return FlatMap<D, F>(moved(), static_cast<F&&>(f));
+    return FlatMap<D, F>(Map<D, F>(moved(), static_cast<F&&>(f)));
   }
   template <class F>
   FlatMap<D, F> flat_map(F f) const& {
-    return FlatMap<D, F>(D(self()), static_cast<F&&>(f));
+    return FlatMap<D, F>(Map<D, F>(D(self()), static_cast<F&&>(f)));
   }
   Flatten<D> flatten() && { return Flatten<D>(moved()); }
   Flatten<D> flatten() const& { return Flatten<D>(D(self())); }
@@ -649,6 +658,19 @@ class Zip : public Iterator<Zip<A, B>> {
     auto x = a_.next();
     if (x.is_none()) return None;
     auto y = b_.next();
+    if (y.is_none()) return None;
+    return Some(Item(forward_item(x), forward_item(y)));
+  }
+  // The longer side's extra items at the back are pulled and dropped first,
+  // so the pairs are the ones `next()` would give.
+  Option<Item> next_back()
+    requires DoubleEnded<A> && DoubleEnded<B> && Exact<A> && Exact<B>
+  {
+    for (usize n = a_.len(), m = b_.len(); n > m; --n) (void)a_.next_back();
+    for (usize n = a_.len(), m = b_.len(); m > n; --m) (void)b_.next_back();
+    auto x = a_.next_back();
+    if (x.is_none()) return None;
+    auto y = b_.next_back();
     if (y.is_none()) return None;
     return Some(Item(forward_item(x), forward_item(y)));
   }
@@ -931,33 +953,9 @@ class Peekable : public Iterator<Peekable<It>> {
   Option<Option<Item>> peeked_;
 };
 
-template <class It, class F>
-class FlatMap : public Iterator<FlatMap<It, F>> {
-  using Inner = IntoIterOf<decltype(::std::declval<F&>()(forward_item(::std::declval<Option<ItemOf<It>>&>())))>;
-
- public:
-  using Item = ItemOf<Inner>;
-  static constexpr bool multi_pass = all_multi_pass<It, Inner>;
-  FlatMap(It it, F f) : it_(static_cast<It&&>(it)), f_(static_cast<F&&>(f)) {}
-  Option<Item> next() {
-    for (;;) {
-      if (front_.is_some()) {
-        auto x = front_->next();
-        if (x.is_some()) return x;
-        front_ = None;
-      }
-      auto y = it_.next();
-      if (y.is_none()) return None;
-      front_ = Some(into_iter(f_(forward_item(y))));
-    }
-  }
-
- private:
-  It it_;
-  Fn<F> f_;
-  Option<Inner> front_;
-};
-
+// Inner iterators are walked from the front one by one; from the back too
+// when outer and inner run from both ends. The two ends meet in one inner
+// iterator without losing or repeating items.
 template <class It>
 class Flatten : public Iterator<Flatten<It>> {
   using Inner = IntoIterOf<ItemOf<It>>;
@@ -974,14 +972,29 @@ class Flatten : public Iterator<Flatten<It>> {
         front_ = None;
       }
       auto y = it_.next();
-      if (y.is_none()) return None;
+      if (y.is_none()) return back_.is_some() ? back_->next() : None;
       front_ = Some(into_iter(forward_item(y)));
+    }
+  }
+  Option<Item> next_back()
+    requires DoubleEnded<It> && DoubleEnded<Inner>
+  {
+    for (;;) {
+      if (back_.is_some()) {
+        auto x = back_->next_back();
+        if (x.is_some()) return x;
+        back_ = None;
+      }
+      auto y = it_.next_back();
+      if (y.is_none()) return front_.is_some() ? front_->next_back() : None;
+      back_ = Some(into_iter(forward_item(y)));
     }
   }
 
  private:
   It it_;
   Option<Inner> front_;
+  Option<Inner> back_;
 };
 
 template <class It, class F>

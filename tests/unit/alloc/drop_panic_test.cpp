@@ -141,6 +141,30 @@ TEST_F(DropPanic, EveryOwnerDestroysTheRestAndFreesItsBlock) {
          for (int i = 2; i < N; ++i) rest.push(DropBomb(i));
          v.push(static_cast<Vec<DropBomb>&&>(rest));
        }},
+      // An owning walk drops the values it hands out and, with itself, the rest.
+      {"Vec::into_iter, partly walked", N,
+       [] {
+         auto it = bombs(N).into_iter();
+         (void)it.next();
+         (void)it.next_back();
+       }},
+      {"Box<T[]>::into_iter, partly walked", N,
+       [] {
+         auto it = bombs(N).into_boxed_slice().into_iter();
+         (void)it.next_back();
+       }},
+      {"Vec::into_iter, flattened", N,
+       [] {
+         Vec<Vec<DropBomb>> v;
+         v.push(bombs(3));
+         v.push(Vec<DropBomb>());
+         Vec<DropBomb> rest;
+         for (int i = 3; i < N; ++i) rest.push(DropBomb(i));
+         v.push(static_cast<Vec<DropBomb>&&>(rest));
+         auto it = static_cast<Vec<Vec<DropBomb>>&&>(v).into_iter().flatten();
+         (void)it.next();
+         (void)it.next_back();
+       }},
   };
   for (const Case& c : cases) {
     for (int k = 1; k <= c.values; ++k) {

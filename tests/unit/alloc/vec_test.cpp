@@ -116,6 +116,105 @@ TEST(VecShrink, IntoBoxedSliceKeepsExactlyTheElements) {
   EXPECT_EQ(Tracked::live, 0);
 }
 
+Vec<Tracked> tracked(int n, int base = 0) {
+  Vec<Tracked> v;
+  for (int i = 0; i < n; ++i) v.emplace(base + i);
+  return v;
+}
+
+// An owning walk hands each element out once, moved, from either end, and
+// drops what is left with itself.
+TEST(VecIntoIter, MovesEachElementOutOnceAndDropsTheRest) {
+  struct Case {
+    const char* steps;  // 'f': next(), 'b': next_back()
+    std::vector<int> want;
+  } cases[] = {
+      {"", {}},
+      {"fff", {0, 1, 2}},
+      {"bb", {5, 4}},
+      {"fbfb", {0, 5, 1, 4}},
+      {"ffffffff", {0, 1, 2, 3, 4, 5}},
+      {"bbbbbfbf", {5, 4, 3, 2, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    Tracked::reset();
+    {
+      Vec<Tracked> v = tracked(6);
+      auto it = static_cast<Vec<Tracked>&&>(v).into_iter();
+      EXPECT_TRUE(v.is_empty());
+      std::vector<int> got;
+      for (const char* s = c.steps; *s; ++s) {
+        Option<Tracked> x = *s == 'f' ? it.next() : it.next_back();
+        if (x.is_some()) {
+          EXPECT_TRUE(x->valid);
+          got.push_back(x->value);
+        }
+        EXPECT_EQ(it.len(), 6 - got.size()) << c.steps;
+        EXPECT_EQ(it.size_hint().lower, it.len());
+      }
+      EXPECT_EQ(got, c.want) << c.steps;
+      EXPECT_EQ(Tracked::live, 6 - static_cast<int>(got.size())) << c.steps;
+    }
+    EXPECT_EQ(Tracked::live, 0) << c.steps;
+    EXPECT_EQ(Tracked::constructed, 6) << c.steps;  // moved, never copied
+  }
+}
+
+TEST(VecIntoIter, BoxedSlicesAreWalkedTheSameWay) {
+  Tracked::reset();
+  {
+    Box<Tracked[]> b = tracked(4).into_boxed_slice();
+    auto it = static_cast<Box<Tracked[]>&&>(b).into_iter();
+    EXPECT_EQ(b.len(), 0u);
+    EXPECT_EQ(it.next_back()->value, 3);
+    EXPECT_EQ(it.next()->value, 0);
+    EXPECT_EQ(it.len(), 2u);
+    EXPECT_EQ(Tracked::live, 2);
+    auto none = Box<Tracked[]>().into_iter();
+    EXPECT_TRUE(none.next().is_none());
+  }
+  EXPECT_EQ(Tracked::live, 0);
+  EXPECT_EQ(Tracked::constructed, 4);
+}
+
+TEST(VecIntoIter, TemporaryVectorsFlattenFromBothEnds) {
+  Tracked::reset();
+  {
+    Vec<int> sizes = {0, 3, 1, 2};
+    auto make = [](const int& n) { return tracked(n, n * 10); };
+    std::vector<int> fwd, back;
+    for (Tracked& t : sizes.iter().flat_map(make)) fwd.push_back(t.value);
+    for (Tracked& t : sizes.iter().flat_map(make).rev()) back.push_back(t.value);
+    EXPECT_EQ(fwd, (std::vector<int>{30, 31, 32, 10, 20, 21}));
+    EXPECT_EQ(back, (std::vector<int>{21, 20, 10, 32, 31, 30}));
+    EXPECT_EQ(Tracked::live, 0);
+
+    Vec<Vec<Tracked>> nested;
+    for (int n : {2, 0, 3}) nested.push(tracked(n, n * 10));
+    auto it = static_cast<Vec<Vec<Tracked>>&&>(nested).into_iter().flatten();
+    EXPECT_EQ(it.next()->value, 20);
+    EXPECT_EQ(it.next_back()->value, 32);
+    EXPECT_EQ(it.next_back()->value, 31);
+    EXPECT_EQ(Tracked::live, 2);  // 21 and 30, dropped with the iterator
+  }
+  EXPECT_EQ(Tracked::live, 0);
+  EXPECT_EQ(Tracked::constructed, 6 + 6 + 5);
+}
+
+TEST(VecIntoIter, APanickingConsumerLeavesNothingBehind) {
+  Tracked::reset();
+  std::vector<int> seen;
+  std::string msg = support::panic_message([&] {
+    for (Tracked t : tracked(5).into_iter()) {
+      seen.push_back(t.value);
+      if (t.value == 2) tarn::panic("consumer panics");
+    }
+  });
+  EXPECT_EQ(msg, "consumer panics");
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(Tracked::live, 0);
+}
+
 TEST(VecOps, InsertRemoveSplitKeepOrderAndLives) {
   Tracked::reset();
   {

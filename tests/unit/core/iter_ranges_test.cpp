@@ -49,6 +49,12 @@ static_assert(input<decltype(tarn::core::ascii::escape_default(u8{0}))>);
 static_assert(rg::contiguous_range<Vec<int>> && rg::sized_range<Vec<int>>);
 static_assert(rg::contiguous_range<Slice<const u8>> && rg::contiguous_range<Str>);
 static_assert(sized_input<tarn::core::slice::Iter<const int>>);
+static_assert(rg::contiguous_range<tarn::core::slice::Iter<const int>> && rg::contiguous_range<tarn::core::slice::Iter<int>>);
+static_assert(std::is_same_v<rg::range_reference_t<decltype(std::declval<Vec<int>&>().iter_mut())>, int&>);
+// An owning walk moves the elements out, so it stays an input range.
+static_assert(owning_input<decltype(std::declval<Vec<int>&&>().into_iter())> &&
+              rg::sized_range<decltype(std::declval<Vec<int>&&>().into_iter())&> &&
+              !rg::forward_range<decltype(std::declval<Vec<int>&&>().into_iter())&>);
 static_assert(sized_input<tarn::core::slice::Windows<const int>>);
 static_assert(sized_input<tarn::core::slice::Chunks<int>>);
 static_assert(sized_input<iter::Range<int>>);
@@ -107,6 +113,9 @@ static_assert(rg::forward_range<decltype(std::declval<const BTreeSet<int>&>().it
 static_assert(rg::forward_range<decltype(std::declval<const tarn::Path&>().components())>);
 static_assert(rg::forward_range<decltype(std::declval<VI>().map(m).filter(f).enumerate().zip(iter::range(0, 3)))>);
 static_assert(rg::forward_range<decltype(std::declval<VI>().flat_map([](const int& x) { return iter::range(0, x); }))>);
+// Cursors hold the item they show, so they stay forward: a bidirectional
+// one may be dereferenced as a temporary copy (std::reverse_iterator does).
+static_assert(!rg::bidirectional_range<BTreeMap<int, int>&> && !rg::bidirectional_range<iter::Range<int>>);
 static_assert(!rg::forward_range<decltype(std::declval<const tarn::std::net::tcp::TcpListener&>().incoming())>);
 static_assert(!rg::forward_range<tarn::sync::mpsc::Receiver<int>::Iter>);
 static_assert(!rg::forward_range<tarn::fs::ReadDir&>);
@@ -150,6 +159,14 @@ TEST(Ranges, StdAlgorithmsWorkOnLibraryContainers) {
   EXPECT_EQ(odd, (std::vector<int>{90, 70, 50, 30, 10}));
 #endif
   EXPECT_EQ(rg::count_if(v.iter(), [](int x) { return x > 4; }), 3);
+  // A slice iterator is walked where it stands, from either end.
+  auto it = v.iter();
+  (void)it.next();
+  std::vector<int> back(rg::rbegin(it), rg::rend(it));
+  EXPECT_EQ(back, (std::vector<int>{1, 2, 3, 5, 7}));
+  EXPECT_EQ(it.len(), 5u);
+  rg::reverse(v.iter_mut());
+  EXPECT_EQ(v[0], 1);
 }
 
 #ifdef TARN_HAVE_VIEWS

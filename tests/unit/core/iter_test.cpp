@@ -585,6 +585,11 @@ TEST(DoubleEnded, RevAgreesWithReversedForward) {
     agree(v.iter().copied().inspect([](const u64&) {}).fuse());
     agree(v.as_slice().windows(2).map([](Slice<const u64> w) { return w[0] + w[1]; }));
     agree(v.as_slice().chunks(3).map([](Slice<const u64> w) { return w[0] * 10 + w.len(); }));
+    // Unequal lengths: the longer side's extra back items are not paired.
+    agree(v.iter().copied().zip(v.iter().copied().skip(3)).map([](auto p) { return p.first * 100 + p.second; }));
+    agree(iter::range<u64>(0, 5).zip(v.iter().copied()).map([](auto p) { return p.first * 100 + p.second; }));
+    agree(v.iter().flat_map([](const u64& x) { return iter::range<u64>(0, x % 4); }));
+    agree(v.as_slice().chunks(3).flatten().copied());
     // Both ends at once meet in the middle without losing or repeating.
     auto it = v.iter().copied().filter(big);
     V front, back;
@@ -595,6 +600,16 @@ TEST(DoubleEnded, RevAgreesWithReversedForward) {
     }
     front.insert(front.end(), back.rbegin(), back.rend());
     EXPECT_EQ(front, model_filter(in, big));
+    // The same for flattening, where both ends can meet inside one part.
+    auto flat = v.as_slice().chunks(4).flatten().copied();
+    front.clear(), back.clear();
+    for (bool f = true;; f = !f) {
+      Option<u64> x = f ? flat.next() : flat.next_back();
+      if (x.is_none()) break;
+      (f ? front : back).push_back(*x);
+    }
+    front.insert(front.end(), back.rbegin(), back.rend());
+    EXPECT_EQ(front, in);
   }
   Str s = "añb€c";
   EXPECT_EQ(tarn::str::chars(s).rev().rev().collect<String>(), s);

@@ -25,6 +25,10 @@ class Iter : public iter::Iterator<Iter<T>> {
   usize len() const { return static_cast<usize>(end_ - p_); }
   // What is still to come.
   Slice<T> as_slice() const { return Slice<T>(p_, len()); }
+  // What is left as plain pointers: a contiguous range, which walks it
+  // without advancing the iterator (as a copy would).
+  T* begin() const { return p_; }
+  T* end() const { return end_; }
 
  private:
   T* p_;

@@ -92,6 +92,12 @@ struct Slice {
   I iter() const {
     return I(ptr, ptr + len_);
   }
+  // A slice only borrows, so a temporary one is walked like a named one
+  // (`chunks(n).flatten()`).
+  template <class I = Iter<T>>
+  I into_iter() const {
+    return I(ptr, ptr + len_);
+  }
   // Overlapping runs of `n` elements, and consecutive ones (the last may be
   // shorter); `n` of 0 panics.
   template <class L = panic::Location, class W = Windows<T>>
