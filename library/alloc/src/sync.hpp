@@ -88,13 +88,14 @@ class Arc {
   static Weak<T> downgrade(const Arc& a);
   /// The value's block, kept alive by this reference.
   const ArcInner<T>* inner() const { return p_; }
-  // Hands this reference over as an untyped word (a waker's data, say);
-  // `from_raw_inner` takes it back. Neither touches the counts.
+  /// Hands this reference over as an untyped word (a waker's data, say);
+  /// `from_raw_inner` takes it back. Neither touches the counts.
   static const void* into_raw_inner(Arc a) {
     const void* p = a.p_;
     a.p_ = nullptr;
     return p;
   }
+  /// Takes back a reference that `into_raw_inner` handed over.
   static Arc from_raw_inner(const void* p) { return Arc(static_cast<ArcInner<T>*>(const_cast<void*>(p))); }
 
   /// References counted ahead in one step, for a holder that hands out many

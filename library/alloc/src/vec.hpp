@@ -123,7 +123,9 @@ class Vec {
   T* end() { return buf_.ptr() + len_; }
   /// A view of the elements.
   Slice<const T> as_slice() const { return Slice<const T>(buf_.ptr(), len_); }
+  /// An iterator over the elements, by reference.
   core::slice::Iter<const T> iter() const { return core::slice::Iter<const T>(buf_.ptr(), buf_.ptr() + len_); }
+  /// An iterator over the elements that can change them.
   core::slice::Iter<T> iter_mut() { return core::slice::Iter<T>(buf_.ptr(), buf_.ptr() + len_); }
   /// The elements moved out one by one; the vector is left empty.
   IntoIter<T> into_iter() && {
@@ -507,8 +509,10 @@ vec::IntoIter<T> Box<T[]>::into_iter() && {
 }  // namespace tarn::alloc::boxed
 
 namespace tarn::core::iter {
+/// `collect()` into a `Vec`.
 template <class T>
 struct FromIter<::tarn::alloc::vec::Vec<T>> {
+  /// The items in order, with room reserved for the iterator's lower bound.
   template <class It>
   static ::tarn::alloc::vec::Vec<T> from_iter(It&& it) {
     auto v = ::tarn::alloc::vec::Vec<T>::with_capacity(size_hint_of(it).lower);

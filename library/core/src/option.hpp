@@ -335,10 +335,10 @@ class Option<T&> {
   /// `opt == None`.
   friend bool operator==(const Option& a, NoneType) { return a.p_ == nullptr; }
 
-  // The referred value, or `dflt` (which must outlive the use).
+  /// The referred value, or `dflt` (which must outlive the use).
   T& unwrap_or(T& dflt) const { return p_ ? *p_ : dflt; }
-  // What `f` makes of the referred value: `map.get("k").map(...)`. A
-  // reference that `f` returns stays a reference.
+  /// `Some(f(value))`, or `None`: `map.get("k").map(...)`. A reference that
+  /// `f` returns stays a reference.
   template <class F>
   auto map(F&& f) const -> Option<::std::invoke_result_t<F, T&>> {
     using R = ::std::invoke_result_t<F, T&>;
@@ -348,22 +348,26 @@ class Option<T&> {
     else
       return Some(f(*p_));
   }
+  /// `f(value)` (itself an `Option`), or `None`.
   template <class F>
   auto and_then(F&& f) const -> ::std::invoke_result_t<F, T&> {
     if (!p_) return None;
     return f(*p_);
   }
+  /// The same reference if `keep(value)` is true, else `None`.
   template <class F>
   Option filter(F&& keep) const {
     return p_ && keep(static_cast<const T&>(*p_)) ? *this : Option();
   }
-  // A copy of the referred value (`clone()` where the type has one).
+  /// A copy of the referred value (its copy constructor), or `None`.
   Option<::std::remove_cv_t<T>> copied() const
     requires ::std::is_copy_constructible_v<::std::remove_cv_t<T>>
   {
     if (!p_) return None;
     return Some(::std::remove_cv_t<T>(*p_));
   }
+  /// A copy of the referred value (`clone()` where the type has one), or
+  /// `None`.
   Option<::std::remove_cv_t<T>> cloned() const {
     if (!p_) return None;
     if constexpr (requires { p_->clone(); })

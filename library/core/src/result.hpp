@@ -71,7 +71,8 @@ class [[nodiscard]] Result {
   constexpr Result(ErrTag<U>&& err) : ok_(false) {
     ::new (&err_) E(static_cast<U&&>(err.value));
   }
-  // Another error type with a conversion (see convert.hpp).
+  /// An error of another type that converts to `E` (a `From`
+  /// specialisation), so `TARN_TRY` passes it up converted.
   template <class U>
     requires(!::std::is_constructible_v<E, U &&> && convert::Converts<E, U>)
   constexpr Result(ErrTag<U>&& err) : ok_(false) {

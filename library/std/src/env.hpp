@@ -236,11 +236,11 @@ SplitPaths split_paths(T&& text) {
 
 /// A piece given to `join_paths` holds ':'. Displays as "path segment contains
 /// separator `:`".
-  /// Internal: the platform error.
-  /// The message, "failed to join paths".
 class JoinPathsError {
  public:
+  /// Internal: wraps the platform error.
   explicit JoinPathsError(sys::unix_::os::JoinPathsError e) : inner(e) {}
+  /// The message, "failed to join paths".
   Str description() const { return inner.description(); }
   core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return inner.fmt_display(f); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {

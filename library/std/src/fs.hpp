@@ -379,21 +379,28 @@ class TARN_EXPORT ReadDir : public core::iter::Iterator<ReadDir> {
   sys_fs::ReadDir inner_;
 };
 
-/// The range-for iterator of `ReadDir`.
-  /// Takes the stream over and reads the first record.
-  /// Reads the next record.
-  /// The current entry, or the error that ended the listing.
-  /// Not at the end yet.
-  /// At the end.
+/// One entry of a walk (`walk_dir`): the root or a file below it.
 class TARN_EXPORT WalkEntry {
  public:
+  /// The root joined with the names down to the entry.
   Path path() const { return path_.as_path(); }
+  /// Takes the path out of the entry.
   PathBuf into_path() && { return static_cast<PathBuf&&>(path_); }
+  /// The last component of the path; `None` where it has none (a root of "/"
+  /// or "..").
   Option<ffi::OsStr> file_name() const { return path_.file_name(); }
+  /// 0 for the root, 1 for what is in it, and so on.
   usize depth() const { return depth_; }
+  /// The entry's type; with `follow_links`, the type of what a link leads to
+  /// (a link whose target is missing stays a link).
   FileType file_type() const { return FileType(sys_fs::FileType(mode_)); }
+  /// The entry itself is a symbolic link, followed or not.
   bool path_is_symlink() const { return is_link_; }
+  /// The inode number the directory listing gives (for the root, its `stat`).
   u64 ino() const { return ino_; }
+  /// Reads the metadata of the path: of the directory a followed link leads
+  /// to, else of the entry itself (a link is not followed). Errors as for
+  /// `symlink_metadata` and `metadata`.
   io::Result<Metadata> metadata() const;
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_struct("WalkEntry").field("path", path()).field("depth", depth_).finish();
@@ -410,16 +417,23 @@ class TARN_EXPORT WalkEntry {
   bool is_link_, followed_;
 };
 
-// What went wrong at one place of a walk; the walk goes on after it.
+/// What went wrong at one place of a walk; the walk goes on after it.
+/// Displays as "<error> at <path>".
 class TARN_EXPORT WalkError {
  public:
-  // The entry or directory that could not be read or entered.
+  /// The entry or directory that could not be read or entered.
   Path path() const { return path_.as_path(); }
+  /// The depth of that entry or directory (0 for the root).
   usize depth() const { return depth_; }
-  // A followed link that leads back to a directory above it.
+  /// A followed link that leads back to a directory above it (the error is
+  /// then the raw OS error `ELOOP`).
   bool is_loop() const { return is_loop_; }
+  /// The error the system call gave.
   const io::Error& io_error() const { return error_; }
+  /// Takes the error out.
   io::Error into_io_error() && { return static_cast<io::Error&&>(error_); }
+  /// The error's kind: `NotFound`, `PermissionDenied`, ...; `InvalidInput`
+  /// for a root holding a NUL byte.
   io::ErrorKind kind() const { return error_.kind(); }
   // "<error> at <path>"
   core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
@@ -435,31 +449,44 @@ class TARN_EXPORT WalkError {
   bool is_loop_;
 };
 
-// A depth-first walk of a tree, the root first, each directory before what
-// is in it. Links are not followed unless asked; a followed link leading
-// back to a directory above it is an error entry, not a cycle. Every
-// directory is opened relative to its parent's descriptor, so one swapped
-// for a link during the walk is not entered (an error entry). Errors come
-// as entries and the walk goes on past them.
+/// A depth-first walk of a tree, the root first, each directory before what
+/// is in it; the entries of one directory come in the order its stream gives
+/// them, never "." or "..". Links are not followed unless asked; a followed
+/// link leading back to a directory above it is an error entry, not a cycle.
+/// Every directory is opened relative to its parent's descriptor, so one
+/// swapped for a link during the walk is not entered (an error entry).
+/// Errors come as entries and the walk goes on past them. Range-for walks it.
 class TARN_EXPORT WalkDir : public core::iter::Iterator<WalkDir> {
  public:
+  /// A walk of `root`; nothing is read before the first `next`.
   explicit WalkDir(Path root) : inner_(root) {}
+  /// The same as the constructor.
   static WalkDir new_(Path root) { return WalkDir(root); }
+  /// Moves the walk.
   WalkDir(WalkDir&&) = default;
+  /// Follow symbolic links to directories (off unless set); set before the
+  /// walk starts.
   WalkDir& follow_links(bool on) & {
     inner_.follow_links = on;
     return *this;
   }
+  /// The same, on a temporary: `walk_dir(p).follow_links(true)`.
   WalkDir&& follow_links(bool on) && { return static_cast<WalkDir&&>(follow_links(on)); }
-  // Entries deeper than this are not listed (0: the root alone).
+  /// Entries deeper than this are not listed (0: the root alone); no limit
+  /// unless set.
   WalkDir& max_depth(usize depth) & {
     inner_.max_depth = depth;
     return *this;
   }
+  /// The same, on a temporary.
   WalkDir&& max_depth(usize depth) && { return static_cast<WalkDir&&>(max_depth(depth)); }
+  /// The next entry, or the error met at the next place, or `None` at the
+  /// end. Errors: the OS error of `stat`, `open` or reading a directory
+  /// (`NotFound`, `PermissionDenied`, ...), `InvalidInput` for a root with a
+  /// NUL byte, a loop error for a followed link back up the tree.
   Option<Result<WalkEntry, WalkError>> next();
-  // The directory last listed is not entered; if the last entry was no
-  // such directory, the rest of the directory holding it is skipped.
+  /// The directory last listed is not entered; if the last entry was no
+  /// such directory, the rest of the directory holding it is skipped.
   void skip_current_dir() { inner_.skip_current_dir(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_struct("WalkDir").field("follow_links", inner_.follow_links).field("max_depth", inner_.max_depth).finish();
@@ -469,6 +496,7 @@ class TARN_EXPORT WalkDir : public core::iter::Iterator<WalkDir> {
   sys_fs::Walk inner_;
 };
 
+/// A depth-first walk of `root` and everything below it; see `WalkDir`.
 inline WalkDir walk_dir(Path root) { return WalkDir(root); }
 
 /// Creates directories with a mode, optionally with all missing parents.

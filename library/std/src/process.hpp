@@ -245,13 +245,13 @@ class Child {
   TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
   const sys::unix_::process::Process& as_inner() const { return handle; }
 
-  /// Internal: the process.
-  /// The child's input when it was piped; take it out with `.take()` to write
-  /// and close it.
  private:
+  /// Internal: the process.
   sys::unix_::process::Process handle;
 
  public:
+  /// The child's input when it was piped; take it out with `.take()` to write
+  /// and close it.
   Option<ChildStdin> stdin;
   /// The child's output when it was piped.
   Option<ChildStdout> stdout;

@@ -220,14 +220,18 @@ using Result = ::tarn::Result<T, Error>;
 }  // namespace tarn::std::io::error
 
 namespace tarn::std::io::error {
-// A text-conversion error as the payload of an InvalidData error.
+/// A text-conversion error as the payload of an `InvalidData` error; it
+/// displays and debug-prints as the error it holds.
 template <class T>
 class ValueError final : public ::tarn::std::error::Error {
  public:
+  /// Holds `v`.
   explicit ValueError(T v) : inner(static_cast<T&&>(v)) {}
   core::fmt::Result fmt_display(core::fmt::Formatter& f) const override { return inner.fmt_display(f); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override { return inner.fmt_debug(f); }
+  /// The held error's description.
   Str description() const override { return T::description(); }
+  /// The held error.
   const T& get() const { return inner; }
 
  private:
@@ -235,16 +239,20 @@ class ValueError final : public ::tarn::std::error::Error {
 };
 }  // namespace tarn::std::io::error
 
-// Invalid UTF-8 met where text was expected is invalid data.
+/// Invalid UTF-8 met where text was expected is invalid data: `TARN_TRY`
+/// of a `Utf8Error` in a function returning `io::Result`.
 template <>
 struct tarn::core::convert::From<::tarn::std::io::error::Error, ::tarn::core::str::Utf8Error> {
+  /// An `InvalidData` error holding `e` (a `ValueError`).
   static ::tarn::std::io::error::Error from(::tarn::core::str::Utf8Error&& e) {
     using namespace ::tarn::std::io::error;
     return Error::new_(ErrorKind::InvalidData, ValueError<::tarn::core::str::Utf8Error>(e));
   }
 };
+/// The same for a `FromUtf8Error`.
 template <>
 struct tarn::core::convert::From<::tarn::std::io::error::Error, ::tarn::alloc::string::FromUtf8Error> {
+  /// An `InvalidData` error holding `e` (a `ValueError`).
   static ::tarn::std::io::error::Error from(::tarn::alloc::string::FromUtf8Error&& e) {
     using namespace ::tarn::std::io::error;
     return Error::new_(ErrorKind::InvalidData,

@@ -27,25 +27,34 @@ using stdio::_print;
 namespace tarn {
 
 // print/println/eprint/eprintln with a template checked at compile time.
+/// Prints to standard output (or this thread's sink). The template is checked
+/// while compiling. Panics "failed printing to stdout: <error>" when the write
+/// fails, such as into a closed pipe; write through `stdout().lock()` to get
+/// the error instead.
 template <class... A>
 [[gnu::always_inline]] inline void print(
     core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
   core::fmt::compile::Request<A...> r(tmpl, args...);
   std::io::stdio::_print(r.arguments);
 }
+/// `print`, then "\n", under one lock: `tarn::println("{} is {:?}", name, v)`.
 template <class... A>
 [[gnu::always_inline]] inline void println(
     core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
   core::fmt::compile::Request<A...> r(tmpl, args...);
   std::io::stdio::_print(r.arguments, true);
 }
+/// An empty line.
 inline void println() { std::io::stdio::_print(core::fmt::Arguments::new_const(nullptr, 0), true); }
+/// Prints to standard error (unbuffered). Panics "failed printing to stderr:
+/// <error>" when the write fails.
 template <class... A>
 [[gnu::always_inline]] inline void eprint(
     core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
   core::fmt::compile::Request<A...> r(tmpl, args...);
   std::io::stdio::_eprint(r.arguments);
 }
+/// `eprint`, then "\n".
 template <class... A>
 [[gnu::always_inline]] inline void eprintln(
     core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {

@@ -320,9 +320,6 @@ TARN_EXPORT LocalStreams clone_io();
 
 /// Internal: set once any thread has been given a sink; until then printing
 /// never looks at the per-thread slots.
-/// Internal: the entry point of `print` and `println` (the thread's sink if it
-/// has one, else standard output).
-/// Internal: the entry point of `eprint` and `eprintln`.
 extern ::std::atomic<bool> LOCAL_STREAMS;
 namespace testing {
 TARN_EXPORT bool local_streams_used();
@@ -352,15 +349,6 @@ using stdio::StdoutLock;
 
 namespace tarn {
 
-/// Prints to standard output (or this thread's sink). The template is checked
-/// while compiling. Panics "failed printing to stdout: <error>" when the write
-/// fails, such as into a closed pipe; write through `stdout().lock()` to get
-/// the error instead.
-/// `print`, then "\n", under one lock: `tarn::println("{} is {:?}", name, v)`.
-/// An empty line.
-/// Prints to standard error (unbuffered). Panics "failed printing to stderr:
-/// <error>" when the write fails.
-/// `eprint`, then "\n".
 /// Formats into a byte writer (a file, a `BufWriter`, a standard stream lock):
 /// `TARN_TRY(tarn::write(out, "{}\n", line))`. Returns the I/O error of the
 /// first failed write, if any.

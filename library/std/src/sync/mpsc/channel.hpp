@@ -448,7 +448,10 @@ class Receiver {
   template <bool Wait>
   class Values : public core::iter::Iterator<Values<Wait>> {
    public:
+    /// Reads from `r`, which must outlive it.
     explicit Values(Receiver* r) : rx_(r) {}
+    /// The next value; `None` once the channel is empty and every sender is
+    /// gone (`iter`) or once nothing is queued (`try_iter`).
     Option<T> next() {
       auto r = [&] {
         if constexpr (Wait)
@@ -463,11 +466,17 @@ class Receiver {
    private:
     Receiver* rx_;
   };
+  /// The waiting iterator, from `iter()`.
   using Iter = Values<true>;
+  /// The iterator over what is queued, from `try_iter()`.
   using TryIter = Values<false>;
+  /// The values as they arrive, each a `recv`; ends once every sender is gone.
   Iter iter() { return Iter(this); }
+  /// The values already queued, each a `try_recv`; never blocks.
   TryIter try_iter() { return TryIter(this); }
+  /// `for (T v : rx)` receives until every sender is gone.
   core::iter::Cursor<Iter> begin() { return iter().begin(); }
+  /// The end of a range-for loop.
   core::iter::End end() { return {}; }
 
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Receiver { .. }"); }
