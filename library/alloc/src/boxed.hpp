@@ -133,7 +133,7 @@ class Box<T[]> {
   Slice<const T> as_slice() const { return Slice<const T>(ptr_, len_); }
   /// A view of the elements that can change them.
   Slice<T> as_mut_slice() { return Slice<T>(ptr_, len_); }
-  // The elements moved out one by one, as from a vector (tarn/alloc/vec.hpp).
+  /// The elements moved out one by one, as from a vector (`vec::IntoIter`).
   vec::IntoIter<T> into_iter() &&;
 
  private:

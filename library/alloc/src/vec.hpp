@@ -19,6 +19,9 @@
 
 namespace tarn::alloc::vec {
 
+template <class T>
+class IntoIter;
+
 /// A growable array: pointer, capacity and length, on the heap. Pushing
 /// doubles the capacity when full (amortized O(1)); indexing is checked and
 /// panics "index out of bounds: the len is 3 but the index is 10" naming the
@@ -26,9 +29,6 @@ namespace tarn::alloc::vec {
 /// panics "capacity overflow"; an allocation failure goes to the
 /// allocation-error handler.
 /// @snippet vec.cpp vec
-template <class T>
-class IntoIter;
-
 template <class T>
 class Vec {
  public:
@@ -441,16 +441,19 @@ class Vec {
   usize len_;
 };
 
-// The elements of a vector by value, from either end. The buffer and the
-// elements not taken yet are released when the iterator is dropped, also
-// when one of their destructors, or the consumer, panics.
+/// The elements of a vector by value, from either end (`std::move(v).into_iter()`).
+/// The buffer and the elements not taken yet are released when the iterator is
+/// dropped, also when one of their destructors, or the consumer, panics.
 template <class T>
 class IntoIter : public core::iter::Iterator<IntoIter<T>> {
  public:
+  /// Takes over a vector's block holding `len` elements; `Vec::into_iter` calls it.
   IntoIter(RawVec<T>&& buf, usize len) : buf_(static_cast<RawVec<T>&&>(buf)), p_(buf_.ptr()), end_(p_ + len) {}
+  /// Moves the rest of the walk; `o` is left empty.
   IntoIter(IntoIter&& o) noexcept : buf_(static_cast<RawVec<T>&&>(o.buf_)), p_(o.p_), end_(o.end_) {
     o.p_ = o.end_;
   }
+  /// Drops what this walk had left, then takes over `o`'s.
   IntoIter& operator=(IntoIter&& o) noexcept(core::ptr::NOTHROW_DROP<T>) {
     if (this != &o) {
       drop_rest();
@@ -465,16 +468,19 @@ class IntoIter : public core::iter::Iterator<IntoIter<T>> {
 
   // The slot is given up before its husk is destroyed, so a panicking
   // destructor there cannot lead to a second drop.
+  /// The next element from the front, `None` at the end.
   Option<T> next() {
     if (p_ == end_) return None;
     return take(p_++);
   }
+  /// The next element from the back, `None` at the end.
   Option<T> next_back() {
     if (p_ == end_) return None;
     return take(--end_);
   }
+  /// The number of elements left.
   usize len() const { return static_cast<usize>(end_ - p_); }
-  // What is still to come.
+  /// The elements still to come.
   Slice<const T> as_slice() const { return Slice<const T>(p_, len()); }
 
  private:
