@@ -99,7 +99,8 @@ class RwLock {
   }
   /// Blocks until nobody holds it, then takes the write lock. Panics "rwlock
   /// write lock would result in deadlock" when this thread already holds the
-  /// lock in either mode.
+  /// write lock. A thread that holds a read lock and asks for the write lock
+  /// waits forever: the system lock does not detect that case.
   sys_common::poison::LockResult<RwLockWriteGuard<T>> write() const {
     inner_->write();
     return write_guard();
