@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "runtime_main.hpp"
 #include "tarn/main.hpp"
 #include "tarn/std.hpp"
 
@@ -34,19 +35,6 @@ void Std_ScopedFour(benchmark::State& s) {
 BENCHMARK(Tarn_ScopedFour)->UseRealTime();
 BENCHMARK(Std_ScopedFour)->UseRealTime();
 
-int g_argc;
-char** g_argv;
-int run() {
-  benchmark::Initialize(&g_argc, g_argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  g_argc = argc;
-  g_argv = argv;
-  return tarn::rt::lang_start(run, argc, argv);
-}
+TARN_BENCHMARK_RUNTIME_MAIN()

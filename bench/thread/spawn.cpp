@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "runtime_main.hpp"
 #include "tarn/main.hpp"
 #include "tarn/std.hpp"
 
@@ -26,19 +27,6 @@ void Std_SpawnJoin(benchmark::State& s) {
 BENCHMARK(Tarn_SpawnJoin)->UseRealTime();
 BENCHMARK(Std_SpawnJoin)->UseRealTime();
 
-int g_argc;
-char** g_argv;
-int run() {
-  benchmark::Initialize(&g_argc, g_argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  g_argc = argc;
-  g_argv = argv;
-  return tarn::rt::lang_start(run, argc, argv);
-}
+TARN_BENCHMARK_RUNTIME_MAIN()
