@@ -16,6 +16,35 @@
 #include "tarn/std/sys_common/rwlock.hpp"
 #include "tarn/std/sys_common/util.hpp"
 
+namespace {
+
+[[noreturn]] TARN_COLD void failed_to_initiate(tarn::u32 code) {
+  char text[64] = "failed to initiate panic, error ";
+  tarn::usize prefix = tarn::Str::from_c(text).len();
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* start = tarn::std::sys_common::util::write_decimal(code, end);
+  tarn::usize n = static_cast<tarn::usize>(end - start);
+  __builtin_memcpy(text + prefix, start, n);
+  tarn::std::sys_common::util::abort_str(tarn::Str(text, prefix + n));
+}
+
+}  // namespace
+
+// Inlined into the panic entries of this file (built without semantic
+// interposition), where the debug information still names it: a frame fewer
+// for the unwinder to walk in both phases.
+#pragma GCC diagnostic push
+// Exported, hence not declared inline; inlinable all the same here.
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void tarn_panic(tarn::core::panic::BoxMeUp payload) {
+  // Any frame under this language's personality may catch, not only
+  // `__tarn_try`; with none on the stack the unwinder says so (code 5).
+  // What `__tarn_start_panic` does, inlined for the same reason.
+  failed_to_initiate(tarn::panic_unwind::real_imp::raise(payload.take_box()));
+}
+#pragma GCC diagnostic pop
+
 namespace tarn::std::panicking {
 
 namespace {
@@ -306,19 +335,4 @@ void __tarn_drop_panic() { tarn::std::sys_common::util::abort_str("Tarn panics m
 
 void __tarn_foreign_exception() {
   tarn::std::sys_common::util::abort_str("Tarn cannot catch foreign exceptions");
-}
-
-void tarn_panic(tarn::core::panic::BoxMeUp payload) {
-  // Any frame under this language's personality may catch, not only
-  // `__tarn_try`; with none on the stack the unwinder says so (code 5).
-  // What `__tarn_start_panic` does, inlined: one frame fewer to unwind.
-  tarn::u32 code = tarn::panic_unwind::real_imp::raise(payload.take_box());
-  char text[64] = "failed to initiate panic, error ";
-  tarn::usize prefix = tarn::Str::from_c(text).len();
-  char digits[24];
-  char* end = digits + sizeof digits;
-  char* start = tarn::std::sys_common::util::write_decimal(code, end);
-  tarn::usize n = static_cast<tarn::usize>(end - start);
-  __builtin_memcpy(text + prefix, start, n);
-  tarn::std::sys_common::util::abort_str(tarn::Str(text, prefix + n));
 }
