@@ -313,7 +313,11 @@ void begin_panic_impl(BoxMeUp payload, const Location& loc) {
 
 }  // namespace tarn::std::panicking
 
-void tarn_begin_unwind(const tarn::core::panic::PanicInfo* info) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+// Inlined into the core entries where the build optimises the two files
+// together (see tarn_panic).
+[[gnu::always_inline]] void tarn_begin_unwind(const tarn::core::panic::PanicInfo* info) {
   using namespace tarn::std::panicking;
   const tarn::Location& loc = info->location();
   const tarn::core::fmt::Arguments* msg = info->message();
@@ -330,6 +334,7 @@ void tarn_begin_unwind(const tarn::core::panic::PanicInfo* info) {
     tarn_panic(boxed);
   }
 }
+#pragma GCC diagnostic pop
 
 void __tarn_drop_panic() { tarn::std::sys_common::util::abort_str("Tarn panics must be rethrown"); }
 
