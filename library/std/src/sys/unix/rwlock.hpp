@@ -81,8 +81,8 @@ class RWLock {
 
  private:
   // Bits 0 to 29 count the readers that hold the lock or wait for the
-  // writer to leave; bit 29 alone is past the limit (what lies above it is
-  // headroom for readers that arrive at once and undo).
+  // writer to leave. A count with bit 29 set is past the limit; the room
+  // above it absorbs readers that arrive there at once and undo.
   static constexpr u32 COUNT = (u32{1} << 30) - 1;
   static constexpr u32 TOO_MANY = u32{1} << 29;
   static constexpr u32 WRITE_LOCKED = u32{1} << 30;
