@@ -1,10 +1,5 @@
-// Hashing of keys: a hasher takes bytes (`write`) and gives a 64-bit digest
-// (`finish`); `hash(value, hasher)` feeds a value into it so that equal
-// values feed equal bytes. Built in: integers, bool, Char, pointers, text
-// (`Str`, `String`, anything with `as_bytes()`: the bytes then 0xff, so
-// "ab","c" and "a","bc" differ), slices and vectors (the length, then each
-// element), `std::pair`/`std::tuple` (each part in order). A user type joins
-// with a member
+/// A hasher: takes bytes (`write(Slice<const u8>)`) and gives a 64-bit digest
+/// (`finish()`); `write_int` when present takes an integer in one call.
 //   template <class H> void hash(H& state) const;
 // that hashes exactly the fields its equality compares.
 #pragma once
@@ -59,6 +54,14 @@ void hash_elements(const T* p, usize n, H& state) {
 }
 }  // namespace detail
 
+/// Feeds `value` into the hasher `state` so that equal values feed equal
+/// bytes: integers, `bool`, `Char`, enums and pointers as their native bytes;
+/// text (`Str`, `String`) as its bytes then 0xff; slices and vectors as the
+/// length, then each element; `std::pair` and `std::tuple` part by part; any
+/// type with a member `template <class H> void hash(H& state) const`, which
+/// must hash exactly the fields its `==` compares. Another type is the compile
+/// error "this type cannot be hashed: give it a member `hash(H&)`".
+/// @snippet collections.cpp hash
 template <class T, class H>
 void hash(const T& value, H& state) {
   if constexpr (requires { value.hash(state); }) {
@@ -85,14 +88,14 @@ void hash(const T& value, H& state) {
   }
 }
 
-// A hasher factory, as a map holds one: `build_hasher()` gives a fresh
-// hasher.
+/// A hasher factory, as a map holds one: `build_hasher()` gives a fresh
+/// hasher (`RandomState`, `FastState`).
 template <class S>
 concept BuildHasher = requires(const S& s) {
   { s.build_hasher() } -> Hasher;
 };
 
-// The digest of one value under a factory's hasher.
+/// The digest of one value under a fresh hasher of `build`.
 template <class S, class T>
 [[gnu::always_inline]] inline u64 hash_one(const S& build, const T& value) {
   auto h = build.build_hasher();
