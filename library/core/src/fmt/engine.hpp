@@ -606,6 +606,7 @@ Result call(const T& v, Formatter& f) {
   return Trait<T>::fmt(v, f);
 }
 
+// ---------------------------------------------------------------------------
 /// @cond
 // Basic forms owned by the engine.
 

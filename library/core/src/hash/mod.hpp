@@ -1,5 +1,10 @@
-/// A hasher: takes bytes (`write(Slice<const u8>)`) and gives a 64-bit digest
-/// (`finish()`); `write_int` when present takes an integer in one call.
+// Hashing of keys: a hasher takes bytes (`write`) and gives a 64-bit digest
+// (`finish`); `hash(value, hasher)` feeds a value into it so that equal
+// values feed equal bytes. Built in: integers, bool, Char, pointers, text
+// (`Str`, `String`, anything with `as_bytes()`: the bytes then 0xff, so
+// "ab","c" and "a","bc" differ), slices and vectors (the length, then each
+// element), `std::pair`/`std::tuple` (each part in order). A user type joins
+// with a member
 //   template <class H> void hash(H& state) const;
 // that hashes exactly the fields its equality compares.
 #pragma once
@@ -13,7 +18,9 @@
 
 namespace tarn::core::hash {
 
-// What a hasher offers; the integer forms feed native (little-endian) bytes.
+/// A hasher: takes bytes (`write(Slice<const u8>)`) and gives a 64-bit digest
+/// (`finish()`); `write_int` when present takes an integer in one call. The
+/// integer forms feed native (little-endian) bytes.
 template <class H>
 concept Hasher = requires(H& h, Slice<const u8> b) {
   h.write(b);
