@@ -24,7 +24,7 @@ class SymbolName;
 enum class PrintFmt : u8 { Short = 0, Full = 1, __Nonexhaustive = 2 };
 
 /// A borrowed file name as the platform gives it: bytes or 16-bit units.
-/// Debug "Bytes([...])" or "Wide([...])".
+/// Debug "Bytes(104, 105)" or "Wide(...)", one field per element.
 class TARN_EXPORT BytesOrWideString {
  public:
   /// A name in bytes.

@@ -679,8 +679,10 @@ template <class... A>
   return core::fmt::compile::Request<A...>(tmpl, args...);
 }
 
-/// Formats into any sink (a `fmt::Write`: `String`, a `Formatter`, an
-/// `io::Write` through `write_fmt`, ...); returns the first failure.
+/// Formats into a text sink (a `fmt::Write`: a `String`, a `Formatter`, any
+/// type with `write_str`); returns the first failure. Byte writers (files,
+/// sockets, standard stream locks) have their own `tarn::write`, which
+/// returns an `io::Result`.
 /// @snippet fmt.cpp sink
 template <core::fmt::Write W, class... A>
 [[gnu::always_inline]] inline core::fmt::Result write(
