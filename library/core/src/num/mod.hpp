@@ -15,10 +15,10 @@ namespace tarn::core::num {
 /// <radix>" at `loc`.
 [[noreturn]] TARN_EXPORT TARN_COLD void from_str_radix_bad_radix(u32 radix, const Location& loc);
 
-/// The types `from_str_radix` parses: the C++ integer types and the 128-bit
-/// ones.
+/// The types `from_str_radix` parses: the C++ integer types (not `bool` nor
+/// the character types) and the 128-bit ones.
 template <class T>
-concept Integer = ::std::is_integral_v<T> || ::std::is_same_v<T, u128> || ::std::is_same_v<T, i128>;
+concept Integer = IntegerType<T>;
 
 /// Whether `T` is a signed integer type (including `i128`).
 template <class T>
