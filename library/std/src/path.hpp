@@ -90,6 +90,7 @@ struct TARN_EXPORT PrefixComponent {
 
 class Path;
 
+/// @private
 inline Option<Prefix> parse_prefix(Bytes b);
 
 /// One piece of a path as `Path::components` yields it: the root "/", a
@@ -366,8 +367,8 @@ class TARN_EXPORT Path {
   /// ("a.tar.gz" gives "a.tar"); the whole name when it has no dot or only a
   /// leading one (".bashrc").
   Option<OsStr> file_stem() const;
-  /// The part of the file name after its last dot ("gz"); none when there is
-  /// no dot but a leading one.
+  /// The part of the file name after its last dot ("gz"; "" for "x."); none
+  /// when the name has no dot, or only a leading one.
   Option<OsStr> extension() const;
   /// Whether `base`'s components are the first of this path's ("/a/bc"
   /// starts with "/a", not with "/a/b").
@@ -494,6 +495,7 @@ class Box<::tarn::std::path::Path> {
 
 namespace tarn::std::path {
 
+/// @private
 // On this platform there is never a prefix.
 inline Option<Prefix> parse_prefix(Bytes) { return None; }
 
@@ -524,8 +526,9 @@ class Ancestors : public core::iter::Iterator<Ancestors> {
 };
 
 /// A path as text for the format templates, made by `Path::display`: `{}`
-/// writes it with each invalid UTF-8 sequence as U+FFFD (and takes width
-/// and alignment), `{:?}` as the path's own `{:?}`.
+/// writes it with each invalid UTF-8 sequence as U+FFFD (width and
+/// alignment apply only to a path that is valid UTF-8), `{:?}` as the
+/// path's own `{:?}`.
 class Display {
  public:
   /// Prints `p`.
