@@ -53,6 +53,7 @@ struct AsciiEscaped {
 /// (an unnamed socket, such as either end of `UnixStream::pair` or the
 /// client end of a connection). `{:?}` shows "(unnamed)", "\"name\"
 /// (abstract)" or the quoted path followed by " (pathname)".
+/// Written `tarn::os::unix::SocketAddr`.
 /// @snippet unix.cpp addr
 class SocketAddr {
  public:
@@ -107,6 +108,7 @@ class SocketAddr {
 /// system call; writes pass `MSG_NOSIGNAL`, so a peer that has gone is a
 /// `BrokenPipe` error rather than a signal. The descriptor is
 /// close-on-exec.
+/// Written `tarn::os::unix::UnixStream`.
 /// @snippet unix.cpp stream
 class UnixStream : public io::Read<UnixStream>, public io::Write<UnixStream> {
  public:
@@ -197,6 +199,7 @@ using Incoming = ::tarn::std::net::incoming::Incoming<UnixListener, UnixStream>;
 /// operation works through a const reference. Dropping it closes the
 /// socket but leaves the socket file: remove it with `fs::remove_file`
 /// before binding the path again.
+/// Written `tarn::os::unix::UnixListener`.
 /// @snippet unix.cpp stream
 class UnixListener {
  public:
@@ -247,6 +250,7 @@ core::iter::Cursor<Incoming> UnixListener::begin() const { return incoming().beg
 /// A Unix-domain datagram socket: each send is one message, kept whole.
 /// Every operation works through a const reference and is one system
 /// call. A bound socket leaves its file behind when dropped.
+/// Written `tarn::os::unix::UnixDatagram`.
 /// @snippet unix.cpp datagram
 class UnixDatagram {
  public:

@@ -15,7 +15,7 @@ namespace tarn::std::sys::unix_::ext::ucred {
 /// The credentials of the process at the other end of a Unix stream, as
 /// the kernel recorded them when the connection was made
 /// (`UnixStream::peer_cred`). `{:?}` shows "UCred { uid: .., gid: .., pid:
-/// Some(..) }".
+/// Some(..) }". Written `tarn::os::unix::UCred`.
 struct UCred {
   /// The effective user id.
   u32 uid;
