@@ -123,9 +123,10 @@ class Cursor : public Read<Cursor<T>>, public BufRead<Cursor<T>>, public Write<C
   }
 
   /// Writes all of `data` at the position (see the class) and moves past it;
-  /// not for `Cursor<Bytes>`. The `InvalidInput` error "cursor position
-  /// exceeds maximum possible vector length" when the position does not fit
-  /// in memory.
+  /// not for `Cursor<Bytes>`. A position beyond the end grows the vector up
+  /// to it, as large as that is; only a position above the largest `usize`
+  /// is the `InvalidInput` error "cursor position exceeds maximum possible
+  /// vector length".
   Result<usize> write(Bytes data)
     requires(!::std::is_same_v<T, Bytes>)
   {
