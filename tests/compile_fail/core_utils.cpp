@@ -42,6 +42,9 @@ int use() {
 #elif CASE == 13  // error: map_split consumes the guard
   auto g = c.borrow_mut();
   (void)g.map_split([](int& v) { return std::pair<int&, int&>(v, v); });
+#elif CASE == 14  // error: for void or an incomplete type use fetch_byte_add
+  atomic::AtomicPtr<void> v;
+  (void)v.fetch_ptr_add(1, atomic::Relaxed);
 #endif
   (void)a.compare_exchange(0, 1, atomic::AcqRel, atomic::Acquire);
   return static_cast<int>(a.load(atomic::Acquire)) + *c.borrow();
