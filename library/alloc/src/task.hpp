@@ -97,15 +97,38 @@ struct PromiseBase {
   Context* cx = nullptr;
   Awaited awaited;
 
-  // Frames come from the library's allocator, like every other heap block.
-  static void* operator new(::std::size_t n) {
-    Layout l = Layout::from_size_align_unchecked(n, alignof(::std::max_align_t));
+  // Frames come from the library's allocator, like every other heap block,
+  // with the alignment the frame needs: a compiler that knows the frame is
+  // over-aligned passes it; otherwise it is assumed from the size.
+  static void* operator new(::std::size_t n) { return frame_alloc(Layout::from_size_align_unchecked(n, frame_align(n))); }
+  static void* operator new(::std::size_t n, ::std::align_val_t a) {
+    return frame_alloc(Layout::from_size_align_unchecked(n, static_cast<usize>(a)));
+  }
+  static void operator delete(void* p, ::std::size_t n) {
+    Global::dealloc(static_cast<u8*>(p), Layout::from_size_align_unchecked(n, frame_align(n)));
+  }
+  static void operator delete(void* p, ::std::size_t n, ::std::align_val_t a) {
+    Global::dealloc(static_cast<u8*>(p), Layout::from_size_align_unchecked(n, static_cast<usize>(a)));
+  }
+  static void* frame_alloc(Layout l) {
     void* p = Global::alloc(l);
     if (!p) handle_alloc_error(l);
     return p;
   }
-  static void operator delete(void* p, ::std::size_t n) {
-    Global::dealloc(static_cast<u8*>(p), Layout::from_size_align_unchecked(n, alignof(::std::max_align_t)));
+  // The alignment of a frame of `n` bytes when the compiler does not say.
+  // Compilers that implement aligned frame allocation (Clang's
+  // `__builtin_coro_align` comes with it) call the other form for an
+  // over-aligned frame, so this one needs only the default. Others (GCC 12,
+  // Clang 14) lay the frame out for its real alignment and still call this
+  // form: then the bound is what any frame of this size can need. An object
+  // aligned to A > 16 sits at an offset of at least A (the resume and
+  // destroy pointers come first) and takes a byte, so A <= bit_floor(n - 1).
+  static constexpr usize frame_align([[maybe_unused]] usize n) {
+    usize a = alignof(::std::max_align_t);
+#if !__has_builtin(__builtin_coro_align)
+    while (n > 1 && a <= (n - 1) / 2) a *= 2;
+#endif
+    return a;
   }
 
   ::std::suspend_always initial_suspend() noexcept { return {}; }
@@ -131,12 +154,21 @@ struct PromiseBase {
       p.awaited = Awaited{this, &step};
       return true;
     }
-    auto await_resume() { return out.take().unwrap(); }
+    // A reference result comes out as the same reference.
+    core::future::Output<::std::remove_reference_t<F>> await_resume() {
+      if constexpr (::std::is_lvalue_reference_v<core::future::Output<::std::remove_reference_t<F>>>)
+        return out.unwrap();
+      else
+        return out.take().unwrap();
+    }
     static bool step(void* self, Context& cx) {
       Awaiter* a = static_cast<Awaiter*>(self);
       auto r = a->fut.poll(cx);
       if (r.is_pending()) return false;
-      a->out = Some(static_cast<decltype(r)&&>(r).unwrap());
+      if constexpr (::std::is_lvalue_reference_v<core::future::Output<::std::remove_reference_t<F>>>)
+        a->out = SomeRef(static_cast<decltype(r)&&>(r).unwrap());
+      else
+        a->out = Some(static_cast<decltype(r)&&>(r).unwrap());
       return true;
     }
   };
@@ -156,6 +188,21 @@ struct Promise : PromiseBase {
     requires ::std::is_convertible_v<U&&, T>
   void return_value(U&& v) {
     value = Some(T(static_cast<U&&>(v)));
+  }
+};
+// A reference result: `co_return` takes an lvalue, which must outlive the
+// task's result; a temporary would dangle, so it is refused.
+template <class T>
+struct Promise<T&> : PromiseBase {
+  Option<T&> value;
+  Task<T&> get_return_object();
+  void return_value(T& v) { value = SomeRef(v); }
+  template <class U>
+    requires(!::std::is_lvalue_reference_v<U>)
+  void return_value(U&&) {
+    static_assert(::std::is_lvalue_reference_v<U>,
+                  "a Task<T&> returns a reference: co_return an lvalue that outlives the task, or make the task "
+                  "a Task<T> that returns the value");
   }
 };
 template <>
@@ -219,6 +266,8 @@ class [[nodiscard]] Task {
     if (!h_.done()) return core::task::Pending;
     if constexpr (::std::is_void_v<T>)
       return core::task::Ready(Unit{});
+    else if constexpr (::std::is_lvalue_reference_v<T>)
+      return core::task::ReadyRef(p.value.unwrap());
     else
       return core::task::Ready(p.value.take().unwrap());
   }
@@ -237,6 +286,10 @@ class [[nodiscard]] Task {
 template <class T>
 Task<T> detail::Promise<T>::get_return_object() {
   return Task<T>(::std::coroutine_handle<Promise<T>>::from_promise(*this));
+}
+template <class T>
+Task<T&> detail::Promise<T&>::get_return_object() {
+  return Task<T&>(::std::coroutine_handle<Promise<T&>>::from_promise(*this));
 }
 inline Task<void> detail::Promise<void>::get_return_object() {
   return Task<void>(::std::coroutine_handle<Promise<void>>::from_promise(*this));

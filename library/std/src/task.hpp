@@ -42,7 +42,7 @@ struct BlockOnWaker {
 // panic in `f` unwinds out of `block_on`.
 template <class F>
   requires core::future::Future<::std::remove_reference_t<F>>
-auto block_on(F&& f) {
+decltype(auto) block_on(F&& f) {
   auto state = Arc<detail::BlockOnWaker>::new_();
   core::task::Waker waker = ::tarn::alloc::task::waker(state.clone());
   core::task::Context cx = core::task::Context::from_waker(waker);
