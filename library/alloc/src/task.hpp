@@ -1,5 +1,6 @@
 // The heap side of asynchronous tasks: wakers made from an `Arc` of a type
-// with `wake() const`, and `Task<T>`, the C++ coroutine type. A `Task` is a
+// with `wake() const`, and `Task<T>`, the C++ coroutine type (`Task<T&>`
+// returns a reference). A `Task` is a
 // future: polling it runs the coroutine to its next suspension. Inside it,
 // `co_await` takes any future (a type with `poll(Context&)`), including other
 // tasks, so coroutines and hand-written futures compose.
@@ -39,6 +40,8 @@ using core::task::Waker;
 // ---------------------------------------------------------------------------
 // Wakers from an Arc
 
+/// A type a waker can be made of with `waker(Arc<W>)`: it has `wake() const`,
+/// which may be called from any thread.
 template <class W>
 concept Wake = requires(const W& w) { w.wake(); };
 
@@ -68,7 +71,10 @@ struct ArcWaker {
 };
 }  // namespace detail
 
-// A waker that calls `w->wake()`; each clone holds one reference to `w`.
+/// A waker that calls `w->wake()`; each clone holds one reference to `w`.
+///
+///     struct Unpark { tarn::thread::Thread t; void wake() const { t.unpark(); } };
+///     tarn::task::Waker w = tarn::task::waker(tarn::Arc<Unpark>::new_(Unpark{tarn::thread::current()}));
 template <Wake W>
 Waker waker(Arc<W> w) {
   return Waker::from_raw(
@@ -78,6 +84,7 @@ Waker waker(Arc<W> w) {
 // ---------------------------------------------------------------------------
 // Task
 
+/// A coroutine that is a future (declared here, defined below).
 template <class T = void>
 class Task;
 
@@ -214,13 +221,30 @@ struct Promise<void> : PromiseBase {
 
 }  // namespace detail
 
+/// A C++ coroutine that is a future: a function returning `Task<T>` may
+/// `co_await` any future (other tasks included) and `co_return`s its `T`.
+/// It starts only when first polled and frees its frame when dropped,
+/// finished or not. A panic inside unwinds out of the `poll` that ran it
+/// (through every awaiting task, each freeing its frame) and finishes the
+/// task. `Task<T&>` returns a reference, which `co_await` passes on as the
+/// same reference (`co_return` of a temporary does not compile);
+/// `Task<void>` gives `Unit`. Frames come from the library's allocator
+/// with the alignment their locals need.
+///
+///     tarn::task::Task<int> add(tarn::task::Task<int> a, int b) { co_return co_await a + b; }
+///     tarn::task::Task<int&> slot(tarn::Vec<int>& v) { co_return v[0]; }
+///     int n = tarn::task::block_on(add(answer(), 1));
 template <class T>
 class [[nodiscard]] Task {
  public:
+  /// The coroutine's promise, as C++ looks it up.
   using promise_type = detail::Promise<T>;
+  /// What the task gives when ready: `T`, or `Unit` for `Task<void>`.
   using Output = detail::TaskOutput<T>;
 
+  /// Takes `o`'s coroutine over.
   Task(Task&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+  /// Drops this task's coroutine, then takes `o`'s over.
   Task& operator=(Task&& o) noexcept {
     if (this != &o) {
       release();
@@ -229,14 +253,17 @@ class [[nodiscard]] Task {
     }
     return *this;
   }
+  /// Not copyable: one owner per coroutine.
   Task(const Task&) = delete;
+  /// Not copyable.
   Task& operator=(const Task&) = delete;
-  // Destroys the frame wherever the coroutine stopped, with every local and
-  // every future it was awaiting.
+  /// Destroys the frame wherever the coroutine stopped, with every local and
+  /// every future it was awaiting.
   ~Task() { release(); }
 
-  // Runs the coroutine until it next waits or finishes. Polling a finished
-  // task panics "`Task` polled after completion".
+  /// Runs the coroutine until it next waits or finishes. Polling a finished
+  /// task panics "`Task` polled after completion"; a panic inside the
+  /// coroutine (or a future it awaits) unwinds out of this call.
   Poll<Output> poll(Context& cx, const Location& loc = Location::caller()) {
     if (!h_ || h_.done()) core::panicking::panic("`Task` polled after completion", loc);
     promise_type& p = h_.promise();
@@ -271,6 +298,8 @@ class [[nodiscard]] Task {
     else
       return core::task::Ready(p.value.take().unwrap());
   }
+  /// Whether the task returned, panicked or was moved from: polling it again
+  /// would panic.
   bool is_finished() const { return !h_ || h_.done(); }
 
  private:

@@ -282,6 +282,7 @@ class AtomicBase {
   }
 
  protected:
+  /// Internal: the exchange with run-time orderings, already checked.
   template <bool Weak>
   Result<T, T> cas(T current, T next, Ordering success, Ordering failure) const {
     bool ok = detail::dispatch(success, [&](auto s) {
@@ -298,6 +299,7 @@ class AtomicBase {
     if (ok) return Ok(current);
     return Err(current);
   }
+  /// Internal: the exchange with orderings checked at compile time.
   template <bool Weak, class S, class F>
   Result<T, T> cas_const(T current, T next) const {
     if (__atomic_compare_exchange_n(&v_, &current, next, Weak, detail::Mo<S::value>::value,
@@ -305,8 +307,8 @@ class AtomicBase {
       return Ok(current);
     return Err(current);
   }
-  // Mutable: an atomic is changed through shared access, as when an `Arc`
-  // holds it.
+  /// Internal: the value. Mutable: an atomic is changed through shared
+  /// access, as when an `Arc` holds it.
   alignas(sizeof(T)) mutable T v_;
 };
 
