@@ -54,8 +54,8 @@ static int run() {
   Point* mine = next.fetch_ptr_add(1, atomic::AcqRel);  // slots; next is slots + 1
   next.fetch_or(1, atomic::Release);                    // a tag in the free low bit
   //! [atomic_ptr]
-  if (mine != slots || next.load(atomic::Acquire) != reinterpret_cast<Point*>(reinterpret_cast<tarn::usize>(slots + 1) | 1))
-    return 4;
+  auto tagged = reinterpret_cast<Point*>(reinterpret_cast<tarn::usize>(slots + 1) | 1);
+  if (mine != slots || next.load(atomic::Acquire) != tagged) return 4;
 
   tarn::Vec<int> v;
   for (int n : {3, 5, 8, 9}) v.push(n);

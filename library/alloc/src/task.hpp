@@ -107,7 +107,9 @@ struct PromiseBase {
   // Frames come from the library's allocator, like every other heap block,
   // with the alignment the frame needs: a compiler that knows the frame is
   // over-aligned passes it; otherwise it is assumed from the size.
-  static void* operator new(::std::size_t n) { return frame_alloc(Layout::from_size_align_unchecked(n, frame_align(n))); }
+  static void* operator new(::std::size_t n) {
+    return frame_alloc(Layout::from_size_align_unchecked(n, frame_align(n)));
+  }
   static void* operator new(::std::size_t n, ::std::align_val_t a) {
     return frame_alloc(Layout::from_size_align_unchecked(n, static_cast<usize>(a)));
   }
