@@ -132,10 +132,17 @@ struct PromiseBase {
   // form: then the bound is what any frame of this size can need. An object
   // aligned to A > 16 sits at an offset of at least A (the resume and
   // destroy pointers come first) and takes a byte, so A <= bit_floor(n - 1).
+  // GCC's frame is a structure, whose size is a multiple of its alignment:
+  // A also divides n, which leaves most frames at the default.
   static constexpr usize frame_align([[maybe_unused]] usize n) {
-    usize a = alignof(::std::max_align_t);
+    constexpr usize dflt = alignof(::std::max_align_t);
+    usize a = dflt;
 #if !__has_builtin(__builtin_coro_align)
     while (n > 1 && a <= (n - 1) / 2) a *= 2;
+#if defined(__GNUC__) && !defined(__clang__)
+    usize low = n & (~n + 1);
+    if (low < a) a = low < dflt ? dflt : low;
+#endif
 #endif
     return a;
   }
