@@ -1,9 +1,9 @@
 // The heap side of asynchronous tasks: wakers made from an `Arc` of a type
 // with `wake() const`, and `Task<T>`, the C++ coroutine type (`Task<T&>`
-// returns a reference). A `Task` is a
-// future: polling it runs the coroutine to its next suspension. Inside it,
-// `co_await` takes any future (a type with `poll(Context&)`), including other
-// tasks, so coroutines and hand-written futures compose.
+// returns a reference). A `Task` is a future: polling it runs the coroutine
+// to its next suspension. Inside it, `co_await` takes any future (a type
+// with `poll(Context&)`), including other tasks, so coroutines and
+// hand-written futures compose.
 //
 //   tarn::task::Task<int> add(tarn::task::Task<int> a, int b) { co_return co_await a + b; }
 //

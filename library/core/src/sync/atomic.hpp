@@ -25,7 +25,7 @@ struct Debug;
 namespace tarn::core::sync::atomic {
 
 /// How an atomic operation orders the thread's other memory accesses around
-/// it, as the C++ memory model defines the same five orderings. Loads may be
+/// it; the five are those of the C++ memory model. Loads may be
 /// `Relaxed`, `Acquire` or `SeqCst`; stores `Relaxed`, `Release` or `SeqCst`;
 /// read-modify-write operations any of them.
 enum class Ordering : u8 {
