@@ -291,4 +291,27 @@ TEST_F(Tasks, FramesHaveTheAlignmentOfTheirLocals) {
   check_frame_alignment<4096>();
 }
 
+#if defined(__clang__)
+// `alignas` on the variable rather than its type. GCC 12 lays such a local
+// out in the frame without its alignment whatever the allocator does, so
+// only Clang is held to it.
+Task<int> aligned_variable(Gate& g) {
+  alignas(64) u8 buf[65] = {};
+  (void)co_await g;
+  buf[64] = 1;
+  co_return is_aligned<64>(buf) + buf[64];
+}
+
+TEST_F(Tasks, AnAlignedVariableInAFrameIsAligned) {
+  Gate g;
+  Waker w = Waker::noop();
+  Context cx = Context::from_waker(w);
+  Vec<Task<int>> tasks;
+  for (int i = 0; i < 8; ++i) tasks.push(aligned_variable(g));
+  for (Task<int>& t : tasks) EXPECT_TRUE(t.poll(cx).is_pending());
+  g.open = true;
+  for (Task<int>& t : tasks) EXPECT_EQ(*t.poll(cx), 2);
+}
+#endif
+
 }  // namespace
