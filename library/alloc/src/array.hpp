@@ -14,6 +14,12 @@ namespace tarn::alloc::array {
 
 using core::array::Array;
 
+/// `v`'s elements as a boxed array in the same heap block, if `v` has
+/// exactly `N` elements (spare capacity is released first); otherwise `Err`
+/// with `v` unchanged.
+///
+///     auto b = tarn::array::into_boxed_array<4>(std::move(v));
+///     if (b.is_ok()) (*b.value())[3] = 0;
 template <usize N, class T>
 Result<Box<Array<T, N>>, Vec<T>> into_boxed_array(Vec<T> v) {
   static_assert(N > 0, "an empty array needs no box");

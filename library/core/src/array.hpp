@@ -22,45 +22,76 @@ class Result;
 
 namespace tarn::core::array {
 
+/// Exactly `N` values in place: a value type like a C array that can be
+/// copied, compared, returned and viewed as a slice; range-for and
+/// `std::ranges` walk it. Indexing out of range panics as a slice's does.
+/// Debug shows the elements as a list.
+///
+///     tarn::Array<int, 3> a{{1, 2, 3}};
+///     tarn::Slice<const int> s = a;  // the whole array
+///     for (int& v : a) v *= 2;
 template <class T, usize N>
 struct Array {
-  // Public, so that `Array<int, 3>{{1, 2, 3}}` is aggregate initialisation.
+  /// The elements. Public, so that `Array<int, 3>{{1, 2, 3}}` is aggregate
+  /// initialisation.
   T values[N];
 
+  /// `N`.
   static constexpr usize len() { return N; }
+  /// Whether `N` is 0.
   static constexpr bool is_empty() { return N == 0; }
+  /// The first element's address.
   constexpr T* data() { return values; }
+  /// The first element's address.
   constexpr const T* data() const { return values; }
+  /// The start of a range-for loop.
   constexpr T* begin() { return values; }
+  /// The end of a range-for loop.
   constexpr T* end() { return values + N; }
+  /// The start of a range-for loop.
   constexpr const T* begin() const { return values; }
+  /// The end of a range-for loop.
   constexpr const T* end() const { return values + N; }
+  /// Element `i`; panics "index out of bounds: the len is {N} but the index
+  /// is {i}" beyond the end.
   T& operator[](core::slice::Index i) { return *i.in(values, N); }
+  /// Element `i`; panics as the other form.
   const T& operator[](core::slice::Index i) const { return *i.in(values, N); }
 
+  /// The elements as a mutable slice.
   constexpr Slice<T> as_mut_slice() { return Slice<T>(values, N); }
+  /// The elements as a slice.
   constexpr Slice<const T> as_slice() const { return Slice<const T>(values, N); }
+  /// `as_mut_slice()`.
   constexpr operator Slice<T>() { return as_mut_slice(); }
+  /// `as_slice()`.
   constexpr operator Slice<const T>() const { return as_slice(); }
 
+  /// Element-wise equality.
   friend constexpr bool operator==(const Array& a, const Array& b) { return a.as_slice() == b.as_slice(); }
-
 };
 
+/// `Array{1, 2, 3}` is an `Array<int, 3>`.
 template <class T, class... U>
 Array(T, U...) -> Array<T, 1 + sizeof...(U)>;
 
-// A slice whose length is not the array's.
+/// A slice whose length is not the array's. Displays as "could not convert
+/// a slice of length {found} to an array of length {expected}".
 struct [[nodiscard]] TryFromSliceError {
+  /// The array's length.
   usize expected;
+  /// The slice's length.
   usize found;
+  /// Both lengths equal.
   friend constexpr bool operator==(TryFromSliceError, TryFromSliceError) = default;
-  // "could not convert a slice of length {found} to an array of length {expected}"
   TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
   TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
 };
 
-// A copy of `s` as an array, if it has exactly N elements.
+/// A copy of `s` as an array, or `TryFromSliceError` unless it has exactly
+/// `N` elements.
+///
+///     auto b = tarn::array::try_from<2>(s.to(2));  // Ok(Array{1, 2})
 template <usize N, class T>
 Result<Array<::std::remove_const_t<T>, N>, TryFromSliceError> try_from(Slice<T> s) {
   using V = ::std::remove_const_t<T>;
@@ -69,8 +100,10 @@ Result<Array<::std::remove_const_t<T>, N>, TryFromSliceError> try_from(Slice<T> 
       ::std::make_index_sequence<N>{}));
 }
 
-// `s` itself seen as an array, if it has exactly N elements; the pointer is
-// as good as the slice.
+/// `s` itself seen as an array, or `TryFromSliceError` unless it has exactly
+/// `N` elements; the pointer is as good as the slice.
+///
+///     const tarn::Array<int, 3>* r = tarn::array::try_ref<3>(s).unwrap();
 template <usize N, class T>
 Result<::std::conditional_t<::std::is_const_v<T>, const Array<::std::remove_const_t<T>, N>*,
                             Array<T, N>*>,

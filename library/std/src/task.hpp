@@ -37,12 +37,16 @@ struct BlockOnWaker {
 
 }  // namespace detail
 
-// Polls `f` on this thread until it is ready and returns its result. A
-// wake-up may come from any thread, and spurious ones cost one more poll. A
-// panic in `f` unwinds out of `block_on`.
+/// Polls `f` on this thread until it is ready and returns its result (a
+/// reference for a future of a reference). Between polls the thread sleeps
+/// until the future's waker is called, from any thread; spurious wake-ups
+/// cost one more poll. A panic in `f` unwinds out of `block_on`.
+///
+///     tarn::task::Task<int> answer() { co_return 42; }
+///     int v = tarn::task::block_on(answer());
 template <class F>
   requires core::future::Future<::std::remove_reference_t<F>>
-auto block_on(F&& f) {
+decltype(auto) block_on(F&& f) {
   auto state = Arc<detail::BlockOnWaker>::new_();
   core::task::Waker waker = ::tarn::alloc::task::waker(state.clone());
   core::task::Context cx = core::task::Context::from_waker(waker);

@@ -195,4 +195,123 @@ TEST_F(Tasks, AwaitedFuturesGetThePollersWaker) {
   EXPECT_EQ(*t.poll(cx), 4);
 }
 
+// A reference out of a task: the element itself, after a wait.
+Task<int&> element(Gate& g, Vec<int>& v, usize i) {
+  (void)co_await g;
+  co_return v[i];
+}
+
+Task<const std::string&> longest(const Vec<std::string>& words) {
+  usize best = 0;
+  for (usize i = 1; i < words.len(); ++i)
+    if (words[i].size() > words[best].size()) best = i;
+  co_return words[best];
+}
+
+// Awaits both kinds and reports the addresses it was handed.
+Task<Vec<const void*>> addresses(Gate& g, Vec<int>& v, const Vec<std::string>& words) {
+  int& e = co_await element(g, v, 2);
+  e += 100;  // writes through to the vector
+  const std::string& w = co_await longest(words);
+  Vec<const void*> out;
+  out.push(&e);
+  out.push(&w);
+  co_return out;
+}
+
+TEST_F(Tasks, AReferenceResultPassesThroughAwaitUnchanged) {
+  Gate g;
+  Vec<int> v;
+  for (int i = 0; i < 4; ++i) v.push(i);
+  Vec<std::string> words;
+  for (const char* s : {"a", "three", "xy"}) words.push(std::string(s));
+  Waker w = Waker::noop();
+  Context cx = Context::from_waker(w);
+  Task<Vec<const void*>> t = addresses(g, v, words);
+  EXPECT_TRUE(t.poll(cx).is_pending());
+  g.release();
+  Poll<Vec<const void*>> r = t.poll(cx);
+  ASSERT_TRUE(r.is_ready());
+  EXPECT_EQ((*r)[0], &v[2]);
+  EXPECT_EQ((*r)[1], &words[1]);
+  EXPECT_EQ(v[2], 102);
+
+  // Polled directly, the task's Poll holds the reference too.
+  g.open = true;
+  Task<int&> direct = element(g, v, 3);
+  Poll<int&> p = direct.poll(cx);
+  ASSERT_TRUE(p.is_ready());
+  EXPECT_EQ(&*p, &v[3]);
+  int& same = static_cast<Poll<int&>&&>(p).unwrap();
+  EXPECT_EQ(&same, &v[3]);
+}
+
+// Objects more aligned than the allocator's default, in a frame.
+template <usize A>
+struct alignas(A) Line {
+  u8 bytes[A];
+};
+template <usize A>
+bool is_aligned(const void* p) {
+  return reinterpret_cast<usize>(p) % A == 0;
+}
+
+// The local and the by-value parameter both live in the frame across the
+// wait; each is checked before and after it.
+template <usize A>
+Task<int> aligned_across_a_wait(Gate& g, Line<A> param) {
+  Line<A> local{};
+  local.bytes[A - 1] = 1;
+  int ok = is_aligned<A>(&local) + is_aligned<A>(&param);
+  (void)co_await g;
+  ok += is_aligned<A>(&local) + is_aligned<A>(&param);
+  co_return ok + local.bytes[A - 1] + param.bytes[0];
+}
+
+template <usize A>
+void check_frame_alignment() {
+  SCOPED_TRACE(A);
+  Gate g;
+  Line<A> arg{};
+  arg.bytes[0] = 1;
+  Waker w = Waker::noop();
+  Context cx = Context::from_waker(w);
+  // Several frames at once, so the allocator cannot hand out one lucky block.
+  Vec<Task<int>> tasks;
+  for (int i = 0; i < 8; ++i) tasks.push(aligned_across_a_wait<A>(g, arg));
+  for (Task<int>& t : tasks) EXPECT_TRUE(t.poll(cx).is_pending());
+  g.open = true;
+  for (Task<int>& t : tasks) EXPECT_EQ(*t.poll(cx), 6);
+}
+
+TEST_F(Tasks, FramesHaveTheAlignmentOfTheirLocals) {
+  check_frame_alignment<32>();
+  check_frame_alignment<64>();
+  check_frame_alignment<256>();
+  check_frame_alignment<4096>();
+}
+
+#if defined(__clang__)
+// `alignas` on the variable rather than its type. GCC 12 lays such a local
+// out in the frame without its alignment whatever the allocator does, so
+// only Clang is held to it.
+Task<int> aligned_variable(Gate& g) {
+  alignas(64) u8 buf[65] = {};
+  (void)co_await g;
+  buf[64] = 1;
+  co_return is_aligned<64>(buf) + buf[64];
+}
+
+TEST_F(Tasks, AnAlignedVariableInAFrameIsAligned) {
+  Gate g;
+  Waker w = Waker::noop();
+  Context cx = Context::from_waker(w);
+  Vec<Task<int>> tasks;
+  for (int i = 0; i < 8; ++i) tasks.push(aligned_variable(g));
+  for (Task<int>& t : tasks) EXPECT_TRUE(t.poll(cx).is_pending());
+  g.open = true;
+  for (Task<int>& t : tasks) EXPECT_EQ(*t.poll(cx), 2);
+}
+#endif
+
 }  // namespace

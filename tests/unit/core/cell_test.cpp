@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "support/panic.hpp"
 #include "support/prelude.hpp"
@@ -118,6 +119,119 @@ TEST_F(Cells, MappedGuardsKeepTheWholeCellBorrowed) {
   }
   EXPECT_TRUE(c.try_borrow_mut().is_ok());
   EXPECT_EQ(c.borrow()->b.len(), 1u);
+}
+
+// What the cell would let a caller do now, seen through the panics of the
+// borrowing calls: "free", "shared" (borrow works, borrow_mut panics) or
+// "exclusive" (both panic, each with its own text).
+template <class T>
+std::string borrow_state(const RefCell<T>& c) {
+  std::string shared = support::panic_message([&] { (void)c.borrow(); });
+  std::string exclusive = support::panic_message([&] { (void)c.borrow_mut(); });
+  if (shared == "<no panic>" && exclusive == "<no panic>") return "free";
+  if (shared == "<no panic>" && exclusive == "already borrowed") return "shared";
+  if (shared == "already mutably borrowed" && exclusive == "already borrowed") return "exclusive";
+  return "inconsistent: " + shared + " / " + exclusive;
+}
+
+TEST_F(Cells, FilterMapNarrowsOrHandsTheGuardBack) {
+  RefCell<Vec<int>> c;
+  auto first = [](const Vec<int>& v) { return v.first(); };
+  auto last_ptr = [](Vec<int>& v) { return v.is_empty() ? nullptr : &v[v.len() - 1]; };
+  for (bool filled : {false, true}) {
+    SCOPED_TRACE(filled ? "filled" : "empty");
+    c.get_mut().clear();
+    if (filled) c.get_mut().push(4), c.get_mut().push(9);
+    {
+      auto r = c.borrow().filter_map(first);
+      ASSERT_EQ(r.is_ok(), filled);
+      // Either way a guard is live: narrowed, or the original one back.
+      if (filled) {
+        EXPECT_EQ(*r.value(), 4);
+      } else {
+        EXPECT_EQ(r.error()->len(), 0u);
+      }
+      EXPECT_EQ(borrow_state(c), "shared");
+    }
+    EXPECT_EQ(borrow_state(c), "free");
+    {
+      auto r = c.borrow_mut().filter_map(last_ptr);
+      ASSERT_EQ(r.is_ok(), filled);
+      if (filled)
+        *r.value() = 10;
+      else
+        r.error()->push(1);  // the guard given back still writes
+      EXPECT_EQ(borrow_state(c), "exclusive");
+    }
+    EXPECT_EQ(borrow_state(c), "free");
+    EXPECT_EQ(*c.borrow()->last(), filled ? 10 : 1);
+  }
+}
+
+struct Halves {
+  int a = 1;
+  Vec<int> b;
+};
+
+TEST_F(Cells, SplitGuardsKeepTheCellBorrowedUntilBothGo) {
+  for (bool first_goes_first : {true, false}) {
+    SCOPED_TRACE(first_goes_first ? "first dropped first" : "second dropped first");
+    RefCell<Halves> c;
+    {
+      auto parts = c.borrow().map_split([](const Halves& h) { return std::tie(h.a, h.b); });
+      Option<tarn::cell::Ref<int>> a = Some(static_cast<tarn::cell::Ref<int>&&>(parts.first));
+      Option<tarn::cell::Ref<Vec<int>>> b = Some(static_cast<tarn::cell::Ref<Vec<int>>&&>(parts.second));
+      EXPECT_EQ(**a, 1);
+      EXPECT_EQ(borrow_state(c), "shared");
+      if (first_goes_first)
+        a = None;
+      else
+        b = None;
+      EXPECT_EQ(borrow_state(c), "shared");
+    }
+    EXPECT_EQ(borrow_state(c), "free");
+    {
+      auto parts = c.borrow_mut().map_split([](Halves& h) { return std::pair<int&, Vec<int>&>(h.a, h.b); });
+      Option<tarn::cell::RefMut<int>> a = Some(static_cast<tarn::cell::RefMut<int>&&>(parts.first));
+      Option<tarn::cell::RefMut<Vec<int>>> b = Some(static_cast<tarn::cell::RefMut<Vec<int>>&&>(parts.second));
+      // Both parts are writable at once.
+      **a = 2;
+      (*b)->push(**a);
+      EXPECT_EQ(borrow_state(c), "exclusive");
+      if (first_goes_first)
+        a = None;
+      else
+        b = None;
+      EXPECT_EQ(borrow_state(c), "exclusive");
+    }
+    EXPECT_EQ(borrow_state(c), "free");
+    EXPECT_EQ(c.borrow()->a, 2);
+    EXPECT_EQ(c.borrow()->b.len(), 1u);
+  }
+}
+
+TEST_F(Cells, SplitGuardsComposeWithMapAndClone) {
+  RefCell<Halves> c;
+  auto [a, b] = c.borrow().map_split([](const Halves& h) { return std::tie(h.a, h.b); });
+  {
+    auto again = a.clone();
+    auto len = static_cast<tarn::cell::Ref<Vec<int>>&&>(b).map([](const Vec<int>& v) -> const Vec<int>& { return v; });
+    EXPECT_EQ(borrow_state(c), "shared");
+  }
+  EXPECT_EQ(borrow_state(c), "shared");  // `a` is still live
+}
+
+TEST_F(Cells, OverlappingSplitPanicsAndReleasesTheBorrow) {
+  RefCell<Halves> c;
+  EXPECT_EQ(support::panic_message([&] {
+              (void)c.borrow_mut().map_split([](Halves& h) { return std::tie(h.a, h.a); });
+            }),
+            "RefMut::map_split: the two parts overlap");
+  EXPECT_EQ(support::panic_message([&] {
+              (void)c.borrow_mut().map_split([](Halves& h) { return std::tie(h, h.b); });
+            }),
+            "RefMut::map_split: the two parts overlap");
+  EXPECT_EQ(borrow_state(c), "free");
 }
 
 TEST_F(Cells, RefCellReplacesTakesAndSwaps) {

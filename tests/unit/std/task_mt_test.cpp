@@ -65,6 +65,22 @@ Task<int> add_two(const Slot* a, const Slot* b) {
   co_return x + y;
 }
 
+// A reference chosen by a value another thread sends.
+Task<int&> cell_named_by(const Slot* s, Vec<int>& cells) {
+  int i = co_await Receive{s};
+  co_return cells[usize(i)];
+}
+
+TEST(BlockOn, AReferenceResultComesBackAsTheSameReference) {
+  Vec<int> cells;
+  for (int i = 0; i < 4; ++i) cells.push(i);
+  auto s = Arc<Slot>::new_();
+  auto sender = tarn::thread::spawn([s] { s->put(2); });
+  int& r = tarn::task::block_on(cell_named_by(s.get(), cells));
+  EXPECT_EQ(&r, &cells[2]);
+  sender.join().unwrap();
+}
+
 TEST(BlockOn, ATaskAwaitingValuesFromTwoThreads) {
   auto a = Arc<Slot>::new_();
   auto b = Arc<Slot>::new_();

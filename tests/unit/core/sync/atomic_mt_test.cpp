@@ -34,6 +34,39 @@ TEST(AtomicsShared, NoUpdateIsLost) {
   EXPECT_EQ(bits.load(atomic::Acquire), 0b1111u);
 }
 
+// Element steps and tag-bit flips on one pointer commute (a step of 8 bytes
+// never carries out of the low three bits), so none may be lost: every slot
+// is claimed by exactly one thread, and each tag ends where its flips leave it.
+TEST(AtomicsShared, PointerStepsAndTagFlipsLoseNothing) {
+  constexpr int STEPPERS = 3, EACH = 4000, FLIPS = 1001;
+  static u64 slots[STEPPERS * EACH + 1];
+  static u8 claimed[STEPPERS * EACH];
+  atomic::AtomicPtr<u64> cursor(slots);
+  tarn::thread::scope([&](tarn::thread::Scope& s) {
+    for (int t = 0; t < STEPPERS; ++t)
+      s.spawn([&] {
+        for (int i = 0; i < EACH; ++i) {
+          u64* old = cursor.fetch_ptr_add(1, atomic::AcqRel);
+          usize slot = (reinterpret_cast<usize>(old) & ~usize(7)) - reinterpret_cast<usize>(slots);
+          ++claimed[slot / sizeof(u64)];  // a slot handed out twice is a data race
+        }
+      });
+    for (usize bit : {usize(1), usize(2)})
+      s.spawn([&, bit] {
+        for (int i = 0; i < FLIPS; ++i) (void)cursor.fetch_xor(bit, atomic::Relaxed);
+      });
+    s.spawn([&] {
+      for (int i = 0; i < FLIPS; ++i) (void)(i % 2 ? cursor.fetch_and(~usize(4), atomic::Release)
+                                                     : cursor.fetch_or(4, atomic::Acquire));
+    });
+  });
+  // Each tag bit was flipped an odd number of times; bit 2 was last set.
+  EXPECT_EQ(cursor.load(atomic::SeqCst), reinterpret_cast<u64*>(reinterpret_cast<usize>(slots + STEPPERS * EACH) | 7));
+  int once = 0;
+  for (u8 c : claimed) once += c == 1;
+  EXPECT_EQ(once, STEPPERS * EACH);
+}
+
 TEST(AtomicsShared, ReleasePublishesToAcquire) {
   for (int round = 0; round < 100; ++round) {
     int data = 0;

@@ -148,6 +148,63 @@ TEST_F(Atomics, FlagsAndPointers) {
   EXPECT_EQ(*p.load(atomic::Relaxed), 2);
 }
 
+// Every case runs with each ordering: a read-modify-write may have any.
+constexpr Ordering ALL_ORDERINGS[] = {Ordering::Relaxed, Ordering::Release, Ordering::Acquire, Ordering::AcqRel,
+                                      Ordering::SeqCst};
+
+TEST_F(Atomics, PointersMoveByElementsOrBytesAndChangeTagBits) {
+  alignas(16) static u64 slots[8];
+  u64* base = slots + 2;  // 16-aligned: the low four bits are free for tags
+  auto at = [&](isize bytes) { return reinterpret_cast<u64*>(reinterpret_cast<usize>(base) + bytes); };
+  struct Case {
+    const char* op;
+    isize start;  // bytes from `base`
+    usize operand;
+    isize after;
+  } cases[] = {
+      {"ptr_add", 0, 3, 24},  {"ptr_add", 0, 0, 0},   {"ptr_sub", 0, 2, -16},  {"byte_add", 0, 5, 5},
+      {"byte_sub", 0, 1, -1}, {"or", 0, 3, 3},        {"or", 1, 6, 7},         {"and", 5, ~usize(7), 0},
+      {"and", 13, 4, 4 - reinterpret_cast<isize>(base)}, {"xor", 1, 1, 0},    {"xor", 0, 12, 12},
+  };
+  for (const Case& c : cases) {
+    for (Ordering o : ALL_ORDERINGS) {
+      SCOPED_TRACE(std::string(c.op) + " ordering " + std::to_string(int(o)));
+      atomic::AtomicPtr<u64> p(at(c.start));
+      std::string op = c.op;
+      u64* old = op == "ptr_add"    ? p.fetch_ptr_add(c.operand, o)
+                 : op == "ptr_sub"  ? p.fetch_ptr_sub(c.operand, o)
+                 : op == "byte_add" ? p.fetch_byte_add(c.operand, o)
+                 : op == "byte_sub" ? p.fetch_byte_sub(c.operand, o)
+                 : op == "or"       ? p.fetch_or(c.operand, o)
+                 : op == "and"      ? p.fetch_and(c.operand, o)
+                                    : p.fetch_xor(c.operand, o);
+      EXPECT_EQ(old, at(c.start));
+      EXPECT_EQ(p.load(atomic::SeqCst), at(c.after));
+    }
+  }
+}
+
+TEST_F(Atomics, PointerStepsScaleByTheElementAndWrapAround) {
+  struct Triple {
+    u64 a, b, c;
+  };
+  static Triple ts[4];
+  atomic::AtomicPtr<Triple> t(ts);
+  EXPECT_EQ(t.fetch_ptr_add(3, atomic::AcqRel), ts);
+  EXPECT_EQ(t.fetch_ptr_sub(1, atomic::Relaxed), ts + 3);
+  EXPECT_EQ(t.load(atomic::Relaxed), ts + 2);
+  // A void pointer moves by bytes only.
+  atomic::AtomicPtr<void> v(ts);
+  EXPECT_EQ(v.fetch_byte_add(sizeof(Triple) + 1, atomic::SeqCst), static_cast<void*>(ts));
+  EXPECT_EQ(v.load(atomic::Relaxed), reinterpret_cast<u8*>(ts) + sizeof(Triple) + 1);
+  // Below the null address and back: wrapping, not overflowing.
+  atomic::AtomicPtr<u64> n;
+  EXPECT_EQ(n.fetch_ptr_sub(1, atomic::SeqCst), nullptr);
+  EXPECT_EQ(reinterpret_cast<usize>(n.load(atomic::Relaxed)), ~usize(7));
+  (void)n.fetch_byte_add(8, atomic::SeqCst);
+  EXPECT_EQ(n.load(atomic::Relaxed), nullptr);
+}
+
 TEST_F(Atomics, DebugShowsTheValue) {
   EXPECT_EQ(support::dbg(atomic::AtomicI32(-7)), "-7");
   EXPECT_EQ(support::dbg(atomic::AtomicBool(true)), "true");

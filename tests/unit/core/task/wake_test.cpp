@@ -100,6 +100,24 @@ TEST_F(Polls, ReadyAndPending) {
             "called `Poll::unwrap()` on a `Pending` value");
 }
 
+TEST_F(Polls, AReferenceStaysTheSameReference) {
+  struct Pair {
+    int a, b;
+  } pair{1, 2};
+  Poll<Pair&> r = tarn::task::ReadyRef(pair);
+  ASSERT_TRUE(r.is_ready());
+  EXPECT_EQ(&*r, &pair);
+  EXPECT_EQ(r->b, 2);
+  // A reference the mapping returns stays one, into the same object.
+  Poll<int&> b = static_cast<Poll<Pair&>&&>(r).map([](Pair& p) -> int& { return p.b; });
+  EXPECT_EQ(&*b, &pair.b);
+  int& got = static_cast<Poll<int&>&&>(b).unwrap();
+  EXPECT_EQ(&got, &pair.b);
+  Poll<int&> none = Pending;
+  EXPECT_TRUE(none.is_pending());
+  EXPECT_TRUE(static_cast<Poll<int&>&&>(none).into_option().is_none());
+}
+
 TEST_F(Polls, SmallFutures) {
   Waker w = Waker::noop();
   Context cx = Context::from_waker(w);

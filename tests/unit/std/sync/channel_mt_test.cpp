@@ -219,6 +219,54 @@ TEST(Rendezvous, ReceiverGoneWhileSenderWaitsHandsTheValueBack) {
   EXPECT_EQ(back.as_str(), Str("kept"));
 }
 
+// Counts its lives across threads.
+struct Counted {
+  static inline std::atomic<int> live{0};
+  int v;
+  explicit Counted(int x) : v(x) { ++live; }
+  Counted(Counted&& o) noexcept : v(o.v) { ++live; }
+  ~Counted() { --live; }
+};
+
+// Senders keep sending until refused while the receiver takes a few values
+// and goes: nothing queued may outlive the receiver, though a sender (`tx`)
+// still holds the channel, and every sender learns of the close.
+template <class Tx>
+void receiver_drop_races_senders(Tx tx, mpsc::Receiver<Counted> rx) {
+  Counted::live = 0;
+  std::atomic<int> refused{0};
+  std::vector<std::thread> ts;
+  for (int p = 0; p < 4; ++p)
+    ts.emplace_back([&refused, mine = tx.clone()] {
+      for (int i = 0;; ++i) {
+        if (mine.send(Counted(i)).is_err()) {
+          ++refused;
+          return;
+        }
+      }
+    });
+  for (int i = 0; i < 50; ++i) (void)rx.recv().unwrap();
+  { mpsc::Receiver<Counted> gone = static_cast<mpsc::Receiver<Counted>&&>(rx); }
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(refused.load(), 4);
+  EXPECT_EQ(Counted::live.load(), 0);
+  EXPECT_TRUE(tx.send(Counted(-1)).is_err());
+}
+
+TEST(ReceiverGone, QueuedValuesGoWithItWhileSendersRun) {
+  for (int round = 0; round < int(support::rounds(20)); ++round) {
+    {
+      auto [tx, rx] = mpsc::channel<Counted>();
+      receiver_drop_races_senders(static_cast<mpsc::Sender<Counted>&&>(tx), static_cast<mpsc::Receiver<Counted>&&>(rx));
+    }
+    for (usize bound : {usize(0), usize(2)}) {
+      auto [tx, rx] = mpsc::sync_channel<Counted>(bound);
+      receiver_drop_races_senders(static_cast<mpsc::SyncSender<Counted>&&>(tx),
+                                  static_cast<mpsc::Receiver<Counted>&&>(rx));
+    }
+  }
+}
+
 TEST(RecvTimeout, TimesOutWhileSendersLiveAndWakesForAValue) {
   auto [tx, rx] = mpsc::channel<int>();
   auto start = tarn::std::time::Instant::now();

@@ -1,5 +1,7 @@
 // Channels on one thread: order, errors and their texts, disconnection from
 // either end, values handed back on failure, and no lost or leaked values.
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -102,6 +104,85 @@ TEST(Channel, PartlyDrainedQueueKeepsOrderAndDropsTheRestOnce) {
     EXPECT_EQ(Tracked::live, 10);
   }
   EXPECT_EQ(Tracked::live, 0);
+}
+
+// Whatever is queued when the receiver goes is destroyed then, while a
+// sender still holds the channel; a send after that hands its value back.
+TEST(Channel, ReceiverGoneDropsWhatIsQueuedAtOnce) {
+  for (int bound : {-1, 1, 4}) {  // -1: unbounded
+    SCOPED_TRACE(bound);
+    Tracked::reset();
+    Option<mpsc::Sender<Tracked>> tx;
+    Option<mpsc::SyncSender<Tracked>> stx;
+    Option<mpsc::Receiver<Tracked>> rx;
+    auto send = [&](int v) {
+      return bound < 0 ? tx->send(Tracked(v)).is_ok() : stx->try_send(Tracked(v)).is_ok();
+    };
+    if (bound < 0) {
+      auto [t, r] = mpsc::channel<Tracked>();
+      tx = Some(static_cast<mpsc::Sender<Tracked>&&>(t));
+      rx = Some(static_cast<mpsc::Receiver<Tracked>&&>(r));
+    } else {
+      auto [t, r] = mpsc::sync_channel<Tracked>(usize(bound));
+      stx = Some(static_cast<mpsc::SyncSender<Tracked>&&>(t));
+      rx = Some(static_cast<mpsc::Receiver<Tracked>&&>(r));
+    }
+    int queued = 0;
+    for (int i = 0; i < 3; ++i) queued += send(i);
+    // One received: an unbounded receiver now holds the rest in its own batch.
+    EXPECT_EQ(rx->recv().unwrap().value, 0);
+    for (int i = 3; i < 6; ++i) queued += send(i);
+    --queued;
+    ASSERT_GT(queued, 0);
+    EXPECT_EQ(Tracked::live, queued);
+    rx = None;
+    EXPECT_EQ(Tracked::live, 0);
+    if (bound < 0) {
+      auto r = tx->send(Tracked(9));
+      ASSERT_TRUE(r.is_err());
+      EXPECT_EQ(Tracked::live, 1);  // handed back, not queued
+      EXPECT_EQ(r.error().value.value, 9);
+    } else {
+      auto r = stx->send(Tracked(9));
+      ASSERT_TRUE(r.is_err());
+      EXPECT_EQ(Tracked::live, 1);
+      EXPECT_EQ(r.error().value.value, 9);
+    }
+  }
+  EXPECT_EQ(Tracked::live, 0);
+}
+
+// A queued value holding a sender of its own channel: once the receiver is
+// gone it must go too (nothing else would ever drop it), and its destructor
+// sends on and releases that channel, so it runs outside the channel's lock.
+// (The sender sits behind a function: a type cannot hold a sender of itself
+// directly.)
+struct SelfSender {
+  static inline int dropped = 0, refused = 0;
+  std::function<bool()> send_again;  // true when the send was refused
+  SelfSender() = default;
+  explicit SelfSender(std::function<bool()> f) : send_again(static_cast<std::function<bool()>&&>(f)) {}
+  SelfSender(SelfSender&&) = default;
+  ~SelfSender() {
+    if (!send_again) return;
+    ++dropped;
+    refused += send_again();
+  }
+};
+
+TEST(Channel, AQueuedValueMayUseItsChannelWhenDropped) {
+  {
+    auto [tx, rx] = mpsc::channel<SelfSender>();
+    auto holding_a_sender = [&, &tx = tx] {
+      auto mine = std::make_shared<mpsc::Sender<SelfSender>>(tx.clone());
+      return SelfSender([mine] { return mine->send(SelfSender()).is_err(); });
+    };
+    ASSERT_TRUE(tx.send(holding_a_sender()).is_ok());
+    ASSERT_TRUE(tx.send(holding_a_sender()).is_ok());
+    { mpsc::Receiver<SelfSender> gone = static_cast<mpsc::Receiver<SelfSender>&&>(rx); }
+    EXPECT_EQ(SelfSender::dropped, 2);
+    EXPECT_EQ(SelfSender::refused, 2);
+  }
 }
 
 TEST(SyncChannel, BoundLimitsTrySend) {

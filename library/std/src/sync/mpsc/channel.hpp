@@ -76,11 +76,22 @@ class Batch {
  public:
   Batch() = default;
   Batch(const Batch&) = delete;
-  ~Batch() noexcept(core::ptr::NOTHROW_DROP<T>) {
+  ~Batch() noexcept(core::ptr::NOTHROW_DROP<T>) { clear(); }
+  // Drops the values not yet handed out, keeping the buffer.
+  void clear() noexcept(core::ptr::NOTHROW_DROP<T>) {
     // Values before `head` were moved out and destroyed already.
-    usize n = buf_.len();
+    usize n = buf_.len(), h = head_;
     buf_.set_len(0);
-    core::ptr::drop_in_place(buf_.as_ptr() + head_, n - head_);
+    head_ = 0;
+    core::ptr::drop_in_place(buf_.as_ptr() + h, n - h);
+  }
+  void swap(Batch& o) {
+    Vec<T> mine = static_cast<Vec<T>&&>(buf_);
+    buf_ = static_cast<Vec<T>&&>(o.buf_);
+    o.buf_ = static_cast<Vec<T>&&>(mine);
+    usize h = head_;
+    head_ = o.head_;
+    o.head_ = h;
   }
   usize len() const { return buf_.len() - head_; }
   Option<T> pop() {
@@ -121,6 +132,12 @@ class Queue {
   }
   // Hands every queued value to a drained `b`, when `out` holds none.
   bool refill(Batch<T>& b) { return out_.len() == 0 && b.refill(in_); }
+  void swap(Queue& o) {
+    Vec<T> mine = static_cast<Vec<T>&&>(in_);
+    in_ = static_cast<Vec<T>&&>(o.in_);
+    o.in_ = static_cast<Vec<T>&&>(mine);
+    out_.swap(o.out_);
+  }
 
  private:
   Vec<T> in_;
@@ -160,6 +177,11 @@ struct State {
   // Values taken so far and values accepted so far, for the rendezvous
   // sender to learn that its own value was taken.
   u64 taken = 0, sent = 0;
+  // The ticket of the rendezvous sender whose value is queued and not yet
+  // known to be taken, or NO_TICKET: the value is that sender's to take
+  // back if the receiver goes.
+  static constexpr u64 NO_TICKET = ~u64(0);
+  u64 handing = NO_TICKET;
 };
 
 template <class T>
@@ -184,8 +206,11 @@ class Shared {
       if (!g->receiver) return Err(SendError<T>{static_cast<T&&>(v)});
       u64 ticket = push(*g, static_cast<T&&>(v));
       if (bound_.is_some() && *bound_ == 0) {
+        g->handing = ticket;
         if (g->wake_receiver()) not_empty_.notify_one();
         while (g->receiver && g->taken <= ticket) g = wait(taken_, static_cast<Guard&&>(g));
+        // A later sender may be handing over by now: leave its mark.
+        if (g->handing == ticket) g->handing = State<T>::NO_TICKET;
         // Nobody took it: it is still the only value queued.
         if (g->taken <= ticket) return Err(SendError<T>{g->queue.pop().unwrap()});
         return Ok();
@@ -280,11 +305,20 @@ class Shared {
     Guard g = lock();
     if (--g->senders == 0) not_empty_.notify_all();
   }
+  // Values still queued go now, not with the last sender. They are dropped
+  // after the unlock: a value's destructor may use this very channel.
   void drop_receiver() const {
-    Guard g = lock();
-    g->receiver = false;
-    not_full_.notify_all();
-    taken_.notify_all();
+    Queue<T> dropped;
+    {
+      Guard g = lock();
+      g->receiver = false;
+      // A rendezvous sender still inside `send` gets its value back: it is
+      // the only one queued.
+      if (g->handing == State<T>::NO_TICKET || g->taken > g->handing) dropped.swap(g->queue);
+      not_full_.notify_all();
+      taken_.notify_all();
+    }
+    batch_.clear();
   }
 
  private:
@@ -431,7 +465,9 @@ class Receiver {
     }
     return *this;
   }
-  /// Closes the channel for the senders: their sends fail from now on.
+  /// Closes the channel for the senders: their sends fail from now on,
+  /// handing the value back. Values still queued are dropped here (a
+  /// rendezvous sender still inside `send` gets its value back instead).
   ~Receiver() { release(); }
 
   /// Blocks until a value arrives; `Err` once the channel is empty and every
