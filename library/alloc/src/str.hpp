@@ -18,12 +18,13 @@ TARN_EXPORT String to_lowercase(Str s);
 // Full Unicode uppercase; may be longer than the input ("ß" becomes "SS").
 TARN_EXPORT String to_uppercase(Str s);
 
-// `s` with the first `n` matches of `from` replaced by `to`.
-template <core::str::pattern::Pattern P>
-String replacen(Str s, const P& from, Str to, usize n) {
+// `s` with the first `n` matches of `from` replaced by the text `to`.
+template <core::str::pattern::Pattern P, core::str::pattern::detail::TextPattern T>
+String replacen(Str s, const P& from, const T& to_text, usize n) {
+  Str to = core::str::pattern::detail::text_of(to_text);
   String out = String::with_capacity(s.len());
   usize last = 0;
-  auto it = core::str::pattern::match_indices(s, from);
+  auto it = core::str::pattern::match_indices(s, core::str::pattern::detail::arg_of(from));
   for (usize k = 0; k < n; ++k) {
     auto m = it.next();
     if (m.is_none()) break;
@@ -35,9 +36,9 @@ String replacen(Str s, const P& from, Str to, usize n) {
   return out;
 }
 
-// `s` with every match of `from` replaced by `to`.
-template <core::str::pattern::Pattern P>
-String replace(Str s, const P& from, Str to) {
+// `s` with every match of `from` replaced by the text `to`.
+template <core::str::pattern::Pattern P, core::str::pattern::detail::TextPattern T>
+String replace(Str s, const P& from, const T& to) {
   return replacen(s, from, to, static_cast<usize>(-1));
 }
 
@@ -46,6 +47,19 @@ inline String repeat(Str s, usize n) {
   if (n != 0 && s.len() > static_cast<usize>(-1) / n) core::panicking::panic("capacity overflow");
   String out = String::with_capacity(s.len() * n);
   for (usize i = 0; i < n; ++i) out.push_str(s);
+  return out;
+}
+
+// A copy of `s` with the ASCII letters lowercased (uppercased); every other
+// byte stays as it is.
+inline String to_ascii_lowercase(Str s) {
+  String out = String::from(s);
+  out.make_ascii_lowercase();
+  return out;
+}
+inline String to_ascii_uppercase(Str s) {
+  String out = String::from(s);
+  out.make_ascii_uppercase();
   return out;
 }
 
@@ -97,3 +111,43 @@ String concat(R&& pieces) {
 inline String concat(::std::initializer_list<Str> pieces) { return join(pieces, Str()); }
 
 }  // namespace tarn::alloc::str
+
+// `Str`'s members that make a `String`.
+namespace tarn::core::str {
+
+inline auto Str::to_lowercase() const { return ::tarn::alloc::str::to_lowercase(*this); }
+inline auto Str::to_uppercase() const { return ::tarn::alloc::str::to_uppercase(*this); }
+inline auto Str::to_ascii_lowercase() const { return ::tarn::alloc::str::to_ascii_lowercase(*this); }
+inline auto Str::to_ascii_uppercase() const { return ::tarn::alloc::str::to_ascii_uppercase(*this); }
+template <class P, class T>
+auto Str::replace(const P& from, const T& to) const {
+  if constexpr (pattern::detail::checked<P>() && pattern::detail::checked_text<T>())
+    return ::tarn::alloc::str::replace(*this, from, to);
+}
+template <class P, class T>
+auto Str::replacen(const P& from, const T& to, usize n) const {
+  if constexpr (pattern::detail::checked<P>() && pattern::detail::checked_text<T>())
+    return ::tarn::alloc::str::replacen(*this, from, to, n);
+}
+inline auto Str::repeat(usize n) const { return ::tarn::alloc::str::repeat(*this, n); }
+
+}  // namespace tarn::core::str
+
+// `String`'s members that make a new `String` from its text.
+namespace tarn::alloc::string {
+
+inline String String::to_lowercase() const { return str::to_lowercase(as_str()); }
+inline String String::to_uppercase() const { return str::to_uppercase(as_str()); }
+inline String String::to_ascii_lowercase() const { return str::to_ascii_lowercase(as_str()); }
+inline String String::to_ascii_uppercase() const { return str::to_ascii_uppercase(as_str()); }
+template <class P, class T>
+String String::replace(const P& from, const T& to) const {
+  return as_str().replace(from, to);
+}
+template <class P, class T>
+String String::replacen(const P& from, const T& to, usize n) const {
+  return as_str().replacen(from, to, n);
+}
+inline String String::repeat(usize n) const { return str::repeat(as_str(), n); }
+
+}  // namespace tarn::alloc::string

@@ -15,12 +15,19 @@
 #include "tarn/core/str/iter.hpp"
 #include "tarn/core/str/lossy.hpp"
 #include "tarn/core/str/mod.hpp"
+#include "tarn/core/str/ops.hpp"
 #include "tarn/core/str/traits.hpp"
 #include "tarn/core/str/validations.hpp"
 
 namespace tarn::alloc::string {
 
 class String;
+
+namespace detail {
+// Never true: a refused member's static_assert fires only when it is called.
+template <class... A>
+inline constexpr bool view_of_temporary = false;
+}  // namespace detail
 
 // The bytes `String::from_utf8` refused, handed back intact, and why.
 class FromUtf8Error {
@@ -229,6 +236,211 @@ class [[nodiscard]] String {
       if (b >= 'a' && b <= 'z') b &= 0xDF;
     }
   }
+
+
+  // Reading the text: each the member of `Str` of the same name (see there
+  // for the patterns a member takes). Those that return a view of the text
+  // are refused on a temporary String, whose text would be freed first.
+
+  /// The text without leading and trailing white space.
+  Str trim() const& { return as_str().trim(); }
+  /// The text without leading white space.
+  Str trim_start() const& { return as_str().trim_start(); }
+  /// The text without trailing white space.
+  Str trim_end() const& { return as_str().trim_end(); }
+  /// The text with every match of `p` at either end removed.
+  template <class P>
+  auto trim(const P& p) const& {
+    return as_str().trim(p);
+  }
+  /// The text with every leading match of `p` removed.
+  template <class P>
+  auto trim_start(const P& p) const& {
+    return as_str().trim_start(p);
+  }
+  /// The text with every trailing match of `p` removed.
+  template <class P>
+  auto trim_end(const P& p) const& {
+    return as_str().trim_end(p);
+  }
+  /// `Option<Str>`: the text after a leading match of `p`, or None.
+  template <class P>
+  auto strip_prefix(const P& p) const& {
+    return as_str().strip_prefix(p);
+  }
+  /// `Option<Str>`: the text before a trailing match of `p`, or None.
+  template <class P>
+  auto strip_suffix(const P& p) const& {
+    return as_str().strip_suffix(p);
+  }
+  /// Whether `p` matches at the start.
+  template <class P>
+  bool starts_with(const P& p) const {
+    return as_str().starts_with(p);
+  }
+  /// Whether `p` matches at the end.
+  template <class P>
+  bool ends_with(const P& p) const {
+    return as_str().ends_with(p);
+  }
+  /// Whether `p` matches anywhere.
+  template <class P>
+  bool contains(const P& p) const {
+    return as_str().contains(p);
+  }
+  /// `Option<usize>`: the byte offset of the first match of `p`.
+  template <class P>
+  auto find(const P& p) const {
+    return as_str().find(p);
+  }
+  /// `Option<usize>`: the byte offset of the last match of `p`.
+  template <class P>
+  auto rfind(const P& p) const {
+    return as_str().rfind(p);
+  }
+  /// The pieces between the matches of `p`, from either end.
+  template <class P>
+  auto split(P&& p) const& {
+    return as_str().split(static_cast<P&&>(p));
+  }
+  /// The pieces of `split`, back to front.
+  template <class P>
+  auto rsplit(P&& p) const& {
+    return as_str().rsplit(static_cast<P&&>(p));
+  }
+  /// At most `n` pieces from the front; the last is the rest of the text.
+  template <class P>
+  auto splitn(usize n, P&& p) const& {
+    return as_str().splitn(n, static_cast<P&&>(p));
+  }
+  /// At most `n` pieces from the back; the last is the rest at the front.
+  template <class P>
+  auto rsplitn(usize n, P&& p) const& {
+    return as_str().rsplitn(n, static_cast<P&&>(p));
+  }
+  /// The pieces of `split` without a final empty piece.
+  template <class P>
+  auto split_terminator(P&& p) const& {
+    return as_str().split_terminator(static_cast<P&&>(p));
+  }
+  /// The pieces of `split_terminator`, back to front.
+  template <class P>
+  auto rsplit_terminator(P&& p) const& {
+    return as_str().rsplit_terminator(static_cast<P&&>(p));
+  }
+  /// `Option<Halves>`: the text before and after the first match of `p`.
+  template <class P>
+  auto split_once(const P& p) const& {
+    return as_str().split_once(p);
+  }
+  /// `Option<Halves>`: the text before and after the last match of `p`.
+  template <class P>
+  auto rsplit_once(const P& p) const& {
+    return as_str().rsplit_once(p);
+  }
+  /// The non-empty pieces between runs of white space.
+  auto split_whitespace() const& { return as_str().split_whitespace(); }
+  /// The lines, without their "\n" or "\r\n" endings.
+  auto lines() const& { return as_str().lines(); }
+  /// The matches of `p`, front to back.
+  template <class P>
+  auto matches(P&& p) const& {
+    return as_str().matches(static_cast<P&&>(p));
+  }
+  /// The matches of `p`, searched from the back.
+  template <class P>
+  auto rmatches(P&& p) const& {
+    return as_str().rmatches(static_cast<P&&>(p));
+  }
+  /// The matches of `p` with their byte offsets, front to back.
+  template <class P>
+  auto match_indices(P&& p) const& {
+    return as_str().match_indices(static_cast<P&&>(p));
+  }
+  /// The matches with their byte offsets, searched from the back.
+  template <class P>
+  auto rmatch_indices(P&& p) const& {
+    return as_str().rmatch_indices(static_cast<P&&>(p));
+  }
+  /// The characters, from either end.
+  auto chars() const& { return as_str().chars(); }
+  /// The characters with their byte offsets, from either end.
+  auto char_indices() const& { return as_str().char_indices(); }
+  /// The bytes, from either end.
+  auto bytes() const& { return as_str().bytes(); }
+  /// Whether the text equals the text `other` up to the case of ASCII letters.
+  template <class T>
+  bool eq_ignore_ascii_case(const T& other) const {
+    return as_str().eq_ignore_ascii_case(other);
+  }
+  /// Whether every byte is ASCII.
+  bool is_ascii() const { return as_str().is_ascii(); }
+
+  /// A new string in full Unicode lowercase (final sigma included).
+  inline String to_lowercase() const;
+  /// A new string in full Unicode uppercase.
+  inline String to_uppercase() const;
+  /// A copy with the ASCII letters lowercased; `make_ascii_lowercase` changes
+  /// this string instead.
+  inline String to_ascii_lowercase() const;
+  /// A copy with the ASCII letters uppercased.
+  inline String to_ascii_uppercase() const;
+  /// A new string with every match of `from` replaced by the text `to`.
+  template <class P, class T>
+  String replace(const P& from, const T& to) const;
+  /// A new string with the first `n` matches of `from` replaced by `to`.
+  template <class P, class T>
+  String replacen(const P& from, const T& to, usize n) const;
+  /// The text `n` times. Panics "capacity overflow" past a `usize`.
+  inline String repeat(usize n) const;
+
+  /// @cond
+  // The views of a temporary String, refused.
+  template <class... A>
+  void trim(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void trim_start(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void trim_end(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void strip_prefix(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void strip_suffix(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void split(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void rsplit(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void splitn(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void rsplitn(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void split_terminator(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void rsplit_terminator(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void split_once(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void rsplit_once(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void split_whitespace(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void lines(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void matches(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void rmatches(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void match_indices(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void rmatch_indices(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void chars(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void char_indices(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  template <class... A>
+  void bytes(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  /// @endcond
 
   // Writes the UTF-8 form of `c` (a scalar value) and returns its length.
   static usize encode_utf8(Char c, u8* out) { return core::char_::encode_utf8_raw(c, out); }
@@ -466,3 +678,8 @@ namespace tarn {
 using alloc::borrow::Cow;
 using alloc::string::String;
 }
+
+// The operations that make new text (`to_lowercase`, `replace`, ...), which
+// `String`'s and `Str`'s members call: included last, so that whoever has
+// `String` has them too.
+#include "tarn/alloc/str.hpp"

@@ -76,6 +76,154 @@ struct Str {
     return (static_cast<u8>(ptr_[i]) & 0xC0) != 0x80;
   }
 
+  /// Whether every byte is ASCII (below 0x80).
+  constexpr bool is_ascii() const {
+    for (usize i = 0; i < len_; ++i)
+      if (static_cast<u8>(ptr_[i]) >= 0x80) return false;
+    return true;
+  }
+
+  // The text operations. Those that only view the text are defined with the
+  // patterns (tarn/core/str/ops.hpp), those that make a `String` with it
+  // (tarn/alloc/str.hpp); the umbrella headers bring both. A pattern is a
+  // character (`U'ö'`, an ASCII `','`), a text (a literal, `Str`, `String`,
+  // a C++ string), a set of characters (a `Char` array such as `U" ,;"`, or
+  // `Slice<const Char>`) or a predicate `Char -> bool`.
+
+  /// The text without leading and trailing white space (Unicode White_Space).
+  /// @snippet str.cpp trim
+  inline auto trim() const;
+  /// The text without leading white space.
+  inline auto trim_start() const;
+  /// The text without trailing white space.
+  inline auto trim_end() const;
+  /// The text with every match of `p` at either end removed, as often as it
+  /// matches: `Str("xxaxx").trim(U'x')` is "a". An empty text pattern removes
+  /// nothing.
+  template <class P>
+  auto trim(const P& p) const;
+  /// The text with every leading match of `p` removed.
+  template <class P>
+  auto trim_start(const P& p) const;
+  /// The text with every trailing match of `p` removed.
+  template <class P>
+  auto trim_end(const P& p) const;
+  /// `Option<Str>`: the text after a leading match of `p`, or None when it
+  /// does not start with one (one match only, unlike `trim_start`).
+  /// @snippet str.cpp strip
+  template <class P>
+  auto strip_prefix(const P& p) const;
+  /// `Option<Str>`: the text before a trailing match of `p`, or None.
+  template <class P>
+  auto strip_suffix(const P& p) const;
+
+  /// Whether `p` matches at the start.
+  template <class P>
+  auto starts_with(const P& p) const;
+  /// Whether `p` matches at the end.
+  template <class P>
+  auto ends_with(const P& p) const;
+  /// Whether `p` matches anywhere (an empty text always does).
+  template <class P>
+  auto contains(const P& p) const;
+  /// `Option<usize>`: the byte offset of the first match of `p`. A text
+  /// pattern is found with the Two-Way search: O(n + m), no allocation.
+  template <class P>
+  auto find(const P& p) const;
+  /// `Option<usize>`: the byte offset of the last match of `p`.
+  template <class P>
+  auto rfind(const P& p) const;
+
+  /// The pieces between the matches of `p`, front to back: `"a,b,,c"` split
+  /// at `','` gives "a", "b", "", "c"; an empty text gives one empty piece.
+  /// An iterator (`Option<Str> next()`, `next_back()`) and a C++ range.
+  /// @snippet str.cpp split
+  template <class P>
+  auto split(P&& p) const;
+  /// The pieces of `split`, back to front. A text pattern is searched from
+  /// the back, so overlapping matches may cut differently than `split` does.
+  template <class P>
+  auto rsplit(P&& p) const;
+  /// At most `n` pieces from the front; the last is the rest of the text,
+  /// matches and all. `n` = 0 gives none.
+  template <class P>
+  auto splitn(usize n, P&& p) const;
+  /// At most `n` pieces from the back; the last is the rest at the front.
+  /// @snippet str.cpp splitn
+  template <class P>
+  auto rsplitn(usize n, P&& p) const;
+  /// The pieces of `split` without a final empty piece: each match ends a
+  /// piece, as "\n" ends lines.
+  template <class P>
+  auto split_terminator(P&& p) const;
+  /// The pieces of `split_terminator`, back to front.
+  template <class P>
+  auto rsplit_terminator(P&& p) const;
+  /// `Option<Halves>`: the text before the first match of `p` (`head`) and
+  /// after it (`tail`), or None without a match.
+  /// @snippet str.cpp split_once
+  template <class P>
+  auto split_once(const P& p) const;
+  /// `Option<Halves>`: the same around the last match.
+  template <class P>
+  auto rsplit_once(const P& p) const;
+  /// The non-empty pieces between runs of white space, from either end.
+  inline auto split_whitespace() const;
+  /// The lines, without their "\n" or "\r\n" endings; a last line needs no
+  /// ending, and an ending at the very end starts no empty line.
+  inline auto lines() const;
+
+  /// The matches of `p` themselves (`Str`), front to back; matches never
+  /// overlap.
+  template <class P>
+  auto matches(P&& p) const;
+  /// The matches of `p`, searched from the back.
+  template <class P>
+  auto rmatches(P&& p) const;
+  /// The matches of `p` with their byte offsets (`IndexedMatch`: `index`,
+  /// `text`), front to back.
+  /// @snippet str.cpp matches
+  template <class P>
+  auto match_indices(P&& p) const;
+  /// The matches with their offsets, searched from the back.
+  template <class P>
+  auto rmatch_indices(P&& p) const;
+
+  /// The characters (`Char`), from either end.
+  inline auto chars() const;
+  /// The characters with the byte offset where each starts (`IndexedChar`:
+  /// `index`, `ch`), from either end.
+  inline auto char_indices() const;
+  /// The bytes (`u8`), from either end; it knows its `len()`.
+  inline auto bytes() const;
+
+  /// Whether `other` (a text) is equal up to the case of ASCII letters;
+  /// other characters compare byte for byte.
+  template <class T>
+  auto eq_ignore_ascii_case(const T& other) const;
+
+  /// A new `String` in full Unicode lowercase, with capital sigma written as
+  /// final sigma at the end of a word. Needs `<tarn/alloc/string.hpp>`.
+  inline auto to_lowercase() const;
+  /// A new `String` in full Unicode uppercase; may be longer than the text
+  /// ("ß" becomes "SS").
+  inline auto to_uppercase() const;
+  /// A new `String` with the ASCII letters lowercased; other characters are
+  /// copied as they are.
+  inline auto to_ascii_lowercase() const;
+  /// A new `String` with the ASCII letters uppercased.
+  inline auto to_ascii_uppercase() const;
+  /// A new `String` with every match of `from` replaced by the text `to`.
+  /// @snippet str.cpp replace
+  template <class P, class T>
+  auto replace(const P& from, const T& to) const;
+  /// A new `String` with the first `n` matches of `from` replaced by `to`.
+  template <class P, class T>
+  auto replacen(const P& from, const T& to, usize n) const;
+  /// A new `String` holding the text `n` times. Panics "capacity overflow"
+  /// when the length would not fit in a `usize`.
+  inline auto repeat(usize n) const;
+
   friend constexpr bool operator==(Str a, Str b) {
     if (a.len_ != b.len_) return false;
     for (usize i = 0; i < a.len_; ++i)

@@ -15,6 +15,7 @@
 #include "tarn/core/char_/methods.hpp"
 #include "tarn/core/iter.hpp"
 #include "tarn/core/option.hpp"
+#include "tarn/core/panicking.hpp"
 #include "tarn/core/str/iter.hpp"
 #include "tarn/core/str/pattern.hpp"
 #include "tarn/core/str/pattern_multi.hpp"
@@ -73,6 +74,16 @@ Str text_of(const P& p) {
   }
 }
 
+// A C++ `char` is one byte: only an ASCII one is a whole character.
+template <CharPattern P>
+Char char_of(const P& p) {
+  if constexpr (::std::is_same_v<Bare<P>, char>) {
+    if (static_cast<unsigned char>(p) >= 0x80) [[unlikely]]
+      core::panicking::panic("a char pattern must be ASCII: write other characters as U'...'");
+  }
+  return static_cast<Char>(p);
+}
+
 template <SetPattern P>
 Slice<const Char> set_of(const P& p) {
   if constexpr (is_char_array<Bare<P>>) {
@@ -118,7 +129,7 @@ auto searcher(Str haystack, const P& p) {
   if constexpr (detail::TextPattern<P>)
     return detail::Wrap<StrSearcher>(haystack, detail::text_of(p));
   else if constexpr (detail::CharPattern<P>)
-    return detail::Wrap<CharSearcher>(haystack, static_cast<Char>(p));
+    return detail::Wrap<CharSearcher>(haystack, detail::char_of(p));
   else if constexpr (detail::SetPattern<P>)
     return detail::Wrap<CharSliceSearcher>(haystack, detail::set_of(p));
   else
@@ -133,7 +144,7 @@ template <Pattern P>
   requires(!detail::TextPattern<P>)
 bool char_matches(const P& p, Char c) {
   if constexpr (detail::CharPattern<P>)
-    return c == static_cast<Char>(p);
+    return c == detail::char_of(p);
   else if constexpr (detail::SetPattern<P>)
     return CharSliceEq{detail::set_of(p)}(c);
   else
@@ -325,6 +336,16 @@ template <Pattern P>
 MatchesOf<SearcherOf<P>, true> match_indices(Str s, const P& p) {
   return MatchesOf<SearcherOf<P>, true>(searcher(s, p));
 }
+// The matches searched from the back, last first. For a text whose matches
+// could overlap ("aa" in "aaa") these are the back search's own matches.
+template <Pattern P>
+core::iter::Rev<MatchesOf<SearcherOf<P>, false>> rmatches(Str s, const P& p) {
+  return matches(s, p).rev();
+}
+template <Pattern P>
+core::iter::Rev<MatchesOf<SearcherOf<P>, true>> rmatch_indices(Str s, const P& p) {
+  return match_indices(s, p).rev();
+}
 
 // ---- Splitting ----------------------------------------------------------------
 
@@ -347,6 +368,10 @@ Split<P> split_terminator(Str s, const P& p) {
 template <Pattern P>
 auto rsplit(Str s, const P& p) {
   return split(s, p).rev();
+}
+template <Pattern P>
+auto rsplit_terminator(Str s, const P& p) {
+  return split_terminator(s, p).rev();
 }
 
 // At most `n` pieces: the last one is the rest of the text, matches and all.
@@ -378,6 +403,36 @@ class SplitN : public core::iter::Iterator<SplitN<Inner>> {
 template <Pattern P>
 SplitN<Split<P>> splitn(Str s, usize n, const P& p) {
   return SplitN<Split<P>>(Split<P>(searcher(s, p), true), n);
+}
+
+// At most `n` pieces from the back: the last one is the rest at the front.
+template <class Inner>
+class RSplitN : public core::iter::Iterator<RSplitN<Inner>> {
+ public:
+  static constexpr bool multi_pass = true;
+  RSplitN(Inner inner, usize n) : inner_(::std::move(inner)), left_(n) {}
+  Option<Str> next() {
+    if (left_ == 0) return None;
+    if (--left_ == 0) {
+      if (inner_.finished) return None;
+      inner_.finished = true;
+      Str h = inner_.matcher.haystack();
+      return Some(Str(h.data() + inner_.start, inner_.end_ - inner_.start));
+    }
+    return inner_.next_back();
+  }
+  fmt::Result fmt_debug(fmt::Formatter& f) const {
+    return f.debug_struct("RSplitN").field("iter", inner_).field("count", left_).finish();
+  }
+
+ private:
+  Inner inner_;
+  usize left_;
+};
+
+template <Pattern P>
+RSplitN<Split<P>> rsplitn(Str s, usize n, const P& p) {
+  return RSplitN<Split<P>>(Split<P>(searcher(s, p), true), n);
 }
 
 // The non-empty pieces between runs of white space, from either end.
@@ -468,4 +523,163 @@ inline bool eq_ignore_ascii_case(Str a, Str b) {
   return true;
 }
 
+namespace detail {
+
+// Whether `P` can be a pattern, with the remedy when it cannot.
+template <class P>
+consteval bool checked() {
+  static_assert(Pattern<P>,
+                "not a text pattern: pass a character (U'x', or an ASCII 'x'), a text (\"x\", Str, String, "
+                "std::string), a set of characters (a Char array such as U\",;\" or Slice<const Char>) or a "
+                "predicate Char -> bool");
+  return Pattern<P>;
+}
+
+// An iterator keeps a view of a text pattern, so a temporary that owns its
+// text would be freed under it.
+template <class P>
+consteval bool kept() {
+  constexpr bool owning_temporary = !::std::is_lvalue_reference_v<P> && TextPattern<Bare<P>> &&
+                                    !::std::is_trivially_copyable_v<Bare<P>>;
+  static_assert(!owning_temporary,
+                "the iterator keeps a view of its pattern, and this temporary String or std::string would be "
+                "freed first: keep the pattern in a variable");
+  return checked<Bare<P>>() && !owning_temporary;
+}
+
+// A text pattern as `Str` (a literal has to lose its array type before it
+// is passed on); the other kinds as they are.
+template <class P>
+decltype(auto) arg_of(const P& p) {
+  if constexpr (TextPattern<P>)
+    return text_of(p);
+  else
+    return (p);
+}
+
+template <class T>
+consteval bool checked_text() {
+  static_assert(TextPattern<T>, "not a text: pass a literal, Str, String or a C++ string");
+  return TextPattern<T>;
+}
+
+}  // namespace detail
+
 }  // namespace tarn::core::str::pattern
+
+// `Str`'s members that view the text, each the free function of the same
+// name.
+namespace tarn::core::str {
+
+inline auto Str::trim() const { return pattern::trim(*this); }
+inline auto Str::trim_start() const { return pattern::trim_start(*this); }
+inline auto Str::trim_end() const { return pattern::trim_end(*this); }
+template <class P>
+auto Str::trim(const P& p) const {
+  if constexpr (pattern::detail::checked<P>()) return pattern::trim(*this, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::trim_start(const P& p) const {
+  if constexpr (pattern::detail::checked<P>()) return pattern::trim_start(*this, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::trim_end(const P& p) const {
+  if constexpr (pattern::detail::checked<P>()) return pattern::trim_end(*this, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::strip_prefix(const P& p) const {
+  if constexpr (pattern::detail::checked<P>()) return pattern::strip_prefix(*this, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::strip_suffix(const P& p) const {
+  if constexpr (pattern::detail::checked<P>()) return pattern::strip_suffix(*this, pattern::detail::arg_of(p));
+}
+
+template <class P>
+auto Str::starts_with(const P& p) const {
+  if constexpr (pattern::detail::checked<P>())
+    return pattern::prefix_len(*this, pattern::detail::arg_of(p)).is_some();
+}
+template <class P>
+auto Str::ends_with(const P& p) const {
+  if constexpr (pattern::detail::checked<P>())
+    return pattern::suffix_len(*this, pattern::detail::arg_of(p)).is_some();
+}
+template <class P>
+auto Str::contains(const P& p) const {
+  if constexpr (pattern::detail::checked<P>()) return pattern::contains(*this, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::find(const P& p) const {
+  if constexpr (pattern::detail::checked<P>()) return pattern::find(*this, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::rfind(const P& p) const {
+  if constexpr (pattern::detail::checked<P>()) return pattern::rfind(*this, pattern::detail::arg_of(p));
+}
+
+template <class P>
+auto Str::split(P&& p) const {
+  if constexpr (pattern::detail::kept<P>()) return pattern::split(*this, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::rsplit(P&& p) const {
+  if constexpr (pattern::detail::kept<P>()) return pattern::rsplit(*this, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::splitn(usize n, P&& p) const {
+  if constexpr (pattern::detail::kept<P>()) return pattern::splitn(*this, n, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::rsplitn(usize n, P&& p) const {
+  if constexpr (pattern::detail::kept<P>()) return pattern::rsplitn(*this, n, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::split_terminator(P&& p) const {
+  if constexpr (pattern::detail::kept<P>())
+    return pattern::split_terminator(*this, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::rsplit_terminator(P&& p) const {
+  if constexpr (pattern::detail::kept<P>())
+    return pattern::rsplit_terminator(*this, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::split_once(const P& p) const {
+  if constexpr (pattern::detail::checked<P>()) return pattern::split_once(*this, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::rsplit_once(const P& p) const {
+  if constexpr (pattern::detail::checked<P>()) return pattern::rsplit_once(*this, pattern::detail::arg_of(p));
+}
+inline auto Str::split_whitespace() const { return pattern::split_whitespace(*this); }
+inline auto Str::lines() const { return pattern::lines(*this); }
+
+template <class P>
+auto Str::matches(P&& p) const {
+  if constexpr (pattern::detail::kept<P>()) return pattern::matches(*this, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::rmatches(P&& p) const {
+  if constexpr (pattern::detail::kept<P>()) return pattern::rmatches(*this, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::match_indices(P&& p) const {
+  if constexpr (pattern::detail::kept<P>()) return pattern::match_indices(*this, pattern::detail::arg_of(p));
+}
+template <class P>
+auto Str::rmatch_indices(P&& p) const {
+  if constexpr (pattern::detail::kept<P>()) return pattern::rmatch_indices(*this, pattern::detail::arg_of(p));
+}
+
+inline auto Str::chars() const { return Chars(*this); }
+inline auto Str::char_indices() const { return CharIndices(*this); }
+inline auto Str::bytes() const { return pattern::BytesOf(*this); }
+
+template <class T>
+auto Str::eq_ignore_ascii_case(const T& other) const {
+  if constexpr (pattern::detail::checked_text<T>())
+    return pattern::eq_ignore_ascii_case(*this, pattern::detail::text_of(other));
+}
+
+}  // namespace tarn::core::str
