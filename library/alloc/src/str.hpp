@@ -11,14 +11,16 @@
 
 namespace tarn::alloc::str {
 
-// Full Unicode lowercase, with capital sigma written as final sigma at the
-// end of a word (a cased letter before it, none after it, case-ignorable
-// characters skipped on both sides).
+/// `s` in full Unicode lowercase (`Str::to_lowercase`), with capital sigma
+/// written as final sigma at the end of a word (a cased letter before it,
+/// none after it, case-ignorable characters skipped on both sides). O(n).
 TARN_EXPORT String to_lowercase(Str s);
-// Full Unicode uppercase; may be longer than the input ("ß" becomes "SS").
+/// `s` in full Unicode uppercase; may be longer than the input ("ß" becomes
+/// "SS"). O(n).
 TARN_EXPORT String to_uppercase(Str s);
 
-// `s` with the first `n` matches of `from` replaced by the text `to`.
+/// `s` with the first `n` matches of the pattern `from` replaced by the text
+/// `to_text` (`Str::replacen`).
 template <core::str::pattern::Pattern P, core::str::pattern::detail::TextPattern T>
 String replacen(Str s, const P& from, const T& to_text, usize n) {
   Str to = core::str::pattern::detail::text_of(to_text);
@@ -36,13 +38,16 @@ String replacen(Str s, const P& from, const T& to_text, usize n) {
   return out;
 }
 
-// `s` with every match of `from` replaced by the text `to`.
+/// `s` with every match of the pattern `from` replaced by the text `to`
+/// (`Str::replace`).
+/// @snippet str.cpp replace
 template <core::str::pattern::Pattern P, core::str::pattern::detail::TextPattern T>
 String replace(Str s, const P& from, const T& to) {
   return replacen(s, from, to, static_cast<usize>(-1));
 }
 
-// `s` written `n` times.
+/// `s` written `n` times. Panics "capacity overflow" when the length would
+/// not fit in a `usize`.
 inline String repeat(Str s, usize n) {
   if (n != 0 && s.len() > static_cast<usize>(-1) / n) core::panicking::panic("capacity overflow");
   String out = String::with_capacity(s.len() * n);
@@ -50,13 +55,14 @@ inline String repeat(Str s, usize n) {
   return out;
 }
 
-// A copy of `s` with the ASCII letters lowercased (uppercased); every other
-// byte stays as it is.
+/// A copy of `s` with the ASCII letters lowercased; every other byte stays as
+/// it is.
 inline String to_ascii_lowercase(Str s) {
   String out = String::from(s);
   out.make_ascii_lowercase();
   return out;
 }
+/// A copy of `s` with the ASCII letters uppercased.
 inline String to_ascii_uppercase(Str s) {
   String out = String::from(s);
   out.make_ascii_uppercase();
@@ -75,8 +81,10 @@ Str piece_of(const T& x) {
 }
 }  // namespace detail
 
-// The pieces of a range or iterator of texts (`Str`, `String`, C++
-// strings) with `sep` between each two.
+/// The pieces of a range or iterator of texts (`Str`, `String`, C++
+/// strings) with `sep` between each two. A C++ string that is not UTF-8
+/// panics "a C++ string is not UTF-8: {error}".
+/// @snippet str.cpp join
 template <class R>
 String join(R&& pieces, Str sep) {
   String out;
@@ -88,6 +96,7 @@ String join(R&& pieces, Str sep) {
   }
   return out;
 }
+/// The pieces of a slice with `sep` between each two, in one allocation.
 template <class T>
 String join(Slice<T> pieces, Str sep) {
   usize n = pieces.len() > 1 ? sep.len() * (pieces.len() - 1) : 0;
@@ -99,15 +108,16 @@ String join(Slice<T> pieces, Str sep) {
   }
   return out;
 }
-// `join({"a", b, c.as_str()}, ", ")`
+/// The listed texts with `sep` between each two: `join({"a", b, c}, ", ")`.
 inline String join(::std::initializer_list<Str> pieces, Str sep) {
   return join(Slice<const Str>(pieces.begin(), pieces.size()), sep);
 }
-// The pieces one after another.
+/// The pieces of a range or iterator of texts, one after another.
 template <class R>
 String concat(R&& pieces) {
   return join(static_cast<R&&>(pieces), Str());
 }
+/// The listed texts one after another.
 inline String concat(::std::initializer_list<Str> pieces) { return join(pieces, Str()); }
 
 }  // namespace tarn::alloc::str

@@ -15,8 +15,8 @@ struct Location;
 
 namespace tarn::core::str {
 
-// A C++ standard string (`std::string`, `std::string_view`), recognised by
-// its shape so that this header needs no standard one.
+/// A C++ standard string (`std::string`, `std::string_view`), recognised by
+/// its shape so that this header needs no standard one.
 template <class S>
 concept CxxString = requires(const S& s) {
   typename S::traits_type;
@@ -25,51 +25,79 @@ concept CxxString = requires(const S& s) {
 } && ::std::is_same_v<typename S::value_type, char>;
 
 struct Str;
-// The bytes as text; panics "a C++ string is not UTF-8: {error}" at `loc`.
+/// The bytes as text. Panics "a C++ string is not UTF-8: {error}" (the
+/// text of the `Utf8Error`) naming `loc` when they are not UTF-8.
 TARN_EXPORT Str checked_cxx(const char* p, usize n, const panic::Location& loc);
 
+/// A borrowed view of UTF-8 text: a pointer and a length in bytes, like
+/// `std::string_view`, but always valid UTF-8. Offsets are byte offsets; one
+/// that falls inside a character is refused where it matters (see
+/// `str::slice`). A literal converts; a C++ string converts explicitly and is
+/// checked. The text operations are members (`s.trim()`, `s.split(",")`,
+/// `s.find("x")`), each also a free function in `tarn::str`.
+/// @snippet str.cpp str
 struct Str {
-  // Kept as `const char*` so literals build constant `Str`s.
+  /// The first byte; kept as `const char*` so that literals build constant
+  /// views. Use `data()`.
   const char* ptr_ = "";
+  /// The length in bytes. Use `len()`.
   usize len_ = 0;
 
+  /// The empty text.
   constexpr Str() = default;
-  // Only for text already known to be UTF-8.
+  /// `n` bytes at `p`, which must be UTF-8 (not checked: `str::from_utf8`
+  /// checks).
   constexpr Str(const char* p, usize n) : ptr_(p), len_(n) {}
+  /// `n` bytes at `p`, which must be UTF-8 (not checked).
   Str(const u8* p, usize n) : ptr_(reinterpret_cast<const char*>(p)), len_(n) {}
-  // String literals only: a char buffer must say its length.
+  /// A string literal, without its terminating NUL: `Str s = "text";`. Only
+  /// constants: a `char` buffer must say its length.
   template <usize N>
   consteval Str(const char (&lit)[N]) : ptr_(lit), len_(N - 1) {}
 
-  // A C++ string's bytes, checked: not UTF-8 is a panic naming the caller
-  // (`core::str::from_utf8` is the fallible form).
+  /// A C++ string's bytes, checked. Panics "a C++ string is not UTF-8:
+  /// {error}" naming the caller's line when they are not UTF-8
+  /// (`str::from_utf8` is the fallible form).
   template <CxxString S, class L = panic::Location>
   explicit Str(const S& s, const L& loc = L::caller()) : Str(checked_cxx(s.data(), s.size(), loc)) {}
-  // To a C++ view such as `std::string_view` (not to owning strings, which
-  // are built explicitly from the view).
+  /// To a C++ view such as `std::string_view` (not to owning strings, which
+  /// are built explicitly from the view).
   template <CxxString S>
     requires(::std::is_trivially_copyable_v<S> && ::std::is_constructible_v<S, const char*, usize>)
   constexpr operator S() const {
     return S(ptr_, len_);
   }
 
+  /// The bytes at `s` up to its first NUL, which must be UTF-8 (not
+  /// checked). O(n).
   static constexpr Str from_c(const char* s) {
     usize n = 0;
     while (s[n]) ++n;
     return Str(s, n);
   }
+  /// The bytes as text; they must be UTF-8 (not checked: `str::from_utf8`
+  /// checks).
   static Str from_utf8_unchecked(Bytes b) { return Str(b.ptr, b.len_); }
 
+  /// The length in bytes (not characters: `chars().count()` counts those).
   constexpr usize len() const { return len_; }
+  /// Whether the text has no bytes.
   constexpr bool is_empty() const { return len_ == 0; }
+  /// The first byte's address.
   const u8* as_ptr() const { return reinterpret_cast<const u8*>(ptr_); }
+  /// The bytes.
   Bytes as_bytes() const { return Bytes(as_ptr(), len_); }
+  /// The first byte's address as `const char*`, for C++ and C interfaces (no
+  /// NUL follows).
   constexpr const char* data() const { return ptr_; }
+  /// The first byte, for range-for over the bytes as `char`.
   constexpr const char* begin() const { return ptr_; }
+  /// Past the last byte.
   constexpr const char* end() const { return ptr_ + len_; }
 
-  // True at 0, at the length, and before any byte that does not continue a
-  // sequence.
+  /// Whether byte offset `i` starts a character or is the end: true at 0, at
+  /// the length, and before any byte that does not continue a sequence;
+  /// false past the end.
   constexpr bool is_char_boundary(usize i) const {
     if (i == 0 || i == len_) return true;
     if (i > len_) return false;
@@ -98,7 +126,7 @@ struct Str {
   /// The text without trailing white space.
   inline auto trim_end() const;
   /// The text with every match of `p` at either end removed, as often as it
-  /// matches: `Str("xxaxx").trim(U'x')` is "a". An empty text pattern removes
+  /// matches: `Str("xxaxx").trim("x")` is "a". An empty text pattern removes
   /// nothing.
   template <class P>
   auto trim(const P& p) const;
@@ -134,9 +162,10 @@ struct Str {
   template <class P>
   auto rfind(const P& p) const;
 
-  /// The pieces between the matches of `p`, front to back: `"a,b,,c"` split
-  /// at `','` gives "a", "b", "", "c"; an empty text gives one empty piece.
-  /// An iterator (`Option<Str> next()`, `next_back()`) and a C++ range.
+  /// The pieces between the matches of `p`, front to back (a,b,,c split at
+  /// commas gives four pieces, the third empty; an empty text gives one empty
+  /// piece). An iterator (`Option<Str> next()`, and `next_back()`) and a C++
+  /// range.
   /// @snippet str.cpp split
   template <class P>
   auto split(P&& p) const;
@@ -224,19 +253,20 @@ struct Str {
   /// when the length would not fit in a `usize`.
   inline auto repeat(usize n) const;
 
+  /// Byte equality.
   friend constexpr bool operator==(Str a, Str b) {
     if (a.len_ != b.len_) return false;
     for (usize i = 0; i < a.len_; ++i)
       if (a.ptr_[i] != b.ptr_[i]) return false;
     return true;
   }
-  // Byte equality with a C++ string; no UTF-8 check is needed for that.
+  /// Byte equality with a C++ string; no UTF-8 check is needed for that.
   template <CxxString S>
   friend constexpr bool operator==(Str a, const S& b) {
     return a == Str(b.data(), b.size());
   }
-  // Byte order: unsigned bytes compared in turn, a prefix first. For UTF-8
-  // this is also the order of the code points.
+  /// Byte order: unsigned bytes compared in turn, a prefix first. For UTF-8
+  /// this is also the order of the code points.
   friend constexpr ::std::strong_ordering operator<=>(Str a, Str b) {
     usize n = a.len_ < b.len_ ? a.len_ : b.len_;
     for (usize i = 0; i < n; ++i) {
@@ -245,6 +275,7 @@ struct Str {
     }
     return a.len_ <=> b.len_;
   }
+  /// Byte order against a C++ string.
   template <CxxString S>
   friend constexpr ::std::strong_ordering operator<=>(Str a, const S& b) {
     return a <=> Str(b.data(), b.size());
