@@ -127,8 +127,12 @@ namespace tarn::core::str {
 
 inline auto Str::to_lowercase() const { return ::tarn::alloc::str::to_lowercase(*this); }
 inline auto Str::to_uppercase() const { return ::tarn::alloc::str::to_uppercase(*this); }
-inline auto Str::to_ascii_lowercase() const { return ::tarn::alloc::str::to_ascii_lowercase(*this); }
-inline auto Str::to_ascii_uppercase() const { return ::tarn::alloc::str::to_ascii_uppercase(*this); }
+inline auto Str::to_ascii_lowercase() const {
+  return ::tarn::alloc::str::to_ascii_lowercase(*this);
+}
+inline auto Str::to_ascii_uppercase() const {
+  return ::tarn::alloc::str::to_ascii_uppercase(*this);
+}
 template <class P, class T>
 auto Str::replace(const P& from, const T& to) const {
   if constexpr (pattern::detail::checked<P>() && pattern::detail::checked_text<T>())

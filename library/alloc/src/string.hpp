@@ -296,7 +296,6 @@ class [[nodiscard]] String {
     }
   }
 
-
   // Reading the text: each the member of `Str` of the same name (see there
   // for the patterns a member takes). Those that return a view of the text
   // are refused on a temporary String, whose text would be freed first.
@@ -454,51 +453,59 @@ class [[nodiscard]] String {
   inline String repeat(usize n) const;
 
   /// @cond
-  // The views of a temporary String, refused.
+  // The views of a temporary String, refused with the remedy.
   template <class... A>
-  void trim(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  static auto refuse_view() {
+    static_assert(detail::view_of_temporary<A...>,
+                  "this would view the text of a temporary String, freed at the end of the "
+                  "statement: keep the String in a variable first");
+  }
+  // clang-format off
   template <class... A>
-  void trim_start(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto trim(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void trim_end(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto trim_start(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void strip_prefix(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto trim_end(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void strip_suffix(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto strip_prefix(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void split(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto strip_suffix(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void rsplit(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto split(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void splitn(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto rsplit(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void rsplitn(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto splitn(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void split_terminator(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto rsplitn(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void rsplit_terminator(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto split_terminator(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void split_once(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto rsplit_terminator(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void rsplit_once(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto split_once(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void split_whitespace(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto rsplit_once(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void lines(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto split_whitespace(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void matches(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto lines(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void rmatches(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto matches(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void match_indices(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto rmatches(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void rmatch_indices(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto match_indices(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void chars(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto rmatch_indices(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void char_indices(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto chars(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
-  void bytes(A&&...) const&& { static_assert(detail::view_of_temporary<A...>, "this would view the text of a temporary String, freed at the end of the statement: keep the String in a variable first"); }
+  auto char_indices(A&&...) const&& { return refuse_view<A...>(); }
+  template <class... A>
+  auto bytes(A&&...) const&& { return refuse_view<A...>(); }
+  // clang-format on
   /// @endcond
 
   /// Writes the UTF-8 form of `c` (a scalar value) to `out` (room for 4) and

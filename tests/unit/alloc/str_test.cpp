@@ -73,11 +73,14 @@ TEST(StrCase, AsciiCaseChangesOnlyAsciiLetters) {
   const char* const cases[] = {
       "",
       "Hello, World!",
-      "@[`{ AZaz 09",                // the letters' neighbours stay
-      "Gr\xC3\xBC\xC3\x9F" "e J\xC3\x9Crgen",  // ü, ß, Ü are not ASCII
-      "\xC3\x80\xC3\xA0 \xCE\xA3\xCF\x83",   // nor À à Σ σ
-      "\xE6\x97\xA5\xE6\x9C\xAC" "abc\xF0\x9F\x98\x80" "XYZ",
-      "\xE2\x84\xAA",                 // KELVIN SIGN: lowercase k in Unicode, untouched here
+      "@[`{ AZaz 09",  // the letters' neighbours stay
+      "Gr\xC3\xBC\xC3\x9F"
+      "e J\xC3\x9Crgen",                    // ü, ß, Ü are not ASCII
+      "\xC3\x80\xC3\xA0 \xCE\xA3\xCF\x83",  // nor À à Σ σ
+      "\xE6\x97\xA5\xE6\x9C\xAC"
+      "abc\xF0\x9F\x98\x80"
+      "XYZ",
+      "\xE2\x84\xAA",  // KELVIN SIGN: lowercase k in Unicode, untouched here
   };
   for (const char* c : cases) {
     Str in = Str::from_c(c);

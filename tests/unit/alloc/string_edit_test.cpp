@@ -215,7 +215,8 @@ TEST(StrBuild, ReplaceAgreesWithAStdStringLoop) {
           std::string some = model(h, from, to, n);
           EXPECT_EQ(own(str::replacen(hs, fs, ts, n)), some) << h << " " << from << " " << n;
           EXPECT_EQ(own(hs.replacen(fs, ts, n)), some) << h << " " << from << " " << n;
-          EXPECT_EQ(own(owned.replacen(String::from(fs), ts, n)), some) << h << " " << from << " " << n;
+          EXPECT_EQ(own(owned.replacen(String::from(fs), ts, n)), some)
+              << h << " " << from << " " << n;
         }
       }
   // The other pattern kinds.
@@ -224,7 +225,8 @@ TEST(StrBuild, ReplaceAgreesWithAStdStringLoop) {
   EXPECT_EQ(own(str::replace("a1b22", [](Char c) { return c >= '0' && c <= '9'; }, "#")), "a#b##");
   EXPECT_EQ(own(str::replacen("x.y.z", U'.', "::", 1)), "x::y.z");
   EXPECT_EQ(own(Str("h\xC3\xA9llo").replace(set, "_")), "h_llo");
-  EXPECT_EQ(own(String("a1b22").replace([](Char c) { return c >= '0' && c <= '9'; }, "#")), "a#b##");
+  EXPECT_EQ(own(String("a1b22").replace([](Char c) { return c >= '0' && c <= '9'; }, "#")),
+            "a#b##");
   EXPECT_EQ(own(Str("x.y.z").replacen('.', std::string("::"), 1)), "x::y.z");
   EXPECT_EQ(own(Str("x.y.z").replace(".", "")), "xyz");
 }
@@ -236,7 +238,8 @@ TEST(StrBuild, RepeatJoinConcat) {
   EXPECT_EQ(own(str::repeat("", 5)), "");
   EXPECT_EQ(own(Str("\xC3\xA9-").repeat(3)), "\xC3\xA9-\xC3\xA9-\xC3\xA9-");
   EXPECT_EQ(own(String("ab").repeat(0)), "");
-  EXPECT_EQ(support::panic_message([] { return Str("ab").repeat(usize(-1) / 2 + 1).len(); }), "capacity overflow");
+  EXPECT_EQ(support::panic_message([] { return Str("ab").repeat(usize(-1) / 2 + 1).len(); }),
+            "capacity overflow");
 
   Vec<String> owned;
   for (const char* p : {"a", "\xC3\xB6", "", "c"}) owned.push(String::from(Str::from_c(p)));

@@ -603,10 +603,11 @@ namespace detail {
 // Whether `P` can be a pattern, with the remedy when it cannot.
 template <class P>
 consteval bool checked() {
-  static_assert(Pattern<P>,
-                "not a text pattern: pass a character (U'x', or an ASCII 'x'), a text (\"x\", Str, String, "
-                "std::string), a set of characters (a Char array such as U\",;\" or Slice<const Char>) or a "
-                "predicate Char -> bool");
+  static_assert(
+      Pattern<P>,
+      "not a text pattern: pass a character (U'x', or an ASCII 'x'), a text (\"x\", Str, String, "
+      "std::string), a set of characters (a Char array such as U\",;\" or Slice<const Char>) or a "
+      "predicate Char -> bool");
   return Pattern<P>;
 }
 
@@ -616,9 +617,10 @@ template <class P>
 consteval bool kept() {
   constexpr bool owning_temporary = !::std::is_lvalue_reference_v<P> && TextPattern<Bare<P>> &&
                                     !::std::is_trivially_copyable_v<Bare<P>>;
-  static_assert(!owning_temporary,
-                "the iterator keeps a view of its pattern, and this temporary String or std::string would be "
-                "freed first: keep the pattern in a variable");
+  static_assert(
+      !owning_temporary,
+      "the iterator keeps a view of its pattern, and this temporary String or std::string would be "
+      "freed first: keep the pattern in a variable");
   return checked<Bare<P>>() && !owning_temporary;
 }
 
@@ -651,23 +653,28 @@ inline auto Str::trim_start() const { return pattern::trim_start(*this); }
 inline auto Str::trim_end() const { return pattern::trim_end(*this); }
 template <class P>
 auto Str::trim(const P& p) const {
-  if constexpr (pattern::detail::checked<P>()) return pattern::trim(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::checked<P>())
+    return pattern::trim(*this, pattern::detail::arg_of(p));
 }
 template <class P>
 auto Str::trim_start(const P& p) const {
-  if constexpr (pattern::detail::checked<P>()) return pattern::trim_start(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::checked<P>())
+    return pattern::trim_start(*this, pattern::detail::arg_of(p));
 }
 template <class P>
 auto Str::trim_end(const P& p) const {
-  if constexpr (pattern::detail::checked<P>()) return pattern::trim_end(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::checked<P>())
+    return pattern::trim_end(*this, pattern::detail::arg_of(p));
 }
 template <class P>
 auto Str::strip_prefix(const P& p) const {
-  if constexpr (pattern::detail::checked<P>()) return pattern::strip_prefix(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::checked<P>())
+    return pattern::strip_prefix(*this, pattern::detail::arg_of(p));
 }
 template <class P>
 auto Str::strip_suffix(const P& p) const {
-  if constexpr (pattern::detail::checked<P>()) return pattern::strip_suffix(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::checked<P>())
+    return pattern::strip_suffix(*this, pattern::detail::arg_of(p));
 }
 
 template <class P>
@@ -682,32 +689,39 @@ auto Str::ends_with(const P& p) const {
 }
 template <class P>
 auto Str::contains(const P& p) const {
-  if constexpr (pattern::detail::checked<P>()) return pattern::contains(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::checked<P>())
+    return pattern::contains(*this, pattern::detail::arg_of(p));
 }
 template <class P>
 auto Str::find(const P& p) const {
-  if constexpr (pattern::detail::checked<P>()) return pattern::find(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::checked<P>())
+    return pattern::find(*this, pattern::detail::arg_of(p));
 }
 template <class P>
 auto Str::rfind(const P& p) const {
-  if constexpr (pattern::detail::checked<P>()) return pattern::rfind(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::checked<P>())
+    return pattern::rfind(*this, pattern::detail::arg_of(p));
 }
 
 template <class P>
 auto Str::split(P&& p) const {
-  if constexpr (pattern::detail::kept<P>()) return pattern::split(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::kept<P>())
+    return pattern::split(*this, pattern::detail::arg_of(p));
 }
 template <class P>
 auto Str::rsplit(P&& p) const {
-  if constexpr (pattern::detail::kept<P>()) return pattern::rsplit(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::kept<P>())
+    return pattern::rsplit(*this, pattern::detail::arg_of(p));
 }
 template <class P>
 auto Str::splitn(usize n, P&& p) const {
-  if constexpr (pattern::detail::kept<P>()) return pattern::splitn(*this, n, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::kept<P>())
+    return pattern::splitn(*this, n, pattern::detail::arg_of(p));
 }
 template <class P>
 auto Str::rsplitn(usize n, P&& p) const {
-  if constexpr (pattern::detail::kept<P>()) return pattern::rsplitn(*this, n, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::kept<P>())
+    return pattern::rsplitn(*this, n, pattern::detail::arg_of(p));
 }
 template <class P>
 auto Str::split_terminator(P&& p) const {
@@ -721,30 +735,36 @@ auto Str::rsplit_terminator(P&& p) const {
 }
 template <class P>
 auto Str::split_once(const P& p) const {
-  if constexpr (pattern::detail::checked<P>()) return pattern::split_once(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::checked<P>())
+    return pattern::split_once(*this, pattern::detail::arg_of(p));
 }
 template <class P>
 auto Str::rsplit_once(const P& p) const {
-  if constexpr (pattern::detail::checked<P>()) return pattern::rsplit_once(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::checked<P>())
+    return pattern::rsplit_once(*this, pattern::detail::arg_of(p));
 }
 inline auto Str::split_whitespace() const { return pattern::split_whitespace(*this); }
 inline auto Str::lines() const { return pattern::lines(*this); }
 
 template <class P>
 auto Str::matches(P&& p) const {
-  if constexpr (pattern::detail::kept<P>()) return pattern::matches(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::kept<P>())
+    return pattern::matches(*this, pattern::detail::arg_of(p));
 }
 template <class P>
 auto Str::rmatches(P&& p) const {
-  if constexpr (pattern::detail::kept<P>()) return pattern::rmatches(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::kept<P>())
+    return pattern::rmatches(*this, pattern::detail::arg_of(p));
 }
 template <class P>
 auto Str::match_indices(P&& p) const {
-  if constexpr (pattern::detail::kept<P>()) return pattern::match_indices(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::kept<P>())
+    return pattern::match_indices(*this, pattern::detail::arg_of(p));
 }
 template <class P>
 auto Str::rmatch_indices(P&& p) const {
-  if constexpr (pattern::detail::kept<P>()) return pattern::rmatch_indices(*this, pattern::detail::arg_of(p));
+  if constexpr (pattern::detail::kept<P>())
+    return pattern::rmatch_indices(*this, pattern::detail::arg_of(p));
 }
 
 inline auto Str::chars() const { return Chars(*this); }

@@ -493,7 +493,8 @@ TEST(StrOps, BytesAndCharIndices) {
     for (auto& c : decode(h)) want_chars += c.c;
     EXPECT_EQ(chars, want_chars);
     EXPECT_EQ(owned_chars, want_chars);
-    EXPECT_EQ(s.is_ascii(), std::all_of(h.begin(), h.end(), [](char b) { return (b & 0x80) == 0; })) << h;
+    EXPECT_EQ(s.is_ascii(), std::all_of(h.begin(), h.end(), [](char b) { return (b & 0x80) == 0; }))
+        << h;
   }
 }
 
@@ -524,7 +525,8 @@ TEST(StrOps, EqIgnoreAsciiCase) {
     // The member takes any text.
     EXPECT_EQ(Str::from_c(c.a).eq_ignore_ascii_case(Str::from_c(c.b)), c.eq);
     EXPECT_EQ(Str::from_c(c.a).eq_ignore_ascii_case(std::string(c.b)), c.eq);
-    EXPECT_EQ(String::from(Str::from_c(c.b)).eq_ignore_ascii_case(String::from(Str::from_c(c.a))), c.eq);
+    EXPECT_EQ(String::from(Str::from_c(c.b)).eq_ignore_ascii_case(String::from(Str::from_c(c.a))),
+              c.eq);
   }
   EXPECT_TRUE(Str("Tarn").eq_ignore_ascii_case("tARN"));
 }
