@@ -1,7 +1,9 @@
 // The text members refuse what would not work or would dangle, and say what
 // to write instead: a value that is no pattern, a view of a temporary
 // String, an iterator that would keep a view of a temporary pattern, and a
-// member used with only the header that declares it.
+// member used with only the header that declares it. A result dropped
+// unused (`s.trim();` changes nothing) is diagnosed.
+#pragma GCC diagnostic error "-Wunused-result"
 #include <string>
 
 #if CASE == 4
@@ -34,6 +36,12 @@ void members() {
   (void)v.eq_ignore_ascii_case(U'x');
 #elif CASE == 6  // error: temporary String, freed at the end of the statement
   tarn::Str trimmed = make().trim();
+#elif CASE == 7  // error: ignoring return value|unused-result
+  v.trim();
+#elif CASE == 8  // error: ignoring return value|unused-result
+  s.trim_end(',');
+#elif CASE == 9  // error: ignoring return value|unused-result
+  v.replace(",", ";");
 #endif
 }
 #else

@@ -301,156 +301,156 @@ class [[nodiscard]] String {
   // are refused on a temporary String, whose text would be freed first.
 
   /// The text without leading and trailing white space.
-  Str trim() const& { return as_str().trim(); }
+  [[nodiscard]] Str trim() const& { return as_str().trim(); }
   /// The text without leading white space.
-  Str trim_start() const& { return as_str().trim_start(); }
+  [[nodiscard]] Str trim_start() const& { return as_str().trim_start(); }
   /// The text without trailing white space.
-  Str trim_end() const& { return as_str().trim_end(); }
+  [[nodiscard]] Str trim_end() const& { return as_str().trim_end(); }
   /// The text with every match of `p` at either end removed.
   template <class P>
-  auto trim(const P& p) const& {
+  [[nodiscard]] auto trim(const P& p) const& {
     return as_str().trim(p);
   }
   /// The text with every leading match of `p` removed.
   template <class P>
-  auto trim_start(const P& p) const& {
+  [[nodiscard]] auto trim_start(const P& p) const& {
     return as_str().trim_start(p);
   }
   /// The text with every trailing match of `p` removed.
   template <class P>
-  auto trim_end(const P& p) const& {
+  [[nodiscard]] auto trim_end(const P& p) const& {
     return as_str().trim_end(p);
   }
   /// `Option<Str>`: the text after a leading match of `p`, or None.
   template <class P>
-  auto strip_prefix(const P& p) const& {
+  [[nodiscard]] auto strip_prefix(const P& p) const& {
     return as_str().strip_prefix(p);
   }
   /// `Option<Str>`: the text before a trailing match of `p`, or None.
   template <class P>
-  auto strip_suffix(const P& p) const& {
+  [[nodiscard]] auto strip_suffix(const P& p) const& {
     return as_str().strip_suffix(p);
   }
   /// Whether `p` matches at the start.
   template <class P>
-  bool starts_with(const P& p) const {
+  [[nodiscard]] bool starts_with(const P& p) const {
     return as_str().starts_with(p);
   }
   /// Whether `p` matches at the end.
   template <class P>
-  bool ends_with(const P& p) const {
+  [[nodiscard]] bool ends_with(const P& p) const {
     return as_str().ends_with(p);
   }
   /// Whether `p` matches anywhere.
   template <class P>
-  bool contains(const P& p) const {
+  [[nodiscard]] bool contains(const P& p) const {
     return as_str().contains(p);
   }
   /// `Option<usize>`: the byte offset of the first match of `p`.
   template <class P>
-  auto find(const P& p) const {
+  [[nodiscard]] auto find(const P& p) const {
     return as_str().find(p);
   }
   /// `Option<usize>`: the byte offset of the last match of `p`.
   template <class P>
-  auto rfind(const P& p) const {
+  [[nodiscard]] auto rfind(const P& p) const {
     return as_str().rfind(p);
   }
   /// The pieces between the matches of `p`, from either end.
   template <class P>
-  auto split(P&& p) const& {
+  [[nodiscard]] auto split(P&& p) const& {
     return as_str().split(static_cast<P&&>(p));
   }
   /// The pieces of `split`, back to front.
   template <class P>
-  auto rsplit(P&& p) const& {
+  [[nodiscard]] auto rsplit(P&& p) const& {
     return as_str().rsplit(static_cast<P&&>(p));
   }
   /// At most `n` pieces from the front; the last is the rest of the text.
   template <class P>
-  auto splitn(usize n, P&& p) const& {
+  [[nodiscard]] auto splitn(usize n, P&& p) const& {
     return as_str().splitn(n, static_cast<P&&>(p));
   }
   /// At most `n` pieces from the back; the last is the rest at the front.
   template <class P>
-  auto rsplitn(usize n, P&& p) const& {
+  [[nodiscard]] auto rsplitn(usize n, P&& p) const& {
     return as_str().rsplitn(n, static_cast<P&&>(p));
   }
   /// The pieces of `split` without a final empty piece.
   template <class P>
-  auto split_terminator(P&& p) const& {
+  [[nodiscard]] auto split_terminator(P&& p) const& {
     return as_str().split_terminator(static_cast<P&&>(p));
   }
   /// The pieces of `split_terminator`, back to front.
   template <class P>
-  auto rsplit_terminator(P&& p) const& {
+  [[nodiscard]] auto rsplit_terminator(P&& p) const& {
     return as_str().rsplit_terminator(static_cast<P&&>(p));
   }
   /// `Option<Halves>`: the text before and after the first match of `p`.
   template <class P>
-  auto split_once(const P& p) const& {
+  [[nodiscard]] auto split_once(const P& p) const& {
     return as_str().split_once(p);
   }
   /// `Option<Halves>`: the text before and after the last match of `p`.
   template <class P>
-  auto rsplit_once(const P& p) const& {
+  [[nodiscard]] auto rsplit_once(const P& p) const& {
     return as_str().rsplit_once(p);
   }
   /// The non-empty pieces between runs of white space.
-  auto split_whitespace() const& { return as_str().split_whitespace(); }
+  [[nodiscard]] auto split_whitespace() const& { return as_str().split_whitespace(); }
   /// The lines, without their "\n" or "\r\n" endings.
-  auto lines() const& { return as_str().lines(); }
+  [[nodiscard]] auto lines() const& { return as_str().lines(); }
   /// The matches of `p`, front to back.
   template <class P>
-  auto matches(P&& p) const& {
+  [[nodiscard]] auto matches(P&& p) const& {
     return as_str().matches(static_cast<P&&>(p));
   }
   /// The matches of `p`, searched from the back.
   template <class P>
-  auto rmatches(P&& p) const& {
+  [[nodiscard]] auto rmatches(P&& p) const& {
     return as_str().rmatches(static_cast<P&&>(p));
   }
   /// The matches of `p` with their byte offsets, front to back.
   template <class P>
-  auto match_indices(P&& p) const& {
+  [[nodiscard]] auto match_indices(P&& p) const& {
     return as_str().match_indices(static_cast<P&&>(p));
   }
   /// The matches with their byte offsets, searched from the back.
   template <class P>
-  auto rmatch_indices(P&& p) const& {
+  [[nodiscard]] auto rmatch_indices(P&& p) const& {
     return as_str().rmatch_indices(static_cast<P&&>(p));
   }
   /// The characters, from either end.
-  auto chars() const& { return as_str().chars(); }
+  [[nodiscard]] auto chars() const& { return as_str().chars(); }
   /// The characters with their byte offsets, from either end.
-  auto char_indices() const& { return as_str().char_indices(); }
+  [[nodiscard]] auto char_indices() const& { return as_str().char_indices(); }
   /// The bytes, from either end.
-  auto bytes() const& { return as_str().bytes(); }
+  [[nodiscard]] auto bytes() const& { return as_str().bytes(); }
   /// Whether the text equals the text `other` up to the case of ASCII letters.
   template <class T>
-  bool eq_ignore_ascii_case(const T& other) const {
+  [[nodiscard]] bool eq_ignore_ascii_case(const T& other) const {
     return as_str().eq_ignore_ascii_case(other);
   }
   /// Whether every byte is ASCII.
-  bool is_ascii() const { return as_str().is_ascii(); }
+  [[nodiscard]] bool is_ascii() const { return as_str().is_ascii(); }
 
   /// A new string in full Unicode lowercase (final sigma included).
-  inline String to_lowercase() const;
+  [[nodiscard]] inline String to_lowercase() const;
   /// A new string in full Unicode uppercase.
-  inline String to_uppercase() const;
+  [[nodiscard]] inline String to_uppercase() const;
   /// A copy with the ASCII letters lowercased; `make_ascii_lowercase` changes
   /// this string instead.
-  inline String to_ascii_lowercase() const;
+  [[nodiscard]] inline String to_ascii_lowercase() const;
   /// A copy with the ASCII letters uppercased.
-  inline String to_ascii_uppercase() const;
+  [[nodiscard]] inline String to_ascii_uppercase() const;
   /// A new string with every match of `from` replaced by the text `to`.
   template <class P, class T>
-  String replace(const P& from, const T& to) const;
+  [[nodiscard]] String replace(const P& from, const T& to) const;
   /// A new string with the first `n` matches of `from` replaced by `to`.
   template <class P, class T>
-  String replacen(const P& from, const T& to, usize n) const;
+  [[nodiscard]] String replacen(const P& from, const T& to, usize n) const;
   /// The text `n` times. Panics "capacity overflow" past a `usize`.
-  inline String repeat(usize n) const;
+  [[nodiscard]] inline String repeat(usize n) const;
 
   /// @cond
   // The views of a temporary String, refused with the remedy.

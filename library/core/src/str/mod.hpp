@@ -120,47 +120,47 @@ struct Str {
 
   /// The text without leading and trailing white space (Unicode White_Space).
   /// @snippet str.cpp trim
-  inline auto trim() const;
+  [[nodiscard]] inline auto trim() const;
   /// The text without leading white space.
-  inline auto trim_start() const;
+  [[nodiscard]] inline auto trim_start() const;
   /// The text without trailing white space.
-  inline auto trim_end() const;
+  [[nodiscard]] inline auto trim_end() const;
   /// The text with every match of `p` at either end removed, as often as it
   /// matches: `Str("xxaxx").trim("x")` is "a". An empty text pattern removes
   /// nothing.
   template <class P>
-  auto trim(const P& p) const;
+  [[nodiscard]] auto trim(const P& p) const;
   /// The text with every leading match of `p` removed.
   template <class P>
-  auto trim_start(const P& p) const;
+  [[nodiscard]] auto trim_start(const P& p) const;
   /// The text with every trailing match of `p` removed.
   template <class P>
-  auto trim_end(const P& p) const;
+  [[nodiscard]] auto trim_end(const P& p) const;
   /// `Option<Str>`: the text after a leading match of `p`, or None when it
   /// does not start with one (one match only, unlike `trim_start`).
   /// @snippet str.cpp strip
   template <class P>
-  auto strip_prefix(const P& p) const;
+  [[nodiscard]] auto strip_prefix(const P& p) const;
   /// `Option<Str>`: the text before a trailing match of `p`, or None.
   template <class P>
-  auto strip_suffix(const P& p) const;
+  [[nodiscard]] auto strip_suffix(const P& p) const;
 
   /// Whether `p` matches at the start.
   template <class P>
-  auto starts_with(const P& p) const;
+  [[nodiscard]] auto starts_with(const P& p) const;
   /// Whether `p` matches at the end.
   template <class P>
-  auto ends_with(const P& p) const;
+  [[nodiscard]] auto ends_with(const P& p) const;
   /// Whether `p` matches anywhere (an empty text always does).
   template <class P>
-  auto contains(const P& p) const;
+  [[nodiscard]] auto contains(const P& p) const;
   /// `Option<usize>`: the byte offset of the first match of `p`. A text
   /// pattern is found with the Two-Way search: O(n + m), no allocation.
   template <class P>
-  auto find(const P& p) const;
+  [[nodiscard]] auto find(const P& p) const;
   /// `Option<usize>`: the byte offset of the last match of `p`.
   template <class P>
-  auto rfind(const P& p) const;
+  [[nodiscard]] auto rfind(const P& p) const;
 
   /// The pieces between the matches of `p`, front to back (a,b,,c split at
   /// commas gives four pieces, the third empty; an empty text gives one empty
@@ -168,90 +168,90 @@ struct Str {
   /// range.
   /// @snippet str.cpp split
   template <class P>
-  auto split(P&& p) const;
+  [[nodiscard]] auto split(P&& p) const;
   /// The pieces of `split`, back to front. A text pattern is searched from
   /// the back, so overlapping matches may cut differently than `split` does.
   template <class P>
-  auto rsplit(P&& p) const;
+  [[nodiscard]] auto rsplit(P&& p) const;
   /// At most `n` pieces from the front; the last is the rest of the text,
   /// matches and all. `n` = 0 gives none.
   template <class P>
-  auto splitn(usize n, P&& p) const;
+  [[nodiscard]] auto splitn(usize n, P&& p) const;
   /// At most `n` pieces from the back; the last is the rest at the front.
   /// @snippet str.cpp splitn
   template <class P>
-  auto rsplitn(usize n, P&& p) const;
+  [[nodiscard]] auto rsplitn(usize n, P&& p) const;
   /// The pieces of `split` without a final empty piece: each match ends a
   /// piece, as "\n" ends lines.
   template <class P>
-  auto split_terminator(P&& p) const;
+  [[nodiscard]] auto split_terminator(P&& p) const;
   /// The pieces of `split_terminator`, back to front.
   template <class P>
-  auto rsplit_terminator(P&& p) const;
+  [[nodiscard]] auto rsplit_terminator(P&& p) const;
   /// `Option<Halves>`: the text before the first match of `p` (`head`) and
   /// after it (`tail`), or None without a match.
   /// @snippet str.cpp split_once
   template <class P>
-  auto split_once(const P& p) const;
+  [[nodiscard]] auto split_once(const P& p) const;
   /// `Option<Halves>`: the same around the last match.
   template <class P>
-  auto rsplit_once(const P& p) const;
+  [[nodiscard]] auto rsplit_once(const P& p) const;
   /// The non-empty pieces between runs of white space, from either end.
-  inline auto split_whitespace() const;
+  [[nodiscard]] inline auto split_whitespace() const;
   /// The lines, without their "\n" or "\r\n" endings; a last line needs no
   /// ending, and an ending at the very end starts no empty line.
-  inline auto lines() const;
+  [[nodiscard]] inline auto lines() const;
 
   /// The matches of `p` themselves (`Str`), front to back; matches never
   /// overlap.
   template <class P>
-  auto matches(P&& p) const;
+  [[nodiscard]] auto matches(P&& p) const;
   /// The matches of `p`, searched from the back.
   template <class P>
-  auto rmatches(P&& p) const;
+  [[nodiscard]] auto rmatches(P&& p) const;
   /// The matches of `p` with their byte offsets (`IndexedMatch`: `index`,
   /// `text`), front to back.
   /// @snippet str.cpp matches
   template <class P>
-  auto match_indices(P&& p) const;
+  [[nodiscard]] auto match_indices(P&& p) const;
   /// The matches with their offsets, searched from the back.
   template <class P>
-  auto rmatch_indices(P&& p) const;
+  [[nodiscard]] auto rmatch_indices(P&& p) const;
 
   /// The characters (`Char`), from either end.
-  inline auto chars() const;
+  [[nodiscard]] inline auto chars() const;
   /// The characters with the byte offset where each starts (`IndexedChar`:
   /// `index`, `ch`), from either end.
-  inline auto char_indices() const;
+  [[nodiscard]] inline auto char_indices() const;
   /// The bytes (`u8`), from either end; it knows its `len()`.
-  inline auto bytes() const;
+  [[nodiscard]] inline auto bytes() const;
 
   /// Whether `other` (a text) is equal up to the case of ASCII letters;
   /// other characters compare byte for byte.
   template <class T>
-  auto eq_ignore_ascii_case(const T& other) const;
+  [[nodiscard]] auto eq_ignore_ascii_case(const T& other) const;
 
   /// A new `String` in full Unicode lowercase, with capital sigma written as
   /// final sigma at the end of a word. Needs `<tarn/alloc/string.hpp>`.
-  inline auto to_lowercase() const;
+  [[nodiscard]] inline auto to_lowercase() const;
   /// A new `String` in full Unicode uppercase; may be longer than the text
   /// ("ß" becomes "SS").
-  inline auto to_uppercase() const;
+  [[nodiscard]] inline auto to_uppercase() const;
   /// A new `String` with the ASCII letters lowercased; other characters are
   /// copied as they are.
-  inline auto to_ascii_lowercase() const;
+  [[nodiscard]] inline auto to_ascii_lowercase() const;
   /// A new `String` with the ASCII letters uppercased.
-  inline auto to_ascii_uppercase() const;
+  [[nodiscard]] inline auto to_ascii_uppercase() const;
   /// A new `String` with every match of `from` replaced by the text `to`.
   /// @snippet str.cpp replace
   template <class P, class T>
-  auto replace(const P& from, const T& to) const;
+  [[nodiscard]] auto replace(const P& from, const T& to) const;
   /// A new `String` with the first `n` matches of `from` replaced by `to`.
   template <class P, class T>
-  auto replacen(const P& from, const T& to, usize n) const;
+  [[nodiscard]] auto replacen(const P& from, const T& to, usize n) const;
   /// A new `String` holding the text `n` times. Panics "capacity overflow"
   /// when the length would not fit in a `usize`.
-  inline auto repeat(usize n) const;
+  [[nodiscard]] inline auto repeat(usize n) const;
 
   /// Byte equality.
   friend constexpr bool operator==(Str a, Str b) {
