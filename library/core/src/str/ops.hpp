@@ -67,12 +67,15 @@ concept PredPattern = !TextPattern<P> && !CharPattern<P> && !SetPattern<P> && re
   { f(c) } -> ::std::convertible_to<bool>;
 };
 
+// A `char` array is text up to its first NUL (or all of it, as for a
+// `String` built from it), checked: a buffer need not hold UTF-8, and a
+// needle that is not would cut pieces inside characters.
 template <TextPattern P>
 Str text_of(const P& p) {
   if constexpr (::std::is_array_v<Bare<P>>) {
     usize n = 0;
-    while (n + 1 < ::std::extent_v<Bare<P>> && p[n]) ++n;
-    return Str(p, n);  // literals are UTF-8 in this code base's sources
+    while (n < ::std::extent_v<Bare<P>> && p[n]) ++n;
+    return checked_cxx(p, n, panic::Location::caller());
   } else if constexpr (::std::is_convertible_v<const P&, Str>) {
     return p;
   } else {

@@ -589,8 +589,10 @@ TEST(StrOps, IteratorsAreRanges) {
   EXPECT_EQ(std::ranges::distance(text.rmatches(U'o')), 3);
 }
 
-// A `char` pattern is one byte, so it is a whole character only when ASCII.
-TEST(StrOps, ANonAsciiCharPatternPanics) {
+// A pattern must be text: a `char` is one byte, so it is a whole character
+// only when ASCII, and a `char` buffer must hold UTF-8. Either would
+// otherwise cut pieces inside characters.
+TEST(StrOps, PatternsThatAreNotTextPanic) {
   const char* const msg = "a char pattern must be ASCII: write other characters as U'...'";
   char high = static_cast<char>(0xC3);
   Str text = "h\xC3\xA9";
@@ -598,6 +600,17 @@ TEST(StrOps, ANonAsciiCharPatternPanics) {
   EXPECT_EQ(support::panic_message([&] { return text.trim_start(high).len(); }), msg);
   EXPECT_EQ(support::panic_message([&] { return str::split(text, high).count(); }), msg);
   EXPECT_EQ(text.find('h'), Option<usize>(Some(0)));
+
+  char half[4] = "\xC3";  // the first byte of "é"
+  EXPECT_EQ(support::panic_message([&] { return text.split(half).count(); }),
+            "a C++ string is not UTF-8: incomplete utf-8 byte sequence from index 0");
+  EXPECT_EQ(support::panic_message([&] { return text.contains(half); }),
+            "a C++ string is not UTF-8: incomplete utf-8 byte sequence from index 0");
+  // A buffer is text up to its first NUL, or the whole of it without one.
+  char whole[2] = {'\xC3', '\xA9'};
+  char early[8] = "h\0xyz";
+  EXPECT_EQ(text.find(whole), Option<usize>(Some(1)));
+  EXPECT_EQ(text.strip_prefix(early), Option<Str>(Some(Str("\xC3\xA9"))));
 }
 
 }  // namespace
