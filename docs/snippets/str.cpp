@@ -24,6 +24,14 @@ static int run() {
   //! [trim]
   if (bare != "key = value" || digits != "42") return 2;
 
+  //! [slice]
+  tarn::Str word = "héllo";
+  tarn::Str tail = word.slice_from(3);          // "llo": é takes bytes 1 and 2
+  auto inside = word.get(0, 2);                 // None: byte 2 is inside é
+  // word.slice(0, 2) panics, naming this line
+  //! [slice]
+  if (tail != "llo" || inside.is_some()) return 14;
+
   //! [strip]
   tarn::Str file = "main.cpp";
   auto stem = file.strip_suffix(".cpp");  // Some("main")

@@ -433,6 +433,21 @@ class [[nodiscard]] String {
   }
   /// Whether every byte is ASCII.
   [[nodiscard]] bool is_ascii() const { return as_str().is_ascii(); }
+  /// The bytes `begin` to `end` as text; panics as `Str::slice` does, naming
+  /// the caller's line.
+  [[nodiscard]] Str slice(usize begin, usize end, const Location& loc = Location::caller()) const& {
+    return as_str().slice(begin, end, loc);
+  }
+  /// The text from byte `begin` on; panics as `Str::slice` does.
+  [[nodiscard]] Str slice_from(usize begin, const Location& loc = Location::caller()) const& {
+    return as_str().slice_from(begin, loc);
+  }
+  /// The text before byte `end`; panics as `Str::slice` does.
+  [[nodiscard]] Str slice_to(usize end, const Location& loc = Location::caller()) const& {
+    return as_str().slice_to(end, loc);
+  }
+  /// `Option<Str>`: the bytes `begin` to `end` as text, or None.
+  [[nodiscard]] auto get(usize begin, usize end) const& { return as_str().get(begin, end); }
 
   /// A new string in full Unicode lowercase (final sigma included).
   [[nodiscard]] inline String to_lowercase() const;
@@ -505,6 +520,14 @@ class [[nodiscard]] String {
   auto char_indices(A&&...) const&& { return refuse_view<A...>(); }
   template <class... A>
   auto bytes(A&&...) const&& { return refuse_view<A...>(); }
+  template <class... A>
+  auto slice(A&&...) const&& { return refuse_view<A...>(); }
+  template <class... A>
+  auto slice_from(A&&...) const&& { return refuse_view<A...>(); }
+  template <class... A>
+  auto slice_to(A&&...) const&& { return refuse_view<A...>(); }
+  template <class... A>
+  auto get(A&&...) const&& { return refuse_view<A...>(); }
   // clang-format on
   /// @endcond
 

@@ -104,6 +104,24 @@ struct Str {
     return (static_cast<u8>(ptr_[i]) & 0xC0) != 0x80;
   }
 
+  /// The bytes `begin` to `end` (exclusive) as text. A bound out of range,
+  /// reversed or inside a character panics naming the caller's line: "byte
+  /// index 10 is out of bounds of `héllo`", "begin <= end (3 <= 1) when
+  /// slicing `héllo`" or "byte index 2 is not a char boundary; it is inside
+  /// 'é' (bytes 1..3) of `héllo`". `get` returns None instead.
+  /// @snippet str.cpp slice
+  template <class L = panic::Location>
+  [[nodiscard]] auto slice(usize begin, usize end, const L& loc = L::caller()) const;
+  /// The text from byte `begin` on; panics as `slice` does.
+  template <class L = panic::Location>
+  [[nodiscard]] auto slice_from(usize begin, const L& loc = L::caller()) const;
+  /// The text before byte `end`; panics as `slice` does.
+  template <class L = panic::Location>
+  [[nodiscard]] auto slice_to(usize end, const L& loc = L::caller()) const;
+  /// `Option<Str>`: the bytes `begin` to `end` as text, or None when a bound
+  /// is out of range, reversed or inside a character.
+  [[nodiscard]] inline auto get(usize begin, usize end) const;
+
   /// Whether every byte is ASCII (below 0x80).
   constexpr bool is_ascii() const {
     for (usize i = 0; i < len_; ++i)

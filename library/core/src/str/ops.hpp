@@ -20,6 +20,7 @@
 #include "tarn/core/str/iter.hpp"
 #include "tarn/core/str/pattern.hpp"
 #include "tarn/core/str/pattern_multi.hpp"
+#include "tarn/core/str/traits.hpp"
 
 namespace tarn::core::str::pattern {
 
