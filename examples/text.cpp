@@ -5,16 +5,12 @@
 
 static void run() {
   tarn::Str s = "Grüße, Jürgen!";
-  tarn::usize chars = 0;
-  auto it = tarn::str::chars(s);
-  while (it.next().is_some()) ++chars;
-  tarn::println("{:?}: {} bytes, {} characters", s, s.len(), chars);
-  tarn::println("upper {}, lower {}", tarn::str::to_uppercase(s), tarn::str::to_lowercase(s));
+  tarn::println("{:?}: {} bytes, {} characters", s, s.len(), s.chars().count());
+  tarn::println("upper {}, lower {}", s.to_uppercase(), s.to_lowercase());
 
   // Searching and splitting work on byte offsets that fall between characters.
-  tarn::println("starts with Grü: {}, 'Jürgen' at byte {:?}", tarn::str::starts_with(s, "Grü"),
-                tarn::str::find(s, "Jürgen"));
-  auto words = tarn::str::split("a,b,,c", ",");
+  tarn::println("starts with Grü: {}, 'Jürgen' at byte {:?}", s.starts_with("Grü"), s.find("Jürgen"));
+  auto words = tarn::Str("a,b,,c").split(',');
   while (auto w = words.next()) tarn::print("[{}]", *w);
   tarn::println();
 
@@ -27,21 +23,34 @@ static void run() {
   // The everyday helpers take a pattern: a character, a text, a set of
   // characters or a predicate. Their sequences are iterators (and ranges).
   tarn::Str config = "  name = Jürgen \r\nlangs = C++, Tarn,, \r\n# done\n";
-  for (tarn::Str line : tarn::str::lines(config)) {
-    auto kv = tarn::str::split_once(line, '=');
+  for (tarn::Str line : config.lines()) {
+    auto kv = line.split_once('=');
     if (!kv) continue;
-    tarn::Str key = tarn::str::trim(kv->head);
-    auto values = tarn::str::split(kv->tail, ',').map([](tarn::Str v) { return tarn::str::trim(v); });
-    tarn::println("{} = [{}]", key, tarn::str::join(values.filter([](tarn::Str v) { return !v.is_empty(); }), "; "));
+    auto values = kv->tail.split(',').map([](tarn::Str v) { return v.trim(); });
+    tarn::println("{} = [{}]", kv->head.trim(), tarn::str::join(values.filter([](tarn::Str v) { return !v.is_empty(); }), "; "));
   }
-  tarn::println("{} words; '{}'; {:?}", tarn::str::split_whitespace(config).count(),
-                tarn::str::trim("** note **", [](tarn::Char c) { return c == '*' || c == ' '; }),
-                tarn::str::strip_suffix("main.cpp", ".cpp"));
+  tarn::println("{} words; '{}'; {:?}", config.split_whitespace().count(),
+                tarn::Str("** note **").trim([](tarn::Char c) { return c == '*' || c == ' '; }),
+                tarn::Str("main.cpp").strip_suffix(".cpp"));
+
+  // From the back: the last matches, the last pieces, the rest in front.
+  tarn::Str file = "/usr/lib/libtarn.so.0.1";
+  auto parts = file.rsplitn(2, '/');
+  tarn::Str name = *parts.next(), dir = *parts.next();
+  tarn::println("{} in {}; version {:?}", name, dir, name.rsplit_once(".so.").map([](auto h) { return h.tail; }));
+  tarn::String marks;
+  for (auto m : file.rmatch_indices(U"/.")) marks += tarn::format("{}@{} ", m.text, m.index);
+  tarn::println("{}", marks.trim_end());
+
+  // A String has the same members; editing ones change it in place.
   tarn::String path = "src/main.cpp";
   path.replace_range(0, 3, "lib");
   path.insert_str(0, "~/");
-  tarn::println("{} {} {}", path, tarn::str::replace(path, '/', "\\"), tarn::str::repeat("-", 5) + ">");
+  tarn::println("{} {} {}", path, path.replace('/', "\\"), tarn::Str("-").repeat(5) + ">");
   tarn::println("{} {}", tarn::Str("apple") < "banana", path + ".bak" == "~/lib/main.cpp.bak");
+  tarn::String shout = path.to_ascii_uppercase();
+  shout.make_ascii_lowercase();
+  tarn::println("{} {}", shout == path, path.eq_ignore_ascii_case("~/LIB/MAIN.CPP"));
 
   // Bytes from outside: checked, or repaired with U+FFFD.
   const tarn::u8 raw[] = {'o', 'k', 0xFF, '!'};

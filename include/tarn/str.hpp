@@ -1,6 +1,8 @@
-// Text: `tarn::Str` and `tarn::String` with the text functions of both levels
-// in `tarn::str` (`tarn::str::split(s, ",")`, `tarn::str::to_uppercase(s)`,
-// `tarn::str::parse<int>(s)`), and characters in `tarn::char_`.
+// Text: `tarn::Str` and `tarn::String` with their text members
+// (`s.split(',')`, `s.to_uppercase()`), the same operations as functions of
+// both levels in `tarn::str` (`tarn::str::split(s, ",")`,
+// `tarn::str::parse<int>(s)`, `tarn::str::join`), and characters in
+// `tarn::char_`.
 #pragma once
 
 #include "tarn/alloc/str.hpp"
@@ -14,6 +16,7 @@
 #include "tarn/core/str/iter.hpp"
 #include "tarn/core/str/lossy.hpp"
 #include "tarn/core/str/mod.hpp"
+#include "tarn/core/str/ops.hpp"
 #include "tarn/core/str/parse.hpp"
 #include "tarn/core/str/pattern.hpp"
 #include "tarn/core/str/pattern_multi.hpp"

@@ -4,6 +4,8 @@
 
 namespace tarn::alloc::borrow {
 
+/// A value that is borrowed (a `B`) until someone needs to own it. The one
+/// kind there is, `Cow<Str>`, is defined with `String`.
 template <class B>
 class Cow;
 

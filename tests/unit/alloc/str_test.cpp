@@ -51,6 +51,52 @@ TEST(StrCase, Conversions) {
   for (const Case& k : cases) {
     EXPECT_EQ(s(to_lowercase(Str::from_c(k.in))), k.lower) << k.in;
     EXPECT_EQ(s(to_uppercase(Str::from_c(k.in))), k.upper) << k.in;
+    // The members of `Str` and `String`.
+    String owned = String::from(Str::from_c(k.in));
+    EXPECT_EQ(s(Str::from_c(k.in).to_lowercase()), k.lower) << k.in;
+    EXPECT_EQ(s(Str::from_c(k.in).to_uppercase()), k.upper) << k.in;
+    EXPECT_EQ(s(owned.to_lowercase()), k.lower) << k.in;
+    EXPECT_EQ(s(owned.to_uppercase()), k.upper) << k.in;
+  }
+}
+
+// ASCII case changes touch the 52 ASCII letters only, whatever surrounds
+// them: a copy from `Str` or `String`, or the `String` itself in place.
+TEST(StrCase, AsciiCaseChangesOnlyAsciiLetters) {
+  auto model = [](std::string t, bool upper) {
+    for (char& c : t) {
+      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return t;
+  };
+  const char* const cases[] = {
+      "",
+      "Hello, World!",
+      "@[`{ AZaz 09",  // the letters' neighbours stay
+      "Gr\xC3\xBC\xC3\x9F"
+      "e J\xC3\x9Crgen",                    // ü, ß, Ü are not ASCII
+      "\xC3\x80\xC3\xA0 \xCE\xA3\xCF\x83",  // nor À à Σ σ
+      "\xE6\x97\xA5\xE6\x9C\xAC"
+      "abc\xF0\x9F\x98\x80"
+      "XYZ",
+      "\xE2\x84\xAA",  // KELVIN SIGN: lowercase k in Unicode, untouched here
+  };
+  for (const char* c : cases) {
+    Str in = Str::from_c(c);
+    std::string lower = model(c, false), upper = model(c, true);
+    EXPECT_EQ(s(tarn::alloc::str::to_ascii_lowercase(in)), lower) << c;
+    EXPECT_EQ(s(tarn::alloc::str::to_ascii_uppercase(in)), upper) << c;
+    EXPECT_EQ(s(in.to_ascii_lowercase()), lower) << c;
+    EXPECT_EQ(s(in.to_ascii_uppercase()), upper) << c;
+    String owned = String::from(in);
+    EXPECT_EQ(s(owned.to_ascii_lowercase()), lower) << c;
+    EXPECT_EQ(s(owned.to_ascii_uppercase()), upper) << c;
+    EXPECT_EQ(s(owned), c);  // the copies left it alone
+    owned.make_ascii_uppercase();
+    EXPECT_EQ(s(owned), upper) << c;
+    owned.make_ascii_lowercase();
+    EXPECT_EQ(s(owned), lower) << c;
   }
 }
 

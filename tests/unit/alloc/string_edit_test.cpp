@@ -206,15 +206,29 @@ TEST(StrBuild, ReplaceAgreesWithAStdStringLoop) {
     for (const char* from : {",", "", "aa", "\xE6\x97\xA5", "\xC3\xA9"})
       for (const char* to : {"", "--", "\xC3\xB6"}) {
         Str hs = Str::from_c(h), fs = Str::from_c(from), ts = Str::from_c(to);
-        EXPECT_EQ(own(str::replace(hs, fs, ts)), model(h, from, to, size_t(-1))) << h << " " << from;
-        for (usize n : {0u, 1u, 2u})
-          EXPECT_EQ(own(str::replacen(hs, fs, ts, n)), model(h, from, to, n)) << h << " " << from << " " << n;
+        std::string all = model(h, from, to, size_t(-1));
+        String owned = String::from(hs);
+        EXPECT_EQ(own(str::replace(hs, fs, ts)), all) << h << " " << from;
+        EXPECT_EQ(own(hs.replace(fs, ts)), all) << h << " " << from;
+        EXPECT_EQ(own(owned.replace(std::string(from), std::string(to))), all) << h << " " << from;
+        for (usize n : {0u, 1u, 2u}) {
+          std::string some = model(h, from, to, n);
+          EXPECT_EQ(own(str::replacen(hs, fs, ts, n)), some) << h << " " << from << " " << n;
+          EXPECT_EQ(own(hs.replacen(fs, ts, n)), some) << h << " " << from << " " << n;
+          EXPECT_EQ(own(owned.replacen(String::from(fs), ts, n)), some)
+              << h << " " << from << " " << n;
+        }
       }
   // The other pattern kinds.
   static const Char set[] = {U'a', U'\u00E9'};
   EXPECT_EQ(own(str::replace("h\xC3\xA9llo", set, "_")), "h_llo");
   EXPECT_EQ(own(str::replace("a1b22", [](Char c) { return c >= '0' && c <= '9'; }, "#")), "a#b##");
   EXPECT_EQ(own(str::replacen("x.y.z", U'.', "::", 1)), "x::y.z");
+  EXPECT_EQ(own(Str("h\xC3\xA9llo").replace(set, "_")), "h_llo");
+  EXPECT_EQ(own(String("a1b22").replace([](Char c) { return c >= '0' && c <= '9'; }, "#")),
+            "a#b##");
+  EXPECT_EQ(own(Str("x.y.z").replacen('.', std::string("::"), 1)), "x::y.z");
+  EXPECT_EQ(own(Str("x.y.z").replace(".", "")), "xyz");
 }
 
 TEST(StrBuild, RepeatJoinConcat) {
@@ -222,6 +236,10 @@ TEST(StrBuild, RepeatJoinConcat) {
   EXPECT_EQ(own(str::repeat("\xC3\xA9", 2)), "\xC3\xA9\xC3\xA9");
   EXPECT_EQ(own(str::repeat("ab", 0)), "");
   EXPECT_EQ(own(str::repeat("", 5)), "");
+  EXPECT_EQ(own(Str("\xC3\xA9-").repeat(3)), "\xC3\xA9-\xC3\xA9-\xC3\xA9-");
+  EXPECT_EQ(own(String("ab").repeat(0)), "");
+  EXPECT_EQ(support::panic_message([] { return Str("ab").repeat(usize(-1) / 2 + 1).len(); }),
+            "capacity overflow");
 
   Vec<String> owned;
   for (const char* p : {"a", "\xC3\xB6", "", "c"}) owned.push(String::from(Str::from_c(p)));

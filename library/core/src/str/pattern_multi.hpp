@@ -18,6 +18,7 @@
 
 namespace tarn::core::str::pattern {
 
+/// A callable that says whether a character matches.
 template <class F>
 concept CharEq = requires(F& f, Char c) {
   { f(c) } -> ::std::convertible_to<bool>;
@@ -30,20 +31,24 @@ struct Elided {
 };
 }  // namespace detail
 
-// Matches each character the predicate accepts and rejects every other one,
-// a character at a time, so steps always fall on character boundaries.
+/// Matches each character the predicate accepts and rejects every other one,
+/// a character at a time, so steps always fall on character boundaries;
+/// from either end. O(n) calls of the predicate.
 template <CharEq Eq>
 class MultiCharEqSearcher {
  public:
+  /// The search for the characters `eq` accepts in `haystack`.
   MultiCharEqSearcher(Eq eq, Str haystack)
       : char_eq(::std::move(eq)), haystack(haystack), char_indices(haystack) {}
 
+  /// The next character from the front, as a match or a reject.
   SearchStep next() {
     Option<IndexedChar> c = char_indices.next();
     if (c.is_none()) return SearchStep::done();
     usize end = char_indices.offset();
     return char_eq(c->ch) ? SearchStep::match(c->index, end) : SearchStep::reject(c->index, end);
   }
+  /// The next character from the back, as a match or a reject.
   SearchStep next_back() {
     usize end = char_indices.offset_back();
     Option<IndexedChar> c = char_indices.next_back();
@@ -51,11 +56,16 @@ class MultiCharEqSearcher {
     return char_eq(c->ch) ? SearchStep::match(c->index, end) : SearchStep::reject(c->index, end);
   }
 
+  /// The next matching character from the front.
   Option<Match> next_match() { return scan_fw(true); }
+  /// The next character that does not match, from the front.
   Option<Match> next_reject() { return scan_fw(false); }
+  /// The next matching character from the back.
   Option<Match> next_match_back() { return scan_bw(true); }
+  /// The next character that does not match, from the back.
   Option<Match> next_reject_back() { return scan_bw(false); }
 
+  /// The text not yet searched.
   Str remaining() const { return char_indices.as_str(); }
 
   fmt::Result fmt_debug(fmt::Formatter& f) const {
@@ -69,8 +79,11 @@ class MultiCharEqSearcher {
     return d.field("haystack", haystack).field("char_indices", char_indices).finish();
   }
 
+  /// The predicate.
   Eq char_eq;
+  /// The text searched.
   Str haystack;
+  /// The characters not yet searched.
   CharIndices char_indices;
 
  private:
@@ -93,9 +106,11 @@ class MultiCharEqSearcher {
   }
 };
 
-// "Is one of these characters"; Debug shows the characters.
+/// The predicate "is one of these characters"; Debug shows the characters.
 struct CharSliceEq {
+  /// The characters.
   Slice<const Char> chars;
+  /// Whether `c` is one of them. O(number of characters).
   bool operator()(Char c) const {
     for (Char x : chars)
       if (x == c) return true;
@@ -125,67 +140,79 @@ class WrappedMultiChar {
 };
 }  // namespace detail
 
-// Finds the characters that occur in a slice of characters.
+/// Finds the characters that occur in a slice of characters, from either
+/// end.
 class CharSliceSearcher : public detail::WrappedMultiChar<CharSliceEq> {
  public:
+  /// The search for any of `chars` in `haystack`.
   CharSliceSearcher(Str haystack, Slice<const Char> chars) : WrappedMultiChar(CharSliceEq{chars}, haystack) {}
   fmt::Result fmt_debug(fmt::Formatter& f) const {
     return f.debug_tuple("CharSliceSearcher").field(searcher).finish();
   }
 };
 
-// Finds the characters a callable `Char -> bool` accepts.
+/// Finds the characters a callable `Char -> bool` accepts, from either end.
 template <CharEq F>
 class CharPredicateSearcher : public detail::WrappedMultiChar<F> {
  public:
+  /// The search for the characters `pred` accepts in `haystack`.
   CharPredicateSearcher(Str haystack, F pred) : detail::WrappedMultiChar<F>(::std::move(pred), haystack) {}
   fmt::Result fmt_debug(fmt::Formatter& f) const {
     return f.debug_tuple("CharPredicateSearcher").field(this->searcher).finish();
   }
 };
 
-// Searches by a set of characters or by a predicate, from either end; the
-// result is the byte offset of the character found.
+/// The byte offset of the first character of `haystack` that is one of
+/// `chars`, or None.
 inline Option<usize> find_any(Str haystack, Slice<const Char> chars) {
   auto m = CharSliceSearcher(haystack, chars).next_match();
   if (m.is_none()) return None;
   return Some(m->start);
 }
+/// The byte offset of the last character that is one of `chars`, or None.
 inline Option<usize> rfind_any(Str haystack, Slice<const Char> chars) {
   auto m = CharSliceSearcher(haystack, chars).next_match_back();
   if (m.is_none()) return None;
   return Some(m->start);
 }
+/// Whether any of `chars` occurs in `haystack`.
 inline bool contains_any(Str haystack, Slice<const Char> chars) { return find_any(haystack, chars).is_some(); }
 
+/// The byte offset of the first character `pred` accepts, or None.
 template <CharEq F>
 Option<usize> find_if(Str haystack, F pred) {
   auto m = CharPredicateSearcher<F>(haystack, ::std::move(pred)).next_match();
   if (m.is_none()) return None;
   return Some(m->start);
 }
+/// The byte offset of the last character `pred` accepts, or None.
 template <CharEq F>
 Option<usize> rfind_if(Str haystack, F pred) {
   auto m = CharPredicateSearcher<F>(haystack, ::std::move(pred)).next_match_back();
   if (m.is_none()) return None;
   return Some(m->start);
 }
+/// Whether `pred` accepts any character of `haystack`.
 template <CharEq F>
 bool contains_if(Str haystack, F pred) {
   return find_if(haystack, ::std::move(pred)).is_some();
 }
 
-// Splitting a text at the characters a character searcher matches, from
-// either end, in the same way `SplitInternal` splits at a substring (and with
-// its Debug form).
+/// Splitting a text at the matches of a searcher, from either end, in the
+/// same way `SplitInternal` splits at a substring (and with its Debug form):
+/// what `split` returns for the pattern kinds.
 template <class Searcher>
 class CharSplit : public core::iter::Iterator<CharSplit<Searcher>> {
  public:
+  /// Copies replay the pieces.
   static constexpr bool multi_pass = true;
+  /// The pieces between the matches `matcher` finds; without
+  /// `allow_trailing_empty` a final empty piece is left out.
   CharSplit(Searcher matcher, bool allow_trailing_empty)
       : start(0), end_(matcher.haystack().len()), matcher(::std::move(matcher)),
         allow_trailing_empty(allow_trailing_empty), finished(false) {}
 
+  /// The next piece from the front.
   Option<Str> next() {
     if (finished) return None;
     Option<Match> m = matcher.next_match();
@@ -202,6 +229,7 @@ class CharSplit : public core::iter::Iterator<CharSplit<Searcher>> {
     return None;
   }
 
+  /// The next piece from the back.
   Option<Str> next_back() {
     if (finished) return None;
     if (!allow_trailing_empty) {
@@ -231,26 +259,35 @@ class CharSplit : public core::iter::Iterator<CharSplit<Searcher>> {
         .finish();
   }
 
+  /// Where the next piece from the front starts.
   usize start;
+  /// Where the next piece from the back ends.
   usize end_;
+  /// The search for the separators.
   Searcher matcher;
+  /// Whether a final empty piece is given.
   bool allow_trailing_empty;
+  /// Whether every piece has been given.
   bool finished;
 
  private:
   const char* text() const { return matcher.haystack().data(); }
 };
 
+/// The pieces of `haystack` between any of `chars`.
 inline CharSplit<CharSliceSearcher> split_any(Str haystack, Slice<const Char> chars) {
   return CharSplit<CharSliceSearcher>(CharSliceSearcher(haystack, chars), true);
 }
+/// The same without a final empty piece.
 inline CharSplit<CharSliceSearcher> split_terminator_any(Str haystack, Slice<const Char> chars) {
   return CharSplit<CharSliceSearcher>(CharSliceSearcher(haystack, chars), false);
 }
+/// The pieces of `haystack` between the characters `pred` accepts.
 template <CharEq F>
 CharSplit<CharPredicateSearcher<F>> split_if(Str haystack, F pred) {
   return CharSplit<CharPredicateSearcher<F>>(CharPredicateSearcher<F>(haystack, ::std::move(pred)), true);
 }
+/// The same without a final empty piece.
 template <CharEq F>
 CharSplit<CharPredicateSearcher<F>> split_terminator_if(Str haystack, F pred) {
   return CharSplit<CharPredicateSearcher<F>>(CharPredicateSearcher<F>(haystack, ::std::move(pred)), false);

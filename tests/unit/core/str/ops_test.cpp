@@ -1,14 +1,19 @@
 // Text operations over every pattern kind, against a model written with
 // std::string: a list of matches found the plain way, from which splits,
 // finds and trims follow. Inputs hold non-ASCII text and empty patterns.
+// Each operation is checked as a free function and as a member of `Str` and
+// of `String`; text patterns come as `Str`, literals, `std::string` and
+// `String`.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <ranges>
 #include <string>
 #include <vector>
 
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 namespace str = tarn::str;
@@ -114,6 +119,16 @@ const char* const kHaystacks[] = {
     "  x\t y \xE2\x80\x83z\n", "\xC3\xB6\xC3\xB6,\xC3\xB6",
 };
 
+// The free functions take a literal written at the call; one passed on
+// through a reference goes as `Str`.
+template <class P>
+decltype(auto) free_arg(const P& p) {
+  if constexpr (std::is_array_v<P> && std::is_same_v<std::remove_extent_t<P>, char>)
+    return Str(p, sizeof(P) - 1);
+  else
+    return (p);
+}
+
 // Runs `check(haystack, model pattern, library pattern)` for every haystack
 // and every pattern of each kind.
 template <class F>
@@ -125,6 +140,18 @@ void for_each_case(F check) {
     for (const char* n : {",", "", "aa", "\xE6\x97\xA5\xE6\x9C\xAC", "\xC3\xB6", "zz"}) {
       SCOPED_TRACE("text pattern '" + std::string(n) + "' in '" + h + "'");
       check(h, ModelPattern{true, n, {}}, Str(n, strlen(n)));
+      check(h, ModelPattern{true, n, {}}, std::string(n));
+      check(h, ModelPattern{true, n, {}}, String::from(Str(n, strlen(n))));
+    }
+    {
+      SCOPED_TRACE("literal patterns in '" + h + "'");
+      check(h, ModelPattern{true, ",", {}}, ",");
+      check(h, ModelPattern{true, "", {}}, "");
+      check(h, ModelPattern{true, "\xC3\xB6", {}}, "\xC3\xB6");
+    }
+    {
+      SCOPED_TRACE("ASCII char pattern in '" + h + "'");
+      check(h, ModelPattern{false, "", [](char32_t x) { return x == ','; }}, ',');
     }
     for (Char c : {U',', U'\u00F6', U'\u672C', U'a'}) {
       SCOPED_TRACE("char pattern " + std::to_string(c) + " in '" + h + "'");
@@ -144,17 +171,34 @@ void for_each_case(F check) {
 TEST(StrOps, SplitAndRsplitFollowTheMatches) {
   for_each_case([](const std::string& h, const ModelPattern& mp, const auto& p) {
     Str s(h.data(), h.size());
-    EXPECT_EQ(collect(str::split(s, p)), model_split(h, model_matches(h, mp)));
-    EXPECT_EQ(collect(str::rsplit(s, p)), model_rsplit(h, model_matches_back(h, mp)));
-    Pieces term = model_split(h, model_matches(h, mp));
+    String owned = String::from(s);
+    auto&& fp = free_arg(p);
+    Pieces fw = model_split(h, model_matches(h, mp));
+    Pieces bw = model_rsplit(h, model_matches_back(h, mp));
+    EXPECT_EQ(collect(str::split(s, fp)), fw);
+    EXPECT_EQ(collect(s.split(p)), fw);
+    EXPECT_EQ(collect(owned.split(p)), fw);
+    EXPECT_EQ(collect(str::rsplit(s, fp)), bw);
+    EXPECT_EQ(collect(s.rsplit(p)), bw);
+    EXPECT_EQ(collect(owned.rsplit(p)), bw);
+    Pieces term = fw;
     if (!term.empty() && term.back().empty()) term.pop_back();
-    EXPECT_EQ(collect(str::split_terminator(s, p)), term);
+    EXPECT_EQ(collect(str::split_terminator(s, fp)), term);
+    EXPECT_EQ(collect(s.split_terminator(p)), term);
+    EXPECT_EQ(collect(owned.split_terminator(p)), term);
+    // From the back, the piece that is left out is the first one given.
+    Pieces rterm = bw;
+    if (!rterm.empty() && rterm.front().empty()) rterm.erase(rterm.begin());
+    EXPECT_EQ(collect(str::rsplit_terminator(s, fp)), rterm);
+    EXPECT_EQ(collect(s.rsplit_terminator(p)), rterm);
+    EXPECT_EQ(collect(owned.rsplit_terminator(p)), rterm);
   });
 }
 
 TEST(StrOps, SplitnStopsAfterNPieces) {
   for_each_case([](const std::string& h, const ModelPattern& mp, const auto& p) {
     Str s(h.data(), h.size());
+    String owned = String::from(s);
     auto m = model_matches(h, mp);
     for (size_t n = 0; n <= 4; ++n) {
       Pieces want;
@@ -166,7 +210,32 @@ TEST(StrOps, SplitnStopsAfterNPieces) {
         }
         want.push_back(h.substr(last));
       }
-      EXPECT_EQ(collect(str::splitn(s, n, p)), want) << "n = " << n;
+      EXPECT_EQ(collect(str::splitn(s, n, free_arg(p))), want) << "n = " << n;
+      EXPECT_EQ(collect(s.splitn(n, p)), want) << "n = " << n;
+      EXPECT_EQ(collect(owned.splitn(n, p)), want) << "n = " << n;
+    }
+  });
+}
+
+// The same from the back: the last piece is the rest at the front.
+TEST(StrOps, RsplitnStopsAfterNPiecesFromTheBack) {
+  for_each_case([](const std::string& h, const ModelPattern& mp, const auto& p) {
+    Str s(h.data(), h.size());
+    String owned = String::from(s);
+    auto m = model_matches_back(h, mp);
+    for (size_t n = 0; n <= 4; ++n) {
+      Pieces want;
+      if (n > 0) {
+        size_t last = h.size();
+        for (size_t k = 0; k + 1 < n && k < m.size(); ++k) {
+          want.push_back(h.substr(m[k].second, last - m[k].second));
+          last = m[k].first;
+        }
+        want.push_back(h.substr(0, last));
+      }
+      EXPECT_EQ(collect(str::rsplitn(s, n, free_arg(p))), want) << "n = " << n;
+      EXPECT_EQ(collect(s.rsplitn(n, p)), want) << "n = " << n;
+      EXPECT_EQ(collect(owned.rsplitn(n, p)), want) << "n = " << n;
     }
   });
 }
@@ -174,34 +243,65 @@ TEST(StrOps, SplitnStopsAfterNPieces) {
 TEST(StrOps, FindsMatchesAndCutsOnce) {
   for_each_case([](const std::string& h, const ModelPattern& mp, const auto& p) {
     Str s(h.data(), h.size());
+    String owned = String::from(s);
+    auto&& fp = free_arg(p);
     auto fw = model_matches(h, mp);
     auto bw = model_matches_back(h, mp);
-    Pieces texts;
-    std::vector<size_t> starts;
+    Pieces texts, back;
+    std::vector<size_t> starts, back_starts;
     for (auto [a, b] : fw) texts.push_back(h.substr(a, b - a)), starts.push_back(a);
-    EXPECT_EQ(collect(str::matches(s, p)), texts);
-    std::vector<size_t> got;
-    Pieces got_texts;
-    for (auto m : str::match_indices(s, p)) got.push_back(m.index), got_texts.push_back(own(m.text));
-    EXPECT_EQ(got, starts);
-    EXPECT_EQ(got_texts, texts);
-    Pieces back;
-    for (auto [a, b] : bw) back.push_back(h.substr(a, b - a));
-    EXPECT_EQ(collect(str::matches(s, p).rev()), back);
+    for (auto [a, b] : bw) back.push_back(h.substr(a, b - a)), back_starts.push_back(a);
+    EXPECT_EQ(collect(str::matches(s, fp)), texts);
+    EXPECT_EQ(collect(s.matches(p)), texts);
+    EXPECT_EQ(collect(owned.matches(p)), texts);
+    EXPECT_EQ(collect(str::matches(s, fp).rev()), back);
+    EXPECT_EQ(collect(str::rmatches(s, fp)), back);
+    EXPECT_EQ(collect(s.rmatches(p)), back);
+    EXPECT_EQ(collect(owned.rmatches(p)), back);
+    // Reversed again, the back search's matches come front first.
+    Pieces back_fw(back.rbegin(), back.rend());
+    EXPECT_EQ(collect(s.rmatches(p).rev()), back_fw);
 
-    EXPECT_EQ(str::find(s, p), fw.empty() ? Option<usize>(None) : Option<usize>(Some(fw[0].first)));
-    EXPECT_EQ(str::rfind(s, p), bw.empty() ? Option<usize>(None) : Option<usize>(Some(bw[0].first)));
-    EXPECT_EQ(str::contains(s, p), !fw.empty());
-    auto once = str::split_once(s, p);
-    auto ronce = str::rsplit_once(s, p);
-    ASSERT_EQ(once.is_some(), !fw.empty());
-    ASSERT_EQ(ronce.is_some(), !bw.empty());
-    if (!fw.empty()) {
-      EXPECT_EQ(own(once->head), h.substr(0, fw[0].first));
-      EXPECT_EQ(own(once->tail), h.substr(fw[0].second));
-      EXPECT_EQ(own(ronce->head), h.substr(0, bw[0].first));
-      EXPECT_EQ(own(ronce->tail), h.substr(bw[0].second));
-    }
+    auto indexed = [](auto it) {
+      std::pair<std::vector<size_t>, Pieces> out;
+      for (auto m : it) out.first.push_back(m.index), out.second.push_back(own(m.text));
+      return out;
+    };
+    auto want_fw = std::make_pair(starts, texts);
+    auto want_bw = std::make_pair(back_starts, back);
+    EXPECT_EQ(indexed(str::match_indices(s, fp)), want_fw);
+    EXPECT_EQ(indexed(s.match_indices(p)), want_fw);
+    EXPECT_EQ(indexed(owned.match_indices(p)), want_fw);
+    EXPECT_EQ(indexed(str::rmatch_indices(s, fp)), want_bw);
+    EXPECT_EQ(indexed(s.rmatch_indices(p)), want_bw);
+    EXPECT_EQ(indexed(owned.rmatch_indices(p)), want_bw);
+
+    Option<usize> first = fw.empty() ? Option<usize>(None) : Option<usize>(Some(fw[0].first));
+    Option<usize> last = bw.empty() ? Option<usize>(None) : Option<usize>(Some(bw[0].first));
+    EXPECT_EQ(str::find(s, fp), first);
+    EXPECT_EQ(s.find(p), first);
+    EXPECT_EQ(owned.find(p), first);
+    EXPECT_EQ(str::rfind(s, fp), last);
+    EXPECT_EQ(s.rfind(p), last);
+    EXPECT_EQ(owned.rfind(p), last);
+    EXPECT_EQ(str::contains(s, fp), !fw.empty());
+    EXPECT_EQ(s.contains(p), !fw.empty());
+    EXPECT_EQ(owned.contains(p), !fw.empty());
+    using Once = Option<tarn::str::Halves>;
+    auto halves = [&](const std::vector<Span>& m) -> std::pair<bool, Pieces> {
+      if (m.empty()) return {false, {}};
+      return {true, {h.substr(0, m[0].first), h.substr(m[0].second)}};
+    };
+    auto got = [](const Once& o) -> std::pair<bool, Pieces> {
+      if (o.is_none()) return {false, {}};
+      return {true, {own(o->head), own(o->tail)}};
+    };
+    EXPECT_EQ(got(str::split_once(s, fp)), halves(fw));
+    EXPECT_EQ(got(s.split_once(p)), halves(fw));
+    EXPECT_EQ(got(owned.split_once(p)), halves(fw));
+    EXPECT_EQ(got(str::rsplit_once(s, fp)), halves(bw));
+    EXPECT_EQ(got(s.rsplit_once(p)), halves(bw));
+    EXPECT_EQ(got(owned.rsplit_once(p)), halves(bw));
   });
 }
 
@@ -213,7 +313,7 @@ TEST(StrOps, MatchesFromBothEndsMeet) {
     if (mp.is_text && mp.needle.size() > 1) return;  // overlapping needles cut differently from each end
     auto fw = model_matches(h, mp);
     for (size_t front = 0; front <= fw.size(); ++front) {
-      auto it = str::match_indices(s, p);
+      auto it = s.match_indices(p);
       std::vector<size_t> seen;
       for (size_t k = 0; k < front; ++k) seen.push_back(it.next()->index);
       std::vector<size_t> tail;
@@ -250,14 +350,26 @@ TEST(StrOps, TrimAndStripByPattern) {
     while (size_t n = at_end(end)) end = end.substr(0, end.size() - n);
     std::string both = start;
     while (size_t n = at_end(both)) both = both.substr(0, both.size() - n);
-    EXPECT_EQ(own(str::trim_start(s, p)), start);
-    EXPECT_EQ(own(str::trim_end(s, p)), end);
-    EXPECT_EQ(own(str::trim(s, p)), both);
+    String owned = String::from(s);
+    auto&& fp = free_arg(p);
+    EXPECT_EQ(own(str::trim_start(s, fp)), start);
+    EXPECT_EQ(own(s.trim_start(p)), start);
+    EXPECT_EQ(own(owned.trim_start(p)), start);
+    EXPECT_EQ(own(str::trim_end(s, fp)), end);
+    EXPECT_EQ(own(s.trim_end(p)), end);
+    EXPECT_EQ(own(owned.trim_end(p)), end);
+    EXPECT_EQ(own(str::trim(s, fp)), both);
+    EXPECT_EQ(own(s.trim(p)), both);
+    EXPECT_EQ(own(owned.trim(p)), both);
 
     size_t pre = at_start(h), suf = at_end(h);
     bool empty_text = mp.is_text && mp.needle.empty();
-    auto sp = str::strip_prefix(s, p);
-    auto ss = str::strip_suffix(s, p);
+    auto sp = str::strip_prefix(s, fp);
+    auto ss = str::strip_suffix(s, fp);
+    EXPECT_EQ(s.strip_prefix(p), sp);
+    EXPECT_EQ(owned.strip_prefix(p), sp);
+    EXPECT_EQ(s.strip_suffix(p), ss);
+    EXPECT_EQ(owned.strip_suffix(p), ss);
     ASSERT_EQ(sp.is_some(), pre != 0 || empty_text);
     ASSERT_EQ(ss.is_some(), suf != 0 || empty_text);
     if (sp.is_some()) {
@@ -266,8 +378,12 @@ TEST(StrOps, TrimAndStripByPattern) {
     if (ss.is_some()) {
       EXPECT_EQ(own(*ss), h.substr(0, h.size() - suf));
     }
-    EXPECT_EQ(str::starts_with(s, p), sp.is_some());
-    EXPECT_EQ(str::ends_with(s, p), ss.is_some());
+    EXPECT_EQ(str::starts_with(s, fp), sp.is_some());
+    EXPECT_EQ(s.starts_with(p), sp.is_some());
+    EXPECT_EQ(owned.starts_with(p), sp.is_some());
+    EXPECT_EQ(str::ends_with(s, fp), ss.is_some());
+    EXPECT_EQ(s.ends_with(p), ss.is_some());
+    EXPECT_EQ(owned.ends_with(p), ss.is_some());
   });
 }
 
@@ -293,6 +409,13 @@ TEST(StrOps, TrimTakesUnicodeWhiteSpace) {
     EXPECT_EQ(str::trim(s), Str::from_c(c.trimmed)) << c.in;
     EXPECT_EQ(str::trim_start(s), Str::from_c(c.start)) << c.in;
     EXPECT_EQ(str::trim_end(s), Str::from_c(c.end)) << c.in;
+    String owned = String::from(s);
+    EXPECT_EQ(s.trim(), Str::from_c(c.trimmed)) << c.in;
+    EXPECT_EQ(owned.trim(), Str::from_c(c.trimmed)) << c.in;
+    EXPECT_EQ(s.trim_start(), Str::from_c(c.start)) << c.in;
+    EXPECT_EQ(owned.trim_start(), Str::from_c(c.start)) << c.in;
+    EXPECT_EQ(s.trim_end(), Str::from_c(c.end)) << c.in;
+    EXPECT_EQ(owned.trim_end(), Str::from_c(c.end)) << c.in;
   }
 }
 
@@ -324,6 +447,11 @@ TEST(StrOps, LinesAndWords) {
     std::reverse(rw.begin(), rw.end());
     EXPECT_EQ(collect(str::lines(s).rev()), rl) << c.in;
     EXPECT_EQ(collect(str::split_whitespace(s).rev()), rw) << c.in;
+    String owned = String::from(s);
+    EXPECT_EQ(collect(s.lines()), c.lines) << c.in;
+    EXPECT_EQ(collect(owned.lines()), c.lines) << c.in;
+    EXPECT_EQ(collect(s.split_whitespace()), c.words) << c.in;
+    EXPECT_EQ(collect(owned.split_whitespace().rev()), rw) << c.in;
   }
 }
 
@@ -345,6 +473,28 @@ TEST(StrOps, BytesAndCharIndices) {
     for (auto& c : decode(h)) model.push_back({c.start, c.c});
     for (auto ic : str::char_indices(s)) ours.push_back({ic.index, ic.ch});
     EXPECT_EQ(ours, model);
+
+    // The members, on `Str` and on `String`.
+    String owned = String::from(s);
+    std::vector<u8> fw(h.begin(), h.end()), member_bytes;
+    for (u8 b : s.bytes()) member_bytes.push_back(b);
+    EXPECT_EQ(member_bytes, fw);
+    EXPECT_EQ(owned.bytes().len(), h.size());
+    std::vector<std::pair<size_t, char32_t>> members, back_members;
+    for (auto ic : s.char_indices()) members.push_back({ic.index, ic.ch});
+    EXPECT_EQ(members, model);
+    for (auto ic : owned.char_indices().rev()) back_members.push_back({ic.index, ic.ch});
+    std::reverse(back_members.begin(), back_members.end());
+    EXPECT_EQ(back_members, model);
+    std::u32string chars, owned_chars;
+    for (Char c : s.chars()) chars += c;
+    for (Char c : owned.chars()) owned_chars += c;
+    std::u32string want_chars;
+    for (auto& c : decode(h)) want_chars += c.c;
+    EXPECT_EQ(chars, want_chars);
+    EXPECT_EQ(owned_chars, want_chars);
+    EXPECT_EQ(s.is_ascii(), std::all_of(h.begin(), h.end(), [](char b) { return (b & 0x80) == 0; }))
+        << h;
   }
 }
 
@@ -372,7 +522,13 @@ TEST(StrOps, EqIgnoreAsciiCase) {
   for (const Case& c : cases) {
     EXPECT_EQ(str::eq_ignore_ascii_case(Str::from_c(c.a), Str::from_c(c.b)), c.eq) << c.a << " / " << c.b;
     EXPECT_EQ(str::eq_ignore_ascii_case(Str::from_c(c.b), Str::from_c(c.a)), c.eq);
+    // The member takes any text.
+    EXPECT_EQ(Str::from_c(c.a).eq_ignore_ascii_case(Str::from_c(c.b)), c.eq);
+    EXPECT_EQ(Str::from_c(c.a).eq_ignore_ascii_case(std::string(c.b)), c.eq);
+    EXPECT_EQ(String::from(Str::from_c(c.b)).eq_ignore_ascii_case(String::from(Str::from_c(c.a))),
+              c.eq);
   }
+  EXPECT_TRUE(Str("Tarn").eq_ignore_ascii_case("tARN"));
 }
 
 // The order is the bytes' order, the same as std::string's.
@@ -403,6 +559,18 @@ TEST(StrOps, IteratorsAreRanges) {
   static_assert(std::ranges::forward_range<decltype(str::lines(Str()))>);
   static_assert(std::ranges::forward_range<decltype(str::split(Str(), U','))>);
   static_assert(std::ranges::forward_range<decltype(str::match_indices(Str(), "ab"))>);
+  // The back-first forms and the members' iterators.
+  static_assert(std::ranges::forward_range<decltype(str::rsplitn(Str(), 2, U','))>);
+  static_assert(std::ranges::forward_range<decltype(str::rmatches(Str(), "ab"))>);
+  static_assert(std::ranges::forward_range<decltype(str::rmatch_indices(Str(), U','))>);
+  static_assert(std::ranges::forward_range<decltype(str::rsplit_terminator(Str(), U','))>);
+  static_assert(std::ranges::forward_range<decltype(Str().split(","))>);
+  static_assert(std::ranges::forward_range<decltype(Str().rsplitn(3, ','))>);
+  static_assert(std::ranges::forward_range<decltype(Str().rmatch_indices(U"ab"))>);
+  static_assert(std::ranges::forward_range<decltype(std::declval<const String&>().lines())>);
+  static_assert(std::ranges::forward_range<decltype(std::declval<const String&>().chars())>);
+  static_assert(std::ranges::input_range<decltype(Str().bytes())>);
+  static_assert(std::ranges::sized_range<decltype(Str().bytes())>);
   Str text = "one two  three four";
   auto words = str::split_whitespace(text);
   EXPECT_EQ(std::ranges::count_if(words, [](Str w) { return w.len() > 3; }), 2);
@@ -414,6 +582,35 @@ TEST(StrOps, IteratorsAreRanges) {
   EXPECT_EQ(got, (std::vector<usize>{3, 3, 5, 4}));
 #endif
   EXPECT_EQ(str::split_whitespace(text).map([](Str w) { return w.len(); }).sum<usize>(), 15u);
+  // The members' iterators in std::ranges algorithms.
+  std::vector<std::string> back;
+  std::ranges::transform(text.rsplitn(3, ' '), std::back_inserter(back), own);
+  EXPECT_EQ(back, (std::vector<std::string>{"four", "three", "one two "}));
+  EXPECT_EQ(std::ranges::distance(text.rmatches(U'o')), 3);
+}
+
+// A pattern must be text: a `char` is one byte, so it is a whole character
+// only when ASCII, and a `char` buffer must hold UTF-8. Either would
+// otherwise cut pieces inside characters.
+TEST(StrOps, PatternsThatAreNotTextPanic) {
+  const char* const msg = "a char pattern must be ASCII: write other characters as U'...'";
+  char high = static_cast<char>(0xC3);
+  Str text = "h\xC3\xA9";
+  EXPECT_EQ(support::panic_message([&] { return text.find(high).is_some(); }), msg);
+  EXPECT_EQ(support::panic_message([&] { return text.trim_start(high).len(); }), msg);
+  EXPECT_EQ(support::panic_message([&] { return str::split(text, high).count(); }), msg);
+  EXPECT_EQ(text.find('h'), Option<usize>(Some(0)));
+
+  char half[4] = "\xC3";  // the first byte of "é"
+  EXPECT_EQ(support::panic_message([&] { return text.split(half).count(); }),
+            "a C++ string is not UTF-8: incomplete utf-8 byte sequence from index 0");
+  EXPECT_EQ(support::panic_message([&] { return text.contains(half); }),
+            "a C++ string is not UTF-8: incomplete utf-8 byte sequence from index 0");
+  // A buffer is text up to its first NUL, or the whole of it without one.
+  char whole[2] = {'\xC3', '\xA9'};
+  char early[8] = "h\0xyz";
+  EXPECT_EQ(text.find(whole), Option<usize>(Some(1)));
+  EXPECT_EQ(text.strip_prefix(early), Option<Str>(Some(Str("\xC3\xA9"))));
 }
 
 }  // namespace

@@ -23,6 +23,31 @@ TEST(StrSlicing, GivesSubTextOnBoundaries) {
   EXPECT_EQ(*str::get(kHello, 3, 6), Str("llo"));
 }
 
+// The members give what the functions give, on `Str` and on `String`.
+TEST(StrSlicing, MembersAgreeWithTheFunctions) {
+  String owned = String::from(kHello);
+  for (usize b = 0; b <= 7; ++b)
+    for (usize e = 0; e <= 7; ++e) {
+      Option<Str> want = str::get(kHello, b, e);
+      EXPECT_EQ(kHello.get(b, e), want) << b << ".." << e;
+      EXPECT_EQ(owned.get(b, e), want) << b << ".." << e;
+      if (want.is_none()) {
+        EXPECT_NE(support::panic_message([&] { return kHello.slice(b, e).len(); }), "<no panic>");
+        continue;
+      }
+      EXPECT_EQ(kHello.slice(b, e), *want);
+      EXPECT_EQ(owned.slice(b, e), *want);
+      if (e == kHello.len()) {
+        EXPECT_EQ(owned.slice_from(b), *want);
+      }
+      if (b == 0) {
+        EXPECT_EQ(kHello.slice_to(e), *want);
+      }
+    }
+  EXPECT_EQ(support::panic_message([&] { return owned.slice_to(2).len(); }),
+            "byte index 2 is not a char boundary; it is inside '\xC3\xA9' (bytes 1..3) of `h\xC3\xA9llo`");
+}
+
 TEST(StrSlicingDeath, NamesTheFault) {
   EXPECT_PANIC_DEATH(str::slice(kHello, 0, 2),
                "byte index 2 is not a char boundary; it is inside '\xC3\xA9' \\(bytes 1\\.\\.3\\) "
