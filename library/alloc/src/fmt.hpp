@@ -48,6 +48,16 @@ struct WriteImpl<::tarn::alloc::string::String> {
     s.push_str(t);
     return OK;
   }
+  // Spare capacity only: lending never grows the string, so its capacity
+  // follows the same steps as with write_str alone.
+  static u8* room(String& s, usize n) {
+    Vec<u8>& v = s.as_mut_vec();
+    return n <= v.capacity() - v.len() ? v.as_ptr() + v.len() : nullptr;
+  }
+  static void commit(String& s, usize n) {
+    Vec<u8>& v = s.as_mut_vec();
+    v.set_len(v.len() + n);
+  }
   static Result write_char(String& s, Char c) {
     if (s.capacity() - s.len() < 4) [[unlikely]]
       grow_keeping(s, 4);

@@ -194,6 +194,22 @@ concept Write = requires(W& w, Str s) {
   { WriteImpl<W>::write_str(w, s) } -> ::std::same_as<Result>;
 };
 
+// A sink may also lend its own buffer, so a value formatter that knows an
+// upper bound of its text renders it in place rather than on the stack and
+// then through `write_str`: `room(n)` gives n writable bytes just past the
+// text written so far, or null when it has not that many at hand (the
+// caller then writes as usual); `commit(k)`, k <= n, appends the first k of
+// them. Until the commit the sink's contents are unchanged, and any other
+// operation on the sink voids the pointer.
+template <class W>
+concept LendsRoom = requires(W& w, usize n) {
+  { WriteImpl<W>::room(w, n) } -> ::std::same_as<u8*>;
+  WriteImpl<W>::commit(w, n);
+} || requires(W& w, usize n) {
+  { w.room(n) } -> ::std::same_as<u8*>;
+  w.commit(n);
+};
+
 // Writes the UTF-8 form of `c` into `out` (at least 4 bytes); returns the length.
 using char_::encode_utf8_raw;
 constexpr usize encode_utf8(Char c, u8* out) { return encode_utf8_raw(c, out); }
@@ -217,13 +233,32 @@ Result sink_write_char(W& w, Char c) {
 }
 template <class W>
 Result sink_write_fmt(W& w, const Arguments& a);
+template <class W>
+u8* sink_room(W& w, usize n) {
+  if constexpr (requires { { WriteImpl<W>::room(w, n) } -> ::std::same_as<u8*>; })
+    return WriteImpl<W>::room(w, n);
+  else
+    return w.room(n);
+}
+template <class W>
+void sink_commit(W& w, usize n) {
+  if constexpr (requires { WriteImpl<W>::commit(w, n); })
+    WriteImpl<W>::commit(w, n);
+  else
+    w.commit(n);
+}
 }  // namespace detail
 
-// The interface table of a sink, in the order write_str, write_char, write_fmt.
+// The interface table of a sink, in the order write_str, write_char,
+// write_fmt; then, for sinks that lend their buffer (`LendsRoom`), room and
+// commit, which are null otherwise (also in a table that names only the
+// first three).
 struct WriteVTable {
   Result (*write_str)(void* self, Str s);
   Result (*write_char)(void* self, Char c);
   Result (*write_fmt)(void* self, const Arguments& a);
+  u8* (*room)(void* self, usize n) = nullptr;
+  void (*commit)(void* self, usize n) = nullptr;
 };
 
 template <class W>
@@ -231,6 +266,18 @@ inline constexpr WriteVTable WRITE_VTABLE = {
     [](void* self, Str s) { return WriteImpl<W>::write_str(*static_cast<W*>(self), s); },
     [](void* self, Char c) { return detail::sink_write_char(*static_cast<W*>(self), c); },
     [](void* self, const Arguments& a) { return detail::sink_write_fmt(*static_cast<W*>(self), a); },
+    [] {
+      if constexpr (LendsRoom<W>)
+        return +[](void* self, usize n) { return detail::sink_room(*static_cast<W*>(self), n); };
+      else
+        return static_cast<u8* (*)(void*, usize)>(nullptr);
+    }(),
+    [] {
+      if constexpr (LendsRoom<W>)
+        return +[](void* self, usize n) { detail::sink_commit(*static_cast<W*>(self), n); };
+      else
+        return static_cast<void (*)(void*, usize)>(nullptr);
+    }(),
 };
 
 // A borrowed sink of any type: object pointer and interface table. It is a
@@ -245,6 +292,9 @@ class DynWrite {
   Result write_str(Str s) const { return vt_->write_str(obj_, s); }
   Result write_char(Char c) const { return vt_->write_char(obj_, c); }
   Result write_fmt(const Arguments& a) const { return vt_->write_fmt(obj_, a); }
+  // The sink's buffer, as `LendsRoom` describes; null when it lends none.
+  u8* room(usize n) const { return vt_->room != nullptr ? vt_->room(obj_, n) : nullptr; }
+  void commit(usize n) const { vt_->commit(obj_, n); }
 
   void* object() const { return obj_; }
   const WriteVTable* vtable() const { return vt_; }
@@ -367,6 +417,9 @@ class TARN_EXPORT Formatter {
   Result write_str(Str s) { return out_.write_str(s); }
   Result write_char(Char c) { return out_.write_char(c); }
   Result write_fmt(const Arguments& a) { return fmt::write(out_, a); }
+  // The sink's buffer (`LendsRoom`), ignoring options.
+  u8* room(usize n) { return out_.room(n); }
+  void commit(usize n) { out_.commit(n); }
 
   // Text under width, precision, fill and alignment (default Left).
   TARN_EXPORT Result pad(Str s);
