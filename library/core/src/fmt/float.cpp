@@ -2,7 +2,7 @@
 
 #include "tarn/core/fmt/digits.hpp"
 #include "tarn/core/fmt/num.hpp"
-#include "tarn/core/num/flt2dec/strategy/schubfach.hpp"
+#include "tarn/core/num/flt2dec/strategy/schubfach_core.hpp"
 #include "tarn/core/num/pow10.hpp"
 
 namespace tarn::core::fmt::float_ {
@@ -63,7 +63,7 @@ inline void put_with_point(u64 sig, usize n, usize e, u8* out) {
 // from a scratch buffer would reload bytes just stored, which stalls.
 usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sign sign, usize frac) {
   namespace num = ::tarn::core::fmt::num;
-  schubfach::Decimal dec = schubfach::to_decimal_local(d);
+  schubfach::Decimal dec = schubfach::to_decimal_inline(d);
   usize n = digits::dec_len(dec.sig);
   i32 exp = dec.exp + i32(n);
   usize len = put_sign(out, negative, sign);
@@ -123,7 +123,7 @@ usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sig
 
 // d1.d2..dn e x (x = exp - 1), never longer than the buffer.
 usize layout_exp(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sign sign, bool upper) {
-  schubfach::Decimal dec = schubfach::to_decimal_local(d);
+  schubfach::Decimal dec = schubfach::to_decimal_inline(d);
   usize len = put_sign(out, negative, sign);
   usize n = digits::dec_len(dec.sig);
   if (n == 1) {
@@ -217,8 +217,8 @@ usize layout_fixed(u8* out, const flt2dec::decoder::Decoded& d, bool negative, S
   return len;
 }
 
-// The exponent form is at most a sign, 17 digits, a point and "e-324",
-// 25 bytes, with stores reaching 19 bytes past the sign.
+// The exponent form is at most a sign, 17 digits, a point and "e-324":
+// 24 bytes, and no store reaches past them.
 constexpr usize EXP_ROOM = 32;
 
 // A fast layout rendered into the sink's own buffer when it lends `room`
