@@ -17,32 +17,59 @@ namespace tarn::std::backtrace_tn::symbolize {
 // ---------------------------------------------------------------------------
 // Names.
 
+namespace {
+
+// Whether a name is C++ for certain, from its first and last bytes and
+// whether it has a '.': no Tarn scheme can take it, so it goes straight to
+// the C++ runtime. Tarn's structured names start "_Y", never "_Z"; its
+// legacy names start "_ZN" and end with the "E" that closes their path, or
+// with a suffix that starts with '.'. Everything else takes the general way.
+bool surely_cpp(Bytes b) {
+  if (b.len() <= 2 || b[0] != '_' || b[1] != 'Z') return false;
+  if (b[2] != 'N') return true;
+  return b[b.len() - 1] != 'E' && __builtin_memchr(b.ptr, '.', b.len()) == nullptr;
+}
+
+}  // namespace
+
 SymbolName::SymbolName(Bytes bytes) : bytes_(bytes) {
-  auto text = core::str::from_utf8(bytes);
-  if (text.is_err()) return;
-  auto d = tarnc_demangle::try_demangle(text.value());
-  if (d.is_ok()) {
-    demangled_ = Some(d.value());
+  bool cpp = surely_cpp(bytes);
+  if (!cpp) {
+    auto text = core::str::from_utf8(bytes);
+    if (text.is_err()) return;
+    auto d = tarnc_demangle::try_demangle(text.value());
+    if (d.is_ok()) {
+      demangled_ = Some(d.value());
+      return;
+    }
+    // A C++ name: "_Z" and the mangling the C++ runtime reads.
+    if (bytes.len() <= 2 || bytes[0] != '_' || bytes[1] != 'Z') return;
+  }
+  // The demangler wants a NUL-terminated copy; long template names go to
+  // the heap. The copy also shows whether the name is ASCII, as every C++
+  // mangled name is: one that is not takes the general way, which leaves
+  // text that is not UTF-8 as it is.
+  char local[512];
+  char* name = bytes.len() < sizeof local ? local : static_cast<char*>(malloc(bytes.len() + 1));
+  if (name == nullptr) return;
+  u8 high = 0;
+  for (usize i = 0; i < bytes.len(); ++i) {
+    name[i] = static_cast<char>(bytes.ptr[i]);
+    high |= bytes.ptr[i];
+  }
+  name[bytes.len()] = 0;
+  if (cpp && (high & 0x80) != 0 && core::str::from_utf8(bytes).is_err()) {
+    if (name != local) free(name);
     return;
   }
-  // A C++ name: "_Z" and the mangling the C++ runtime reads.
-  if (bytes.len() > 2 && bytes[0] == '_' && bytes[1] == 'Z') {
-    // The demangler wants a NUL-terminated copy; long template names go
-    // to the heap.
-    char local[512];
-    char* name = bytes.len() < sizeof local ? local : static_cast<char*>(malloc(bytes.len() + 1));
-    if (name == nullptr) return;
-    __builtin_memcpy(name, bytes.ptr, bytes.len());
-    name[bytes.len()] = 0;
-    int status = 0;
-    char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    if (name != local) free(name);
-    if (status == 0 && out != nullptr) {
-      cpp_ = out;
-      cpp_len_ = __builtin_strlen(out);
-    } else
-      free(out);
-  }
+  int status = 0;
+  char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  if (name != local) free(name);
+  if (status == 0 && out != nullptr) {
+    cpp_ = out;
+    cpp_len_ = __builtin_strlen(out);
+  } else
+    free(out);
 }
 
 SymbolName::SymbolName(SymbolName&& o) noexcept
