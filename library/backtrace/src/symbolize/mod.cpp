@@ -30,6 +30,19 @@ bool surely_cpp(Bytes b) {
   return b[b.len() - 1] != 'E' && __builtin_memchr(b.ptr, '.', b.len()) == nullptr;
 }
 
+// Eight bytes at a time: names are tens to hundreds of bytes long.
+bool is_ascii(Bytes b) {
+  u64 high = 0;
+  usize i = 0;
+  for (; i + 8 <= b.len(); i += 8) {
+    u64 w;
+    __builtin_memcpy(&w, b.ptr + i, 8);
+    high |= w;
+  }
+  for (; i < b.len(); ++i) high |= b.ptr[i];
+  return (high & 0x8080808080808080ull) == 0;
+}
+
 }  // namespace
 
 SymbolName::SymbolName(Bytes bytes) : bytes_(bytes) {
@@ -46,19 +59,14 @@ SymbolName::SymbolName(Bytes bytes) : bytes_(bytes) {
     if (bytes.len() <= 2 || bytes[0] != '_' || bytes[1] != 'Z') return;
   }
   // The demangler wants a NUL-terminated copy; long template names go to
-  // the heap. The copy also shows whether the name is ASCII, as every C++
-  // mangled name is: one that is not takes the general way, which leaves
-  // text that is not UTF-8 as it is.
+  // the heap. A name that is not UTF-8 is left as it is, as the general way
+  // does (every C++ mangled name is ASCII).
   char local[512];
   char* name = bytes.len() < sizeof local ? local : static_cast<char*>(malloc(bytes.len() + 1));
   if (name == nullptr) return;
-  u8 high = 0;
-  for (usize i = 0; i < bytes.len(); ++i) {
-    name[i] = static_cast<char>(bytes.ptr[i]);
-    high |= bytes.ptr[i];
-  }
+  __builtin_memcpy(name, bytes.ptr, bytes.len());
   name[bytes.len()] = 0;
-  if (cpp && (high & 0x80) != 0 && core::str::from_utf8(bytes).is_err()) {
+  if (cpp && !is_ascii(bytes) && core::str::from_utf8(bytes).is_err()) {
     if (name != local) free(name);
     return;
   }
