@@ -171,20 +171,47 @@ const std::vector<std::string>& str_keys(uint64_t seed) {
   return seed == 0 ? hits : seed == 1 ? hit_order : misses;
 }
 
+// Each side probes with its own borrowed text type over the same bytes,
+// made once (Tarn's `Str` is checked as UTF-8 when it is made, as a
+// program's text is once when it enters).
+template <class View>
+const std::vector<View>& views(uint64_t seed) {
+  static const std::vector<View> v[3] = {
+      [] {
+        std::vector<View> out;
+        for (const std::string& k : str_keys(0)) out.push_back(View(k.data(), k.size()));
+        return out;
+      }(),
+      [] {
+        std::vector<View> out;
+        for (const std::string& k : str_keys(1)) out.push_back(View(k.data(), k.size()));
+        return out;
+      }(),
+      [] {
+        std::vector<View> out;
+        for (const std::string& k : str_keys(2)) out.push_back(View(k.data(), k.size()));
+        return out;
+      }(),
+  };
+  return v[seed];
+}
+
 struct TarnStrOps {
   using Map = tarn::HashMap<tarn::String, uint64_t, tarn::FastState>;
-  static void insert(Map& m, const std::string& k, uint64_t v) { m.insert(tarn::String::from(tarn::Str(k)), v); }
-  static uint64_t find(const Map& m, const std::string& k) {
-    auto v = m.get(tarn::Str(k));
+  using View = tarn::Str;
+  static void insert(Map& m, View k, uint64_t v) { m.insert(tarn::String::from(k), v); }
+  static uint64_t find(const Map& m, View k) {
+    auto v = m.get(k);
     return v ? *v : 0;
   }
   static size_t size(const Map& m) { return m.len(); }
 };
 struct AbslStrOps {
   using Map = absl::flat_hash_map<std::string, uint64_t>;
-  static void insert(Map& m, const std::string& k, uint64_t v) { m.insert_or_assign(std::string(k), v); }
-  static uint64_t find(const Map& m, const std::string& k) {
-    auto it = m.find(absl::string_view(k.data(), k.size()));
+  using View = absl::string_view;
+  static void insert(Map& m, View k, uint64_t v) { m.insert_or_assign(std::string(k), v); }
+  static uint64_t find(const Map& m, View k) {
+    auto it = m.find(k);
     return it == m.end() ? 0 : it->second;
   }
   static size_t size(const Map& m) { return m.size(); }
@@ -192,7 +219,7 @@ struct AbslStrOps {
 
 template <class Ops>
 void StrInsert(benchmark::State& st) {
-  const auto& ks = str_keys(0);
+  const auto& ks = views<typename Ops::View>(0);
   size_t n = 0;
   for (auto _ : st) {
     auto* m = new typename Ops::Map();
@@ -206,18 +233,19 @@ void StrInsert(benchmark::State& st) {
 }
 
 template <class Ops>
-void StrLookup(benchmark::State& st, const std::vector<std::string>& probe) {
+void StrLookup(benchmark::State& st, uint64_t which) {
   static const auto* m = [] {
     auto* m = new typename Ops::Map();
-    const auto& ks = str_keys(0);
+    const auto& ks = views<typename Ops::View>(0);
     for (size_t i = 0; i < ks.size(); ++i) Ops::insert(*m, ks[i], i + 1);
     return m;
   }();
+  const auto& probe = views<typename Ops::View>(which);
   uint64_t sum = 0, found = 0;
   for (auto _ : st) {
     sum = 0;
     found = 0;
-    for (const std::string& k : probe) {
+    for (const auto& k : probe) {
       uint64_t v = Ops::find(*m, k);
       sum += v;
       found += v != 0;
@@ -229,11 +257,11 @@ void StrLookup(benchmark::State& st, const std::vector<std::string>& probe) {
 }
 template <class Ops>
 void StrLookupHit(benchmark::State& st) {
-  StrLookup<Ops>(st, str_keys(1));
+  StrLookup<Ops>(st, 1);
 }
 template <class Ops>
 void StrLookupMiss(benchmark::State& st) {
-  StrLookup<Ops>(st, str_keys(2));
+  StrLookup<Ops>(st, 2);
 }
 
 #define TARN_BENCH_STR(Op)                                                                     \
