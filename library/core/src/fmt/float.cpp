@@ -2,7 +2,7 @@
 
 #include "tarn/core/fmt/digits.hpp"
 #include "tarn/core/fmt/num.hpp"
-#include "tarn/core/num/flt2dec/strategy/schubfach_core.hpp"
+#include "tarn/core/num/flt2dec/strategy/schubfach_core.inc"
 #include "tarn/core/num/pow10.hpp"
 
 namespace tarn::core::fmt::float_ {

@@ -1,5 +1,5 @@
 #include "tarn/core/num/flt2dec/strategy/schubfach.hpp"
-#include "tarn/core/num/flt2dec/strategy/schubfach_core.hpp"
+#include "tarn/core/num/flt2dec/strategy/schubfach_core.inc"
 
 #include <bit>
 
