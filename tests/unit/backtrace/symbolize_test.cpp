@@ -221,6 +221,9 @@ TEST(SymbolName, CxxNamesPrintAsTheGeneralRuleSays) {
       "_Z3f\xC3\xA9v",                 // not ASCII but UTF-8
       "_Z3f\xFFv",                     // not UTF-8
       "_ZN3f\xFF" "3barEv",
+      "_ZN3f\xFF" "3barE",
+      "_ZN4tarn4core3fmt9Formatter3padENS0_3str3StrE",  // ends with "E", more after the path
+      "_ZNK3Foo3BarE",                 // ends with "E", no legacy path at all
       "_ZN4tarn600" + std::string(600, 'x') + "Ev",
   };
   for (const std::string& raw : names) {

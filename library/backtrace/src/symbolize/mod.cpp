@@ -19,15 +19,21 @@ namespace tarn::std::backtrace_tn::symbolize {
 
 namespace {
 
-// Whether a name is C++ for certain, from its first and last bytes and
-// whether it has a '.': no Tarn scheme can take it, so it goes straight to
-// the C++ runtime. Tarn's structured names start "_Y", never "_Z"; its
-// legacy names start "_ZN" and end with the "E" that closes their path, or
-// with a suffix that starts with '.'. Everything else takes the general way.
+// Whether a name is C++ for certain: no Tarn scheme can take it, so it
+// goes straight to the C++ runtime. Tarn's structured names start "_Y",
+// never "_Z"; its legacy names start "_ZN" and end with the "E" that closes
+// their path, or with a suffix that starts with '.'. Names with a '.' take
+// the general way (which also cuts ".llvm." suffixes).
 bool surely_cpp(Bytes b) {
   if (b.len() <= 2 || b[0] != '_' || b[1] != 'Z') return false;
   if (b[2] != 'N') return true;
-  return b[b.len() - 1] != 'E' && __builtin_memchr(b.ptr, '.', b.len()) == nullptr;
+  if (__builtin_memchr(b.ptr, '.', b.len()) != nullptr) return false;
+  if (b[b.len() - 1] != 'E') return true;
+  // Ends with "E" and has no suffix: Tarn's only if its path closes at the
+  // very end. The legacy check reads the bytes as they are (it rejects
+  // anything not ASCII), so it needs no UTF-8 check first.
+  Option<tarnc_demangle::legacy::Parsed> l = tarnc_demangle::legacy::demangle(Str::from_utf8_unchecked(b));
+  return l.is_none() || !l->rest.is_empty();
 }
 
 // Eight bytes at a time: names are tens to hundreds of bytes long.
