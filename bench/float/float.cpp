@@ -60,6 +60,10 @@ struct BufSink {
     len += s.len();
     return tarn::core::fmt::OK;
   }
+  // Lends the rest of the buffer, so values render straight into it as the
+  // peers' do.
+  tarn::u8* room(size_t n) { return n <= cap - len ? reinterpret_cast<tarn::u8*>(out + len) : nullptr; }
+  void commit(size_t n) { len += n; }
 };
 
 // Display of f64 through the formatting engine, as `{}` and `{:.6}` print it.

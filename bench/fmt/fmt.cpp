@@ -174,6 +174,9 @@ struct StackBuf {
     len += s.len();
     return tarn::core::fmt::OK;
   }
+  // Lends the rest of the buffer, as format_to's output iterator is written directly.
+  tarn::u8* room(size_t n) { return n <= sizeof buf - len ? reinterpret_cast<tarn::u8*>(buf + len) : nullptr; }
+  void commit(size_t n) { len += n; }
 };
 void Tarn_WriteU64(benchmark::State& st) {
   const auto& v = u64_values();

@@ -48,6 +48,22 @@ class StackFirst {
     return spill(s);
   }
 
+  // The stack buffer while the text fits it, then the heap block's spare
+  // capacity; never grows, so the text stays where write_str would put it.
+  u8* room(usize n) {
+    if (!spilled_) return n <= sizeof buf_ - len_ ? buf_ + len_ : nullptr;
+    Vec<u8>& v = heap_.as_mut_vec();
+    return n <= v.capacity() - v.len() ? v.as_ptr() + v.len() : nullptr;
+  }
+  void commit(usize n) {
+    if (!spilled_) {
+      len_ += n;
+    } else {
+      Vec<u8>& v = heap_.as_mut_vec();
+      v.set_len(v.len() + n);
+    }
+  }
+
   // Out of line, so the common write needs no saved registers.
   [[gnu::noinline]] core::fmt::Result spill(Str s) {
     if (spilled_) {

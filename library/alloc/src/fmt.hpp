@@ -49,6 +49,16 @@ struct WriteImpl<::tarn::alloc::string::String> {
     s.push_str(t);
     return OK;
   }
+  // Spare capacity only: lending never grows the string, so its capacity
+  // follows the same steps as with write_str alone.
+  static u8* room(String& s, usize n) {
+    Vec<u8>& v = s.as_mut_vec();
+    return n <= v.capacity() - v.len() ? v.as_ptr() + v.len() : nullptr;
+  }
+  static void commit(String& s, usize n) {
+    Vec<u8>& v = s.as_mut_vec();
+    v.set_len(v.len() + n);
+  }
   static Result write_char(String& s, Char c) {
     if (s.capacity() - s.len() < 4) [[unlikely]]
       grow_keeping(s, 4);
@@ -62,11 +72,15 @@ struct WriteImpl<::tarn::alloc::string::String> {
   [[gnu::noinline]] static void grow_keeping(String& s, usize additional) {
     for (Session* x = Session::active(); x != nullptr; x = x->outer_) {
       if (x->s_ != &s) continue;
-      if (x->start_ == nullptr || s.as_ptr() != x->start_ || x->kept_.capacity() != 0) return;
+      // No block yet (an empty string's pointer is dangling, not null):
+      // nothing to keep, and the usual growth applies.
+      if (s.capacity() == 0 || s.as_ptr() != x->start_ || x->kept_.capacity() != 0) return;
       Vec<u8>& v = s.as_mut_vec();
       usize want = v.len() + additional;
       usize doubled = v.capacity() * 2;
-      Vec<u8> fresh = Vec<u8>::with_capacity(doubled > want ? doubled : want);
+      // The amortized growth of a byte vector: doubling, at least 8.
+      usize grown = doubled > want ? doubled : want;
+      Vec<u8> fresh = Vec<u8>::with_capacity(grown > 8 ? grown : 8);
       fresh.extend_from_slice(v.as_slice());
       x->kept_ = static_cast<Vec<u8>&&>(v);
       v = static_cast<Vec<u8>&&>(fresh);

@@ -1,5 +1,6 @@
 // Symbolization inside this process: the printed line layout, file names,
 // symbol names, the ELF reader on hand-made files, and the object cache.
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <zlib.h>
@@ -196,6 +197,59 @@ TEST(SymbolName, DisplayDebugAndText) {
   // ".llvm." suffixes are cut from the text the short style searches.
   sym::SymbolName cut(B("_ZN3foo3barE.llvm.1A2B"));
   EXPECT_EQ(std::string(cut.as_str()->data(), cut.as_str()->len()), "_ZN3foo3barE");
+}
+
+// C++ names that no Tarn scheme can take skip the Tarn demanglers: every
+// kind of "_Z" name prints what the general rule gives (a Tarn scheme when
+// one accepts, else the C++ runtime's demangling, else the raw text).
+TEST(SymbolName, CxxNamesPrintAsTheGeneralRuleSays) {
+  const std::string names[] = {
+      "_Z3fooi",                       // not "_ZN": no Tarn scheme
+      "_ZN3foo3barEv",                 // "_ZN" with parameters after the path
+      "_ZN3foo3barE",                  // ends with "E": the legacy scheme takes it
+      "_ZN3foo3bar17h05af221e174051e9E",
+      "_ZN4core3fmt10_$LT$T$GT$E",     // legacy escapes, which the C++ runtime prints otherwise
+      "_ZN3foo3barEv.cold",            // a '.': the general way
+      "_ZN3foo3barE.cold",             // the legacy scheme with a kept suffix
+      "_ZN3foo3barEi.llvm.1A2B",
+      "_ZNK3Foo3getEv",
+      "_ZZ4mainE1x",
+      "_ZTV3Foo",
+      "_Z",                            // too short for either
+      "_ZN",
+      "_ZNE",
+      "_Z3f\xC3\xA9v",                 // not ASCII but UTF-8
+      "_Z3f\xFFv",                     // not UTF-8
+      "_ZN3f\xFF" "3barEv",
+      "_ZN3f\xFF" "3barE",
+      "_ZN4tarn4core3fmt9Formatter3padENS0_3str3StrE",  // ends with "E", more after the path
+      "_ZNK3Foo3BarE",                 // ends with "E", no legacy path at all
+      "_ZN4tarn600" + std::string(600, 'x') + "Ev",
+  };
+  for (const std::string& raw : names) {
+    std::string want = raw;
+    bool demangled = false;
+    if (tarn::core::str::from_utf8(B(raw)).is_ok()) {
+      auto d = tarn::tarnc_demangle::try_demangle(Str(raw.data(), raw.size()));
+      if (d.is_ok()) {
+        want = str(tarn::format("{}", d.value()));
+        demangled = true;
+      } else if (raw.size() > 2 && raw.compare(0, 2, "_Z") == 0) {
+        int status = 0;
+        char* out = abi::__cxa_demangle(raw.c_str(), nullptr, nullptr, &status);
+        if (status == 0 && out != nullptr) {
+          want = out;
+          demangled = true;
+        }
+        free(out);
+      }
+    } else {
+      want = str(tarn::format("{}", tarn::core::str::Utf8Lossy::from_bytes(B(raw))));
+    }
+    sym::SymbolName n(B(raw));
+    EXPECT_EQ(str(tarn::format("{}", n)), want) << raw;
+    EXPECT_EQ(n.is_demangled(), demangled) << raw;
+  }
 }
 
 TEST(SymbolName, FunctionOfACompilerFragment) {

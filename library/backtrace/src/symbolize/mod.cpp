@@ -17,32 +17,73 @@ namespace tarn::std::backtrace_tn::symbolize {
 // ---------------------------------------------------------------------------
 // Names.
 
+namespace {
+
+// Whether a name is C++ for certain: no Tarn scheme can take it, so it
+// goes straight to the C++ runtime. Tarn's structured names start "_Y",
+// never "_Z"; its legacy names start "_ZN" and end with the "E" that closes
+// their path, or with a suffix that starts with '.'. Names with a '.' take
+// the general way (which also cuts ".llvm." suffixes).
+bool surely_cpp(Bytes b) {
+  if (b.len() <= 2 || b[0] != '_' || b[1] != 'Z') return false;
+  if (b[2] != 'N') return true;
+  if (__builtin_memchr(b.ptr, '.', b.len()) != nullptr) return false;
+  if (b[b.len() - 1] != 'E') return true;
+  // Ends with "E" and has no suffix: Tarn's only if its path closes at the
+  // very end. The legacy check reads the bytes as they are (it rejects
+  // anything not ASCII), so it needs no UTF-8 check first.
+  Option<tarnc_demangle::legacy::Parsed> l = tarnc_demangle::legacy::demangle(Str::from_utf8_unchecked(b));
+  return l.is_none() || !l->rest.is_empty();
+}
+
+// Eight bytes at a time: names are tens to hundreds of bytes long.
+bool is_ascii(Bytes b) {
+  u64 high = 0;
+  usize i = 0;
+  for (; i + 8 <= b.len(); i += 8) {
+    u64 w;
+    __builtin_memcpy(&w, b.ptr + i, 8);
+    high |= w;
+  }
+  for (; i < b.len(); ++i) high |= b.ptr[i];
+  return (high & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace
+
 SymbolName::SymbolName(Bytes bytes) : bytes_(bytes) {
-  auto text = core::str::from_utf8(bytes);
-  if (text.is_err()) return;
-  auto d = tarnc_demangle::try_demangle(text.value());
-  if (d.is_ok()) {
-    demangled_ = Some(d.value());
+  bool cpp = surely_cpp(bytes);
+  if (!cpp) {
+    auto text = core::str::from_utf8(bytes);
+    if (text.is_err()) return;
+    auto d = tarnc_demangle::try_demangle(text.value());
+    if (d.is_ok()) {
+      demangled_ = Some(d.value());
+      return;
+    }
+    // A C++ name: "_Z" and the mangling the C++ runtime reads.
+    if (bytes.len() <= 2 || bytes[0] != '_' || bytes[1] != 'Z') return;
+  }
+  // The demangler wants a NUL-terminated copy; long template names go to
+  // the heap. A name that is not UTF-8 is left as it is, as the general way
+  // does (every C++ mangled name is ASCII).
+  char local[512];
+  char* name = bytes.len() < sizeof local ? local : static_cast<char*>(malloc(bytes.len() + 1));
+  if (name == nullptr) return;
+  __builtin_memcpy(name, bytes.ptr, bytes.len());
+  name[bytes.len()] = 0;
+  if (cpp && !is_ascii(bytes) && core::str::from_utf8(bytes).is_err()) {
+    if (name != local) free(name);
     return;
   }
-  // A C++ name: "_Z" and the mangling the C++ runtime reads.
-  if (bytes.len() > 2 && bytes[0] == '_' && bytes[1] == 'Z') {
-    // The demangler wants a NUL-terminated copy; long template names go
-    // to the heap.
-    char local[512];
-    char* name = bytes.len() < sizeof local ? local : static_cast<char*>(malloc(bytes.len() + 1));
-    if (name == nullptr) return;
-    __builtin_memcpy(name, bytes.ptr, bytes.len());
-    name[bytes.len()] = 0;
-    int status = 0;
-    char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    if (name != local) free(name);
-    if (status == 0 && out != nullptr) {
-      cpp_ = out;
-      cpp_len_ = __builtin_strlen(out);
-    } else
-      free(out);
-  }
+  int status = 0;
+  char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  if (name != local) free(name);
+  if (status == 0 && out != nullptr) {
+    cpp_ = out;
+    cpp_len_ = __builtin_strlen(out);
+  } else
+    free(out);
 }
 
 SymbolName::SymbolName(SymbolName&& o) noexcept

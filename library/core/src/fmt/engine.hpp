@@ -270,6 +270,22 @@ concept Write = requires(W& w, Str s) {
   { WriteImpl<W>::write_str(w, s) } -> ::std::same_as<Result>;
 };
 
+/// A sink may also lend its own buffer, so a value formatter that knows an
+/// upper bound of its text renders it in place rather than on the stack and
+/// then through `write_str`: `room(n)` gives n writable bytes just past the
+/// text written so far, or null when it has not that many at hand (the
+/// caller then writes as usual); `commit(k)`, k <= n, appends the first k of
+/// them. Until the commit the sink's contents are unchanged, and any other
+/// operation on the sink voids the pointer.
+template <class W>
+concept LendsRoom = requires(W& w, usize n) {
+  { WriteImpl<W>::room(w, n) } -> ::std::same_as<u8*>;
+  WriteImpl<W>::commit(w, n);
+} || requires(W& w, usize n) {
+  { w.room(n) } -> ::std::same_as<u8*>;
+  w.commit(n);
+};
+
 using char_::encode_utf8_raw;
 /// Writes the UTF-8 form of `c` into `out` (at least 4 bytes); returns the
 /// length, 1 to 4.
@@ -297,9 +313,26 @@ Result sink_write_char(W& w, Char c) {
 }
 template <class W>
 Result sink_write_fmt(W& w, const Arguments& a);
+template <class W>
+u8* sink_room(W& w, usize n) {
+  if constexpr (requires { { WriteImpl<W>::room(w, n) } -> ::std::same_as<u8*>; })
+    return WriteImpl<W>::room(w, n);
+  else
+    return w.room(n);
+}
+template <class W>
+void sink_commit(W& w, usize n) {
+  if constexpr (requires { WriteImpl<W>::commit(w, n); })
+    WriteImpl<W>::commit(w, n);
+  else
+    w.commit(n);
+}
 }  // namespace detail
 
-/// The interface table of a sink, in the order write_str, write_char, write_fmt.
+/// The interface table of a sink, in the order write_str, write_char,
+/// write_fmt; then, for sinks that lend their buffer (`LendsRoom`), room and
+/// commit, which are null otherwise (also in a table that names only the
+/// first three).
 struct WriteVTable {
   /// Appends text.
   Result (*write_str)(void* self, Str s);
@@ -307,6 +340,10 @@ struct WriteVTable {
   Result (*write_char)(void* self, Char c);
   /// Writes a request.
   Result (*write_fmt)(void* self, const Arguments& a);
+  /// Lends n writable bytes past the text, or null (see `LendsRoom`).
+  u8* (*room)(void* self, usize n) = nullptr;
+  /// Appends the first n lent bytes.
+  void (*commit)(void* self, usize n) = nullptr;
 };
 
 template <class W>
@@ -315,6 +352,18 @@ inline constexpr WriteVTable WRITE_VTABLE = {
     [](void* self, Str s) { return WriteImpl<W>::write_str(*static_cast<W*>(self), s); },
     [](void* self, Char c) { return detail::sink_write_char(*static_cast<W*>(self), c); },
     [](void* self, const Arguments& a) { return detail::sink_write_fmt(*static_cast<W*>(self), a); },
+    [] {
+      if constexpr (LendsRoom<W>)
+        return +[](void* self, usize n) { return detail::sink_room(*static_cast<W*>(self), n); };
+      else
+        return static_cast<u8* (*)(void*, usize)>(nullptr);
+    }(),
+    [] {
+      if constexpr (LendsRoom<W>)
+        return +[](void* self, usize n) { detail::sink_commit(*static_cast<W*>(self), n); };
+      else
+        return static_cast<void (*)(void*, usize)>(nullptr);
+    }(),
 };
 
 /// A borrowed sink of any type (object pointer and interface table), the
@@ -335,6 +384,9 @@ class DynWrite {
   Result write_char(Char c) const { return vt_->write_char(obj_, c); }
   /// Writes a request.
   Result write_fmt(const Arguments& a) const { return vt_->write_fmt(obj_, a); }
+  // The sink's buffer, as `LendsRoom` describes; null when it lends none.
+  u8* room(usize n) const { return vt_->room != nullptr ? vt_->room(obj_, n) : nullptr; }
+  void commit(usize n) const { vt_->commit(obj_, n); }
 
   /// The sink object.
   void* object() const { return obj_; }
@@ -496,6 +548,9 @@ class TARN_EXPORT Formatter {
   /// Writes a request to the sink; the request's placeholders have their own
   /// options.
   Result write_fmt(const Arguments& a) { return fmt::write(out_, a); }
+  // The sink's buffer (`LendsRoom`), ignoring options.
+  u8* room(usize n) { return out_.room(n); }
+  void commit(usize n) { out_.commit(n); }
 
   /// Writes text under the options: cut to `precision` characters, then filled
   /// to `width` characters with `fill` (left-aligned unless `align` says

@@ -2,7 +2,7 @@
 
 #include "tarn/core/fmt/digits.hpp"
 #include "tarn/core/fmt/num.hpp"
-#include "tarn/core/num/flt2dec/strategy/schubfach.hpp"
+#include "tarn/core/num/flt2dec/strategy/schubfach_core.inc"
 #include "tarn/core/num/pow10.hpp"
 
 namespace tarn::core::fmt::float_ {
@@ -63,7 +63,7 @@ inline void put_with_point(u64 sig, usize n, usize e, u8* out) {
 // from a scratch buffer would reload bytes just stored, which stalls.
 usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sign sign, usize frac) {
   namespace num = ::tarn::core::fmt::num;
-  schubfach::Decimal dec = schubfach::to_decimal_local(d);
+  schubfach::Decimal dec = schubfach::to_decimal_inline(d);
   usize n = digits::dec_len(dec.sig);
   i32 exp = dec.exp + i32(n);
   usize len = put_sign(out, negative, sign);
@@ -123,7 +123,7 @@ usize layout_dec(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sig
 
 // d1.d2..dn e x (x = exp - 1), never longer than the buffer.
 usize layout_exp(u8* out, const flt2dec::decoder::Decoded& d, bool negative, Sign sign, bool upper) {
-  schubfach::Decimal dec = schubfach::to_decimal_local(d);
+  schubfach::Decimal dec = schubfach::to_decimal_inline(d);
   usize len = put_sign(out, negative, sign);
   usize n = digits::dec_len(dec.sig);
   if (n == 1) {
@@ -217,13 +217,34 @@ usize layout_fixed(u8* out, const flt2dec::decoder::Decoded& d, bool negative, S
   return len;
 }
 
+// The exponent form is at most a sign, 17 digits, a point and "e-324":
+// 24 bytes, and no store reaches past them.
+constexpr usize EXP_ROOM = 32;
+
+// A fast layout rendered into the sink's own buffer when it lends `room`
+// bytes, else on the stack and written in one call; 0 from the layout
+// declines (nothing is committed, the sink is unchanged).
+template <usize Room, class L>
+inline Option<Result> emit(Formatter& f, L layout) {
+  if (u8* p = f.room(Room)) {
+    usize n = layout(p);
+    if (n == 0) return None;
+    f.commit(n);
+    return Some(Result(OK));
+  }
+  u8 out[Room];
+  usize n = layout(out);
+  if (n == 0) return None;
+  return Some(f.write_str(Str(out, n)));
+}
+
 template <class F>
 Result decimal_exact(Formatter& f, F v, Sign sign, usize precision) {
   flt2dec::DecodeResult dr = flt2dec::decode(v);
   if (dr.full.kind == flt2dec::FullDecoded::Kind::Finite && f.width().is_none()) [[likely]] {
-    u8 out[FAST_ROOM];
-    usize n = layout_fixed(out, dr.full.finite, dr.negative, sign, precision);
-    if (n != 0) return f.write_str(Str(out, n));
+    Option<Result> r = emit<FAST_ROOM>(
+        f, [&](u8* out) { return layout_fixed(out, dr.full.finite, dr.negative, sign, precision); });
+    if (r.is_some()) return *r;
   }
   u8 buf[EXACT_BUF];
   Part parts[4];
@@ -235,9 +256,9 @@ template <class F>
 Result decimal_shortest(Formatter& f, F v, Sign sign, usize min_precision) {
   flt2dec::DecodeResult dr = flt2dec::decode(v);
   if (dr.full.kind == flt2dec::FullDecoded::Kind::Finite && f.width().is_none()) [[likely]] {
-    u8 out[FAST_ROOM];
-    usize n = layout_dec(out, dr.full.finite, dr.negative, sign, min_precision);
-    if (n != 0) return f.write_str(Str(out, n));
+    Option<Result> r = emit<FAST_ROOM>(
+        f, [&](u8* out) { return layout_dec(out, dr.full.finite, dr.negative, sign, min_precision); });
+    if (r.is_some()) return *r;
   }
   u8 buf[flt2dec::MAX_SIG_DIGITS];
   Part parts[4];
@@ -257,8 +278,9 @@ template <class F>
 Result exponential_shortest(Formatter& f, F v, Sign sign, bool upper) {
   flt2dec::DecodeResult dr = flt2dec::decode(v);
   if (dr.full.kind == flt2dec::FullDecoded::Kind::Finite && f.width().is_none()) [[likely]] {
-    u8 out[FAST_ROOM];
-    return f.write_str(Str(out, layout_exp(out, dr.full.finite, dr.negative, sign, upper)));
+    Option<Result> r = emit<EXP_ROOM>(
+        f, [&](u8* out) { return layout_exp(out, dr.full.finite, dr.negative, sign, upper); });
+    if (r.is_some()) return *r;
   }
   u8 buf[flt2dec::MAX_SIG_DIGITS];
   Part parts[6];

@@ -70,13 +70,23 @@ usize write_dec_u64(u64 n, u8* buf) {
 }
 
 Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
-  // The text starts at buf[0], so the sink loads each word at the offset it
-  // was stored at and takes the stored value without waiting for the cache.
+  // No width, sign or prefix (most uses): straight to the sink, into its
+  // own buffer when it lends one (the digits are stored in whole words).
+  if (is_nonnegative && f.width().is_none() && (f.flags() & (FLAG_SIGN_PLUS | FLAG_ALTERNATE)) == 0) {
+    usize len = digits::dec_len(n);
+    if (u8* p = f.room(len < 8 ? 8 : len)) {
+      digits::put_fixed(n, len, p);
+      f.commit(len);
+      return OK;
+    }
+    // The text starts at buf[0], so the sink loads each word at the offset
+    // it was stored at and takes the stored value without waiting.
+    u8 buf[24];
+    digits::put_fixed(n, len, buf);
+    return f.write_str(Str(buf, len));
+  }
   u8 buf[24];
   usize len = digits::put(n, buf);
-  // No width, sign or prefix (most uses): straight to the sink.
-  if (is_nonnegative && f.width().is_none() && (f.flags() & (FLAG_SIGN_PLUS | FLAG_ALTERNATE)) == 0)
-    return f.write_str(Str(buf, len));
   return f.pad_integral(is_nonnegative, Str(), Str(buf, len));
 }
 

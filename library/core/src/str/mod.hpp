@@ -274,6 +274,9 @@ struct Str {
   /// Byte equality.
   friend constexpr bool operator==(Str a, Str b) {
     if (a.len_ != b.len_) return false;
+    // At run time the C library's compare, which takes whole vectors: map
+    // lookups compare keys that are equal up to the last byte.
+    if (!::std::is_constant_evaluated()) return a.len_ == 0 || __builtin_memcmp(a.ptr_, b.ptr_, a.len_) == 0;
     for (usize i = 0; i < a.len_; ++i)
       if (a.ptr_[i] != b.ptr_[i]) return false;
     return true;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 
 #include "support/panic.hpp"
@@ -12,6 +14,9 @@ using fmt::Arguments;
 using fmt::ArgumentV1;
 using fmt::CountSpec;
 using fmt::PlaceholderSpec;
+using tarn::f32;
+using tarn::f64;
+using tarn::u64;
 
 namespace {
 
@@ -434,6 +439,120 @@ TEST(FormatterLayout, OptionalCountsArePresenceWordThenValue) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(words[i], c.words[i]) << i;
     EXPECT_EQ(f.width(), c.width);
     EXPECT_EQ(f.precision(), c.precision);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A sink that lends at most `limit` bytes, each time from a fresh block of
+// exactly the size asked for, so a formatter that writes past its request
+// runs off the block (caught under AddressSanitizer); junk is left in the
+// block to show that only committed bytes count.
+struct Lender {
+  std::string out;
+  usize limit = usize(-1);
+  std::unique_ptr<u8[]> block;
+  usize asked = 0;
+  int lent = 0;
+  int committed = 0;
+  fmt::Result write_str(Str s) {
+    out.append(s.data(), s.len());
+    return fmt::OK;
+  }
+  u8* room(usize n) {
+    asked = n;
+    if (n > limit) return nullptr;
+    block.reset(new u8[n]);
+    std::memset(block.get(), '#', n);
+    ++lent;
+    return block.get();
+  }
+  void commit(usize n) {
+    EXPECT_LE(n, asked);
+    out.append(reinterpret_cast<const char*>(block.get()), n);
+    ++committed;
+  }
+};
+static_assert(fmt::LendsRoom<Lender> && !fmt::LendsRoom<Recorder>);
+
+// The texts of every value formatter that renders in place, through a sink
+// that lends exactly what is asked, one byte less (the formatter must fall
+// back to write_str), and none at all: always the same bytes.
+template <class F>
+void check_lending(const char* what, F write_one) {
+  Recorder plain;
+  ASSERT_TRUE(write_one(plain).is_ok()) << what;
+  Lender probe;
+  ASSERT_TRUE(write_one(probe).is_ok()) << what;
+  EXPECT_EQ(probe.out, plain.out) << what;
+  if (probe.lent == 0) return;  // this value takes the padded or long-text path
+  usize need = probe.asked;
+  Lender exact;
+  exact.limit = need;
+  ASSERT_TRUE(write_one(exact).is_ok()) << what;
+  EXPECT_EQ(exact.out, plain.out) << what;
+  EXPECT_EQ(exact.lent, 1) << what;
+  Lender short_by_one;
+  short_by_one.limit = need - 1;
+  ASSERT_TRUE(write_one(short_by_one).is_ok()) << what;
+  EXPECT_EQ(short_by_one.out, plain.out) << what;
+  EXPECT_EQ(short_by_one.lent, 0) << what;
+  EXPECT_EQ(short_by_one.committed, 0) << what;
+}
+
+TEST(SinkLending, SameTextWithExactShortOrNoRoom) {
+  const u64 ints[] = {0, 7, 42, 12345678, 123456789, 18446744073709551615ull};
+  for (u64 v : ints) {
+    check_lending("u64", [&](auto& s) { return tarn::write(s, "{}", v); });
+    check_lending("i64", [&](auto& s) { return tarn::write(s, "<{}>", -i64(v / 2)); });
+  }
+  // Every float layout: plain, with a point, leading zeros, trailing zeros,
+  // 17 digits, exponents of one to three digits, texts too long for the
+  // fast layout (which declines after writing into the lent room), and the
+  // values the fast paths leave to the parts layout.
+  const f64 floats[] = {1.0,   -2.5,    0.1,     123.456, 1e-7,   1e21,    1e300, -1e-300,
+                        5e-324, 1.7976931348623157e308, 0.30000000000000004, 9007199254740993.0,
+                        0.0,   -0.0,    std::numeric_limits<f64>::infinity(), std::numeric_limits<f64>::quiet_NaN()};
+  for (f64 v : floats) {
+    check_lending("{}", [&](auto& s) { return tarn::write(s, "{}", v); });
+    check_lending("{:?}", [&](auto& s) { return tarn::write(s, "{:?}", v); });
+    check_lending("{:+}", [&](auto& s) { return tarn::write(s, "{:+}", v); });
+    check_lending("{:e}", [&](auto& s) { return tarn::write(s, "{:e}", v); });
+    check_lending("{:E}", [&](auto& s) { return tarn::write(s, "x{:E}", f32(v)); });
+    check_lending("{:.3}", [&](auto& s) { return tarn::write(s, "{:.3}", v); });
+    check_lending("{:.17}", [&](auto& s) { return tarn::write(s, "{:.17}", -v); });
+    check_lending("{:8}", [&](auto& s) { return tarn::write(s, "{:8}", v); });
+  }
+}
+
+// A `String` lends only the capacity it has: writing never grows it by
+// other steps than write_str alone would.
+TEST(SinkLending, StringLendsOnlySpareCapacity) {
+  struct Case {
+    usize capacity;
+    Str prefix;
+    u64 value;
+  } cases[] = {
+      {8, "", 5},              // 8 spare: the digits go in place
+      {7, "", 5},              // 7 spare, 8 asked: write_str, still no growth
+      {12, "ab", 1234567890},  // exactly the 10 digits spare
+      {11, "ab", 1234567890},  // one short: write_str grows it
+      {0, "", 1},              // no block yet
+      {2, "ab", 5},            // a block below the minimum growth of 8
+  };
+  for (const Case& c : cases) {
+    String lent = String::with_capacity(c.capacity);
+    lent.push_str(c.prefix);
+    String plain = String::with_capacity(c.capacity);
+    plain.push_str(c.prefix);
+    ASSERT_TRUE(tarn::write(lent, "{}", c.value).is_ok());
+    Recorder r;
+    ASSERT_TRUE(tarn::write(r, "{}", c.value).is_ok());
+    ASSERT_TRUE(fmt::write_str(plain, Str(r.out.data(), r.out.size())).is_ok());
+    EXPECT_EQ(str(lent), str(plain)) << c.capacity;
+    EXPECT_EQ(lent.capacity(), plain.capacity()) << c.capacity;
   }
 }
 

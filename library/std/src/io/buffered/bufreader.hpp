@@ -165,6 +165,36 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
     Result<usize> ret = Ok(usize(0));
     usize read = 0;
     for (;;) {
+      if (pos_ >= cap_ && read >= buf_.len() && !inner_.initializer().should_initialize()) {
+        // The line is already longer than the buffer, so the rest is
+        // likely long too: the next block goes straight into the text, and
+        // only what follows the newline is copied, to the buffer (a block
+        // is never longer than the buffer, so that part always fits). For
+        // shorter lines this would copy the rest of the block twice (to
+        // the buffer, then to the next line) to save copying the line's
+        // end once, which does not pay.
+        v.reserve(buf_.len());
+        u8* dst = v.as_ptr() + v.len();
+        Result<usize> n = inner_.read(Slice<u8>(dst, buf_.len()));
+        if (n.is_err()) {
+          if (n.error().kind() == ErrorKind::Interrupted) continue;
+          ret = static_cast<Result<usize>&&>(n);
+          break;
+        }
+        usize got = n.value();
+        usize at = find_newline(dst, got, &non_ascii);
+        usize used = at < got ? at + 1 : got;
+        if (got > used) ::memcpy(buf_.begin(), dst + used, got - used);
+        pos_ = 0;
+        cap_ = got - used;
+        v.set_len(v.len() + used);
+        read += used;
+        if (at < got || got == 0) {
+          ret = Ok(read);
+          break;
+        }
+        continue;
+      }
       if (pos_ >= cap_) {
         Result<usize> n = inner_.read(buf_.as_mut_slice());
         if (n.is_err()) {

@@ -81,8 +81,10 @@ TEST(BufReader, FillBufPassesInterruptionsReadLineRetries) {
 
 // Lines longer than the buffer, with characters split across fills: valid
 // text is kept whole; a line with a bad byte anywhere leaves the text as it
-// was and the next line still reads.
+// was and the next line still reads. Readers that need no zeroed buffer get
+// the rest of such lines straight into the text.
 TEST(BufReader, ReadLineChecksLongLinesAcrossFills) {
+ for (bool nop : {false, true}) {
   std::string ascii(300, 'x');
   std::string accents;
   for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";  // é, split at odd fills
@@ -90,7 +92,7 @@ TEST(BufReader, ReadLineChecksLongLinesAcrossFills) {
   std::string cut = std::string(99, 'z') + "\xE2\x82";  // a sequence cut by the newline
   std::string all = ascii + "\n" + accents + "\n" + bad + "\n" + cut + "\n" + "end";
   for (usize cap : {usize(7), usize(64), usize(1000)}) {
-    io::BufReader<scripted::Reader> r(cap, scripted::Reader({scripted::data(all), scripted::end()}));
+    io::BufReader<scripted::Reader> r(cap, scripted::Reader({scripted::data(all), scripted::end()}, nop));
     String line;
     ASSERT_EQ(r.read_line(line).unwrap(), ascii.size() + 1) << cap;
     EXPECT_EQ(str(line.as_str()), ascii + "\n");
@@ -108,7 +110,9 @@ TEST(BufReader, ReadLineChecksLongLinesAcrossFills) {
     line.clear();
     EXPECT_EQ(r.read_line(line).unwrap(), 3u);
     EXPECT_EQ(str(line.as_str()), "end");
+    EXPECT_LE(r.get_ref().last_len, cap);
   }
+ }
   // Short lines, ending within the first 32 bytes of a full buffer.
   std::string shorts = "a\xC3\xA9" "b\n\xFF\n" + std::string(30, 'q') + "\n" + std::string(40, 'w');
   io::BufReader<scripted::Reader> r(1000, scripted::Reader({scripted::data(shorts), scripted::end()}));
@@ -124,6 +128,38 @@ TEST(BufReader, ReadLineChecksLongLinesAcrossFills) {
   EXPECT_EQ(str(line.as_str()), std::string(30, 'q') + "\n");
   line.clear();
   EXPECT_EQ(r.read_line(line).unwrap(), 40u);
+}
+
+// Past the buffer's length a line is read straight into the text, in
+// blocks no longer than the buffer, so what follows the newline always fits
+// the buffer; interruptions are retried, other errors keep the line read so
+// far, and end of stream ends the line.
+TEST(BufReader, ReadLinePastTheBufferReadsIntoTheText) {
+  for (usize cap : {usize(3), usize(4), usize(7), usize(16)}) {
+    io::BufReader<scripted::Reader> r(
+        cap, scripted::Reader({scripted::data("abcdefghij"), scripted::error(EINTR), scripted::data("klm\nnopq"),
+                               scripted::data("rstuvwxyz0123\nxy"), scripted::error(EIO), scripted::data("z12345678"),
+                               scripted::end()},
+                              true));
+    struct Want {
+      const char* text;  // nullptr: the EIO error, with the text kept
+      usize n;
+    } wants[] = {{"abcdefghijklm\n", 14}, {"nopqrstuvwxyz0123\n", 18}, {nullptr, 0}, {"z12345678", 9}, {"", 0}};
+    String line;
+    for (const Want& w : wants) {
+      auto got = r.read_line(line);
+      if (w.text == nullptr) {
+        ASSERT_TRUE(got.is_err()) << cap;
+        EXPECT_EQ(*got.error().raw_os_error(), EIO);
+        EXPECT_EQ(str(line.as_str()), "xy") << cap;
+      } else {
+        ASSERT_EQ(got.unwrap(), w.n) << cap << " " << w.text;
+        EXPECT_EQ(str(line.as_str()), w.text) << cap;
+      }
+      EXPECT_LE(r.get_ref().last_len, cap);
+      line.clear();
+    }
+  }
 }
 
 TEST(BufReader, ReadVectoredAndReadToEnd) {
