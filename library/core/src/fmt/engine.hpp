@@ -384,8 +384,10 @@ class DynWrite {
   Result write_char(Char c) const { return vt_->write_char(obj_, c); }
   /// Writes a request.
   Result write_fmt(const Arguments& a) const { return vt_->write_fmt(obj_, a); }
-  // The sink's buffer, as `LendsRoom` describes; null when it lends none.
+  /// n writable bytes of the sink's buffer, as `LendsRoom` describes; null
+  /// when it lends none or has not that many at hand.
   u8* room(usize n) const { return vt_->room != nullptr ? vt_->room(obj_, n) : nullptr; }
+  /// Appends the first n bytes that `room` lent.
   void commit(usize n) const { vt_->commit(obj_, n); }
 
   /// The sink object.
@@ -548,8 +550,10 @@ class TARN_EXPORT Formatter {
   /// Writes a request to the sink; the request's placeholders have their own
   /// options.
   Result write_fmt(const Arguments& a) { return fmt::write(out_, a); }
-  // The sink's buffer (`LendsRoom`), ignoring options.
+  /// n writable bytes of the sink's buffer (`LendsRoom`), or null; options
+  /// do not apply to what is written there.
   u8* room(usize n) { return out_.room(n); }
+  /// Appends the first n bytes that `room` lent.
   void commit(usize n) { out_.commit(n); }
 
   /// Writes text under the options: cut to `precision` characters, then filled
