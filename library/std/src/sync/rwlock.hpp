@@ -9,6 +9,9 @@
 
 namespace tarn::std::sync {
 
+using sys_common::poison::LockResult;
+using sys_common::poison::TryLockResult;
+
 template <class T>
 class RwLock;
 
@@ -84,13 +87,13 @@ class RwLock {
   /// Blocks until no writer holds it, then takes a read lock. Panics "rwlock read
   /// lock would result in deadlock" when this thread holds the write lock, and
   /// "rwlock maximum reader count exceeded" past the system's reader limit.
-  sys_common::poison::LockResult<RwLockReadGuard<T>> read() const {
+  LockResult<RwLockReadGuard<T>> read() const {
     inner_->read();
     return read_guard();
   }
   /// A read lock without blocking; `Err` with `is_would_block()` while a writer
   /// holds it.
-  sys_common::poison::TryLockResult<RwLockReadGuard<T>> try_read() const {
+  TryLockResult<RwLockReadGuard<T>> try_read() const {
     using E = sys_common::poison::TryLockError<RwLockReadGuard<T>>;
     if (!inner_->try_read()) return Err(E::would_block());
     auto r = read_guard();
@@ -101,13 +104,13 @@ class RwLock {
   /// write lock would result in deadlock" when this thread already holds the
   /// write lock. A thread that holds a read lock and asks for the write lock
   /// waits forever: the system lock does not detect that case.
-  sys_common::poison::LockResult<RwLockWriteGuard<T>> write() const {
+  LockResult<RwLockWriteGuard<T>> write() const {
     inner_->write();
     return write_guard();
   }
   /// The write lock without blocking; `Err` with `is_would_block()` while anyone
   /// holds it.
-  sys_common::poison::TryLockResult<RwLockWriteGuard<T>> try_write() const {
+  TryLockResult<RwLockWriteGuard<T>> try_write() const {
     using E = sys_common::poison::TryLockError<RwLockWriteGuard<T>>;
     if (!inner_->try_write()) return Err(E::would_block());
     auto r = write_guard();

@@ -119,7 +119,7 @@ io::Result<FileAttr> attr_of(int dirfd, const char* path, int flags, F classic) 
 }
 
 io::Result<::tarn::std::time::SystemTime> system_time(i64 sec, i64 nsec) {
-  return Ok(::tarn::std::time::SystemTime::from_timespec(unix_::time::Timespec{sec, nsec}));
+  return Ok(::tarn::std::time::SystemTime::from_timespec(timespec{sec, nsec}));
 }
 
 }  // namespace

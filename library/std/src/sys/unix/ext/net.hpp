@@ -16,6 +16,7 @@
 #include "tarn/std/path.hpp"
 #include "tarn/std/sys/unix/ext/ucred.hpp"
 #include "tarn/std/sys/unix/net.hpp"
+#include "tarn/std/sys_common/inner.hpp"
 
 namespace tarn::std::sys::unix_::ext::net {
 
@@ -86,7 +87,6 @@ class SocketAddr {
 
 class UnixStream : public io::Read<UnixStream>, public io::Write<UnixStream> {
  public:
-  explicit UnixStream(Socket s) : inner_(static_cast<Socket&&>(s)) {}
   // One attempt; an EINTR is reported, not retried.
   TARN_EXPORT static io::Result<UnixStream> connect(Path path);
   TARN_EXPORT static io::Result<::std::pair<UnixStream, UnixStream>> pair();
@@ -117,12 +117,14 @@ class UnixStream : public io::Read<UnixStream>, public io::Write<UnixStream> {
   i32 as_raw_fd() const { return inner_.as_raw_fd(); }
   i32 into_raw_fd() { return inner_.into_raw_fd(); }
   static UnixStream from_raw_fd(i32 fd) { return UnixStream(Socket::from_raw_fd(fd)); }
-  const Socket& as_inner() const { return inner_; }
 
   // UnixStream { fd, local, peer }, the addresses only when they can be had.
   TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
  private:
+  friend struct sys_common::Inner;
+  explicit UnixStream(Socket s) : inner_(static_cast<Socket&&>(s)) {}
+  const Socket& as_inner() const { return inner_; }
   Socket inner_;
 };
 
@@ -132,7 +134,6 @@ using Incoming = ::tarn::std::net::incoming::Incoming<UnixListener, UnixStream>;
 
 class UnixListener {
  public:
-  explicit UnixListener(Socket s) : inner_(static_cast<Socket&&>(s)) {}
   // Backlog 128.
   TARN_EXPORT static io::Result<UnixListener> bind(Path path);
 
@@ -149,11 +150,13 @@ class UnixListener {
   i32 as_raw_fd() const { return inner_.as_raw_fd(); }
   i32 into_raw_fd() { return inner_.into_raw_fd(); }
   static UnixListener from_raw_fd(i32 fd) { return UnixListener(Socket::from_raw_fd(fd)); }
-  const Socket& as_inner() const { return inner_; }
 
   TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
  private:
+  friend struct sys_common::Inner;
+  explicit UnixListener(Socket s) : inner_(static_cast<Socket&&>(s)) {}
+  const Socket& as_inner() const { return inner_; }
   Socket inner_;
 };
 
@@ -161,7 +164,6 @@ core::iter::Cursor<Incoming> UnixListener::begin() const { return incoming().beg
 
 class UnixDatagram {
  public:
-  explicit UnixDatagram(Socket s) : inner_(static_cast<Socket&&>(s)) {}
   TARN_EXPORT static io::Result<UnixDatagram> bind(Path path);
   TARN_EXPORT static io::Result<UnixDatagram> unbound();
   TARN_EXPORT static io::Result<::std::pair<UnixDatagram, UnixDatagram>> pair();
@@ -193,11 +195,13 @@ class UnixDatagram {
   i32 as_raw_fd() const { return inner_.as_raw_fd(); }
   i32 into_raw_fd() { return inner_.into_raw_fd(); }
   static UnixDatagram from_raw_fd(i32 fd) { return UnixDatagram(Socket::from_raw_fd(fd)); }
-  const Socket& as_inner() const { return inner_; }
 
   TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
  private:
+  friend struct sys_common::Inner;
+  explicit UnixDatagram(Socket s) : inner_(static_cast<Socket&&>(s)) {}
+  const Socket& as_inner() const { return inner_; }
   Socket inner_;
 };
 
