@@ -453,12 +453,14 @@ class TARN_EXPORT WalkError {
 };
 
 /// A depth-first walk of a tree, the root first, each directory before what
-/// is in it; the entries of one directory come in the order its stream gives
-/// them, never "." or "..". Links are not followed unless asked; a followed
-/// link leading back to a directory above it is an error entry, not a cycle.
-/// Every directory is opened relative to its parent's descriptor, so one
-/// swapped for a link during the walk is not entered (an error entry).
-/// Errors come as entries and the walk goes on past them. Range-for walks it.
+/// is in it (or, with `contents_first`, after it); the entries of one
+/// directory come in the order its stream gives them, never "." or "..".
+/// Links are not followed unless asked; a followed link leading back to a
+/// directory above it is an error entry, not a cycle. Every directory is
+/// opened relative to its parent's descriptor, so one swapped for a link
+/// during the walk is not entered (an error entry). Errors come as entries
+/// and the walk goes on past them. Range-for walks it.
+/// @snippet fs.cpp walk_dir
 class TARN_EXPORT WalkDir : public core::iter::Iterator<WalkDir> {
  public:
   /// A walk of `root`; nothing is read before the first `next`.
@@ -473,8 +475,9 @@ class TARN_EXPORT WalkDir : public core::iter::Iterator<WalkDir> {
     inner_.follow_links = on;
     return *this;
   }
-  /// The same, on a temporary: `walk_dir(p).follow_links(true)`.
-  WalkDir&& follow_links(bool on) && { return static_cast<WalkDir&&>(follow_links(on)); }
+  /// The same, on a temporary: `walk_dir(p).follow_links(true)`. It gives the
+  /// walk back by value, so a range-for over the chain owns it.
+  WalkDir follow_links(bool on) && { return static_cast<WalkDir&&>(follow_links(on)); }
   /// Entries deeper than this are not listed (0: the root alone); no limit
   /// unless set.
   WalkDir& max_depth(usize depth) & {
@@ -482,17 +485,45 @@ class TARN_EXPORT WalkDir : public core::iter::Iterator<WalkDir> {
     return *this;
   }
   /// The same, on a temporary.
-  WalkDir&& max_depth(usize depth) && { return static_cast<WalkDir&&>(max_depth(depth)); }
+  WalkDir max_depth(usize depth) && { return static_cast<WalkDir&&>(max_depth(depth)); }
+  /// Entries shallower than this are walked through but not listed (1: all
+  /// but the root); errors are listed at every depth. 0 unless set; above
+  /// `max_depth` nothing but errors is listed.
+  WalkDir& min_depth(usize depth) & {
+    inner_.min_depth = depth;
+    return *this;
+  }
+  /// The same, on a temporary.
+  WalkDir min_depth(usize depth) && { return static_cast<WalkDir&&>(min_depth(depth)); }
+  /// Each directory after everything in it, the root last: the order for
+  /// removing a tree or adding up its sizes. A directory that cannot be read
+  /// still comes, right after its error. Off unless set; set before the walk
+  /// starts.
+  /// @snippet fs.cpp walk_contents_first
+  WalkDir& contents_first(bool on) & {
+    inner_.contents_first = on;
+    return *this;
+  }
+  /// The same, on a temporary.
+  WalkDir contents_first(bool on) && { return static_cast<WalkDir&&>(contents_first(on)); }
   /// The next entry, or the error met at the next place, or `None` at the
   /// end. Errors: the OS error of `stat`, `open` or reading a directory
   /// (`NotFound`, `PermissionDenied`, ...), `InvalidInput` for a root with a
   /// NUL byte, a loop error for a followed link back up the tree.
   Option<Result<WalkEntry, WalkError>> next();
   /// The directory last listed is not entered; if the last entry was no
-  /// such directory, the rest of the directory holding it is skipped.
+  /// such directory, the rest of the directory holding it is skipped. With
+  /// `contents_first` a directory listed has been walked already, so the rest
+  /// of the directory holding the last entry is skipped, and that directory
+  /// itself still comes next.
   void skip_current_dir() { inner_.skip_current_dir(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
-    return f.debug_struct("WalkDir").field("follow_links", inner_.follow_links).field("max_depth", inner_.max_depth).finish();
+    return f.debug_struct("WalkDir")
+        .field("follow_links", inner_.follow_links)
+        .field("contents_first", inner_.contents_first)
+        .field("min_depth", inner_.min_depth)
+        .field("max_depth", inner_.max_depth)
+        .finish();
   }
 
  private:
