@@ -306,21 +306,28 @@ TEST_F(Walk, LinksFollowedOnlyWhenAskedAndCyclesEnd) {
       EXPECT_TRUE(x.link && !x.dir) << x.path;
     }
 
-  run(fs::walk_dir(p(dir)).follow_links(true));
-  auto v = sorted_paths();
-  for (const char* want : {"link/sub/f", "real/sub/f", "link/up", "broken"})
-    EXPECT_TRUE(std::find(v.begin(), v.end(), want) != v.end()) << want;
-  // real/up and link/up lead back to the root: each is listed, then
-  // reported as a loop instead of being entered.
-  ASSERT_EQ(failed.size(), 2u);
-  for (auto& f : failed) {
-    EXPECT_TRUE(f.loop) << f.path;
-    EXPECT_TRUE(f.path == "real/up" || f.path == "link/up") << f.path;
-  }
-  for (auto& x : seen)
-    if (x.path == "broken") {
-      EXPECT_TRUE(x.link && !x.dir);
+  for (bool contents_first : {false, true}) {
+    SCOPED_TRACE(contents_first ? "contents first" : "directories first");
+    run(fs::walk_dir(p(dir)).follow_links(true).contents_first(contents_first));
+    auto v = sorted_paths();
+    for (const char* want : {"link/sub/f", "real/sub/f", "link/up", "real/up", "broken"})
+      EXPECT_TRUE(std::find(v.begin(), v.end(), want) != v.end()) << want;
+    // real/up and link/up lead back to the root: each is listed (contents
+    // first, right after its error) and reported as a loop instead of being
+    // entered.
+    ASSERT_EQ(failed.size(), 2u);
+    for (auto& f : failed) {
+      EXPECT_TRUE(f.loop) << f.path;
+      EXPECT_TRUE(f.path == "real/up" || f.path == "link/up") << f.path;
+      auto error = std::find(events.begin(), events.end(), "!" + f.path);
+      auto entry = std::find(events.begin(), events.end(), f.path);
+      EXPECT_EQ(contents_first ? entry - error : error - entry, 1) << f.path;
     }
+    for (auto& x : seen)
+      if (x.path == "broken") {
+        EXPECT_TRUE(x.link && !x.dir);
+      }
+  }
 }
 
 TEST_F(Walk, UnreadableDirectoryIsAnErrorAndTheWalkGoesOn) {
