@@ -79,8 +79,8 @@ class TARN_EXPORT FileType {
 
 /// What `stat` says about a file: type, size, permissions, times and the raw
 /// fields. `metadata` follows symbolic links, `symlink_metadata` does not.
-/// @snippet fs.cpp metadata
 /// Programs get one from `metadata`, `File::metadata` or `DirEntry::metadata`.
+/// @snippet fs.cpp metadata
 class TARN_EXPORT Metadata {
  public:
   /// The type bits of the mode.
