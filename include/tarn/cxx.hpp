@@ -28,6 +28,7 @@
 
 #include "tarn/std.hpp"
 
+/// @cond
 namespace tarn::core::fmt {
 
 namespace cxx_detail {
@@ -74,19 +75,22 @@ TARN_C_TEXT(const char*)
 TARN_C_TEXT(char*)
 #undef TARN_C_TEXT
 
+/// @endcond
 }  // namespace tarn::core::fmt
 
 namespace tarn {
 
-// An owned copy for C++ code that wants `std::string`.
+/// An owned `std::string` copy of `s`, for C++ code that wants one.
 inline ::std::string to_std_string(Str s) { return ::std::string(s.data(), s.len()); }
 
-// An owned copy for C++ code that wants `std::filesystem::path`.
+/// An owned `std::filesystem::path` copy of `p`.
 inline ::std::filesystem::path to_std_path(Path p) {
   return ::std::filesystem::path(::std::string_view(reinterpret_cast<const char*>(p.as_bytes().ptr), p.as_bytes().len()));
 }
 
-// The fallible form of `Str{cxx}`: `Err` says where the bytes stop being UTF-8.
+/// `s` as `Str`, or the `Utf8Error` that says where its bytes stop being
+/// UTF-8: the fallible form of `tarn::Str{s}`, which panics.
+/// @snippet cxx.cpp cxx
 inline Result<Str, core::str::Utf8Error> to_str(::std::string_view s) {
   return core::str::from_utf8(Bytes(reinterpret_cast<const u8*>(s.data()), s.size()));
 }

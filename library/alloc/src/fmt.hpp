@@ -10,6 +10,7 @@
 #include "tarn/core/fmt/compile.hpp"
 #include "tarn/core/fmt/mod.hpp"
 
+/// @cond
 namespace tarn::core::fmt {
 
 // `String` is a sink whose writes always succeed.
@@ -125,20 +126,28 @@ struct Debug<::tarn::alloc::collections::TryReserveError> {
   }
 };
 
+/// @endcond
 }  // namespace tarn::core::fmt
 
 namespace tarn::alloc::fmt {
 
 using core::fmt::Arguments;
 
-// Runs a request into a new `String`, allocated once at the text's length
-// (texts past 128 bytes grow on the heap as they are written).
+/// Writes a request into a new `String`, allocated once at
+/// `Arguments::capacity_hint()`. Panics "a formatting trait implementation
+/// returned an error" when a value formatter fails (a `String` sink never
+/// does).
+/// @snippet fmt.cpp format_args
 TARN_EXPORT string::String format(const Arguments& args);
-// What `format("{}", x)` gives for an integer of at most 64 bits: its
-// digits, written straight into a block of their exact length.
+/// What `format("{}", x)` gives for an integer of at most 64 bits: its digits,
+/// with "-" when `negative`, written straight into a block of their exact
+/// length.
 TARN_EXPORT string::String format_integer(u64 magnitude, bool negative);
 
-// The Display form of `v` with default options.
+/// The Display form of `v` with default options, as `format("{}", v)`.
+/// Panics "a Display implementation returned an error unexpectedly" when the
+/// value's formatter fails.
+/// @snippet fmt.cpp to_string
 template <class T>
   requires core::fmt::Implements<core::fmt::Display, T>
 string::String to_string(const T& v) {
@@ -161,7 +170,12 @@ string::String to_string(const T& v) {
 
 namespace tarn {
 
-// The template form: `tarn::format("x = {:>8.3}", v)`.
+/// Formats the arguments by the template into a new `String`: `{}` Display,
+/// `{:?}` Debug, with width, fill, alignment and precision as the template
+/// says (see `fmt::compile::FormatString` for the syntax and the compile-time
+/// checks). Panics "a formatting trait implementation returned an error" when
+/// a value formatter fails.
+/// @snippet fmt.cpp format
 template <class... A>
 [[gnu::always_inline]] inline String format(
     core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {

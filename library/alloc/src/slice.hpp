@@ -106,7 +106,11 @@ struct ByKey {
 
 }  // namespace detail
 
-// `merge_sort`: sorts [v, v+len) stably under `is_less`.
+/// The stable sort of `[v, v+len)` under the strict less-than `is_less`: run
+/// detection, a minimum run of 10, merges through a scratch buffer of half the
+/// length. O(n log n) comparisons, O(n) on sorted or reversed input. A
+/// predicate that panics leaves every element in place exactly once (nothing
+/// lost or duplicated).
 template <class T, class F>
 void merge_sort(T* v, usize len, F&& is_less) {
   constexpr usize MAX_INSERTION = 20;
@@ -146,26 +150,39 @@ void merge_sort(T* v, usize len, F&& is_less) {
   }
 }
 
+/// Sorts `s` stably in ascending order (`core::cmp::less`). O(n log n), with
+/// a scratch buffer of half the length.
+/// @snippet slice.cpp sort
 template <class T>
 void sort(Slice<T> s) {
   merge_sort(s.ptr, s.len(), core::cmp::Less{});
 }
+/// Sorts `s` stably by `compare`: a strict less-than predicate `(a, b) ->
+/// bool`, or a three-way comparison returning an ordering (`a <=> b`).
 template <class T, class F>
 void sort_by(Slice<T> s, F&& compare) {
   merge_sort(s.ptr, s.len(), detail::IsLess<F>{compare});
 }
+/// Sorts `s` stably by the keys `key(x)` gives (computed at every
+/// comparison).
 template <class T, class F>
 void sort_by_key(Slice<T> s, F&& key) {
   merge_sort(s.ptr, s.len(), detail::ByKey<F>{key});
 }
+/// Sorts `s` without keeping equal elements in order: a pattern-defeating
+/// quicksort that never allocates, O(n log n) in the worst case (heapsort
+/// takes over unbalanced partitions). A panicking comparison leaves a
+/// permutation of the input.
 template <class T>
 void sort_unstable(Slice<T> s) {
   core::slice::sort::quicksort(s.ptr, s.len(), core::cmp::Less{});
 }
+/// `sort_unstable` by a predicate or three-way comparison.
 template <class T, class F>
 void sort_unstable_by(Slice<T> s, F&& compare) {
   core::slice::sort::quicksort(s.ptr, s.len(), detail::IsLess<F>{compare});
 }
+/// `sort_unstable` by the keys `key(x)` gives.
 template <class T, class F>
 void sort_unstable_by_key(Slice<T> s, F&& key) {
   core::slice::sort::quicksort(s.ptr, s.len(), detail::ByKey<F>{key});
@@ -173,6 +190,7 @@ void sort_unstable_by_key(Slice<T> s, F&& key) {
 
 }  // namespace tarn::alloc::slice
 
+/// @cond
 namespace tarn::alloc::vec {
 template <class T>
 void Vec<T>::sort() {
@@ -202,6 +220,7 @@ template <class F>
 void Vec<T>::sort_unstable_by_key(F&& key) {
   slice::sort_unstable_by_key(as_mut_slice(), key);
 }
+/// @endcond
 }  // namespace tarn::alloc::vec
 
 namespace tarn {

@@ -12,6 +12,7 @@
 
 namespace tarn::std::backtrace_tn {
 
+/// @cond
 namespace imp {
 
 // Two words, so that a captured stack is small: the unwinder's context
@@ -40,14 +41,24 @@ class TARN_EXPORT Frame {
   usize sp_;
 };
 
+/// @endcond
 }  // namespace imp
 
+/// One frame of the stack: its instruction and stack pointers. A frame seen
+/// during a walk is valid only inside the callback; `clone` keeps its
+/// addresses. Debug "Frame { ip: 0x..., symbol_address: 0x... }".
 class TARN_EXPORT Frame {
  public:
+  /// Wraps a platform frame.
   explicit Frame(imp::Frame inner) : inner_(inner) {}
+  /// The instruction pointer: the return address for every frame but the
+  /// innermost.
   void* ip() const { return inner_.ip(); }
+  /// The stack pointer (the canonical frame address).
   void* sp() const { return inner_.sp(); }
+  /// The start of the function containing `ip`, when the unwinder knows it.
   void* symbol_address() const { return inner_.symbol_address(); }
+  /// A copy that outlives the walk.
   Frame clone() const { return Frame(inner_.clone()); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
@@ -55,15 +66,17 @@ class TARN_EXPORT Frame {
   imp::Frame inner_;
 };
 
-// Panics "cannot panic during the backtrace function" when dropped armed:
-// a panic escaping a walk's callback becomes a double panic.
+/// Panics "cannot panic during the backtrace function" when dropped armed: a
+/// panic escaping a walk's callback becomes a double panic.
 struct TARN_EXPORT Bomb {
+  /// Whether dropping it panics.
   bool enabled = true;
-  // Inline: a walk disarms one bomb per frame.
+  /// Panics when still armed; inline, since a walk disarms one bomb per frame.
   ~Bomb() noexcept(false) {
     if (enabled) [[unlikely]]
       explode();
   }
+  /// Panics "cannot panic during the backtrace function".
   [[noreturn]] static void explode();
 };
 
@@ -84,14 +97,17 @@ _Unwind_Reason_Code trace_fn(_Unwind_Context* ctx, void* arg) {
 
 }  // namespace detail
 
-// Presents each frame, innermost first, until the callback answers false.
-// Inlined, so the walk starts at the caller's own frame.
+/// Presents each frame of the current thread's stack to `cb`, innermost
+/// first, until it returns false. Inlined, so the walk starts at the caller's
+/// own frame. Takes no lock: the caller holds the backtrace lock when it
+/// resolves symbols. A panic out of `cb` is a double panic ("cannot panic
+/// during the backtrace function").
 template <class F>
 __attribute__((always_inline)) inline void trace_unsynchronized(F&& cb) {
   _Unwind_Backtrace(&detail::trace_fn<::std::remove_reference_t<F>>, &cb);
 }
 
-// The same for a callable that is not a template argument.
+/// `trace_unsynchronized` for a callable that is not a template argument.
 TARN_EXPORT void trace_unsynchronized_dyn(FnRef<bool(const Frame&)> cb);
 
 }  // namespace tarn::std::backtrace_tn

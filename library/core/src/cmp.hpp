@@ -14,6 +14,7 @@
 
 namespace tarn::core::cmp {
 
+/// The result of `compare`: less, equivalent or greater.
 using Ordering = ::std::weak_ordering;
 
 namespace detail {
@@ -35,12 +36,14 @@ auto as_slice(const T& t) {
 }
 }  // namespace detail
 
+/// Byte-wise lexicographic order; a prefix orders first.
 Ordering compare_bytes(Slice<const u8> a, Slice<const u8> b);
 
-// A character array given as a key (`map.get("port")`) is the text up to
-// its first NUL, so it orders as the text keys it is compared with.
+/// A character array given as a key (`map.get("port")`) is the text up to
+/// its first NUL, so it orders as the text keys it is compared with.
 template <class T>
 concept CharArray = ::std::is_array_v<T> && ::std::is_same_v<::std::remove_cv_t<::std::remove_extent_t<T>>, char>;
+/// The bytes of a character array up to its first NUL.
 template <class T>
 constexpr Slice<const u8> char_array_bytes(const T& a) {
   usize n = 0;
@@ -48,6 +51,15 @@ constexpr Slice<const u8> char_array_bytes(const T& a) {
   return Slice<const u8>(reinterpret_cast<const u8*>(a), n);
 }
 
+/// The total order of keys, as the ordered containers and the sorts use it: a
+/// type's own `<=>` when it has one, byte order for text-like values
+/// (anything with `as_bytes()`, and character arrays), element-wise
+/// lexicographic order for slices and vectors, and otherwise one built from
+/// `<`. Another type is the compile error "the key type needs <=>, <,
+/// as_bytes() or as_slice()".
+/// @code
+/// tarn::core::cmp::compare(tarn::Str("ab"), "b") < 0;  // true
+/// @endcode
 template <class A, class B>
 constexpr Ordering compare(const A& a, const B& b) {
   if constexpr (CharArray<A> || CharArray<B>) {
@@ -93,7 +105,7 @@ inline Ordering compare_bytes(Slice<const u8> a, Slice<const u8> b) {
   return a.len() <=> b.len();
 }
 
-// `a < b` where the type says so directly, else through `compare`.
+/// `a < b` where the type says so directly, else through `compare`.
 template <class A, class B>
 constexpr bool less(const A& a, const B& b) {
   if constexpr (requires {
@@ -104,8 +116,9 @@ constexpr bool less(const A& a, const B& b) {
     return compare(a, b) < 0;
 }
 
-// The default predicate of the sorts.
+/// The default predicate of the sorts: `less(a, b)`.
 struct Less {
+  /// `less(a, b)`.
   template <class A, class B>
   constexpr bool operator()(const A& a, const B& b) const {
     return less(a, b);

@@ -21,14 +21,21 @@ struct ErasedDebug {
 
 }  // namespace
 
+// Inlined into the other entries (the file is built without semantic
+// interposition): a frame fewer for the unwinder to walk in both phases,
+// while the debug information still shows it in backtraces.
+#pragma GCC diagnostic push
+// Exported, hence not declared inline; inlinable all the same here.
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void panic_fmt(const fmt::Arguments& args, const Location& loc) {
+  panic::PanicInfo info = panic::PanicInfo::internal_constructor(&args, loc);
+  tarn_begin_unwind(&info);
+}
+#pragma GCC diagnostic pop
+
 void panic(Str expr, const Location& loc) {
   const Str pieces[1] = {expr};
   panic_fmt(fmt::Arguments::new_const(pieces, 1), loc);
-}
-
-void panic_fmt(const fmt::Arguments& args, const Location& loc) {
-  panic::PanicInfo info = panic::PanicInfo::internal_constructor(&args, loc);
-  tarn_begin_unwind(&info);
 }
 
 void panic_bounds_check(usize index, usize len, const Location& loc) {

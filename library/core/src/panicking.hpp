@@ -23,9 +23,10 @@ namespace tarn::core::panicking {
 
 // A panic whose message is the literal `expr`, which must be static text.
 [[noreturn]] TARN_EXPORT TARN_COLD void panic(Str expr, const Location& loc = Location::caller());
-// A panic with a formatted message.
-[[noreturn]] TARN_EXPORT TARN_COLD void panic_fmt(const fmt::Arguments& args,
-                                                  const Location& loc = Location::caller());
+// A panic with a formatted message. (Cold but inlinable: the other entries
+// of its file take it into their own frames.)
+[[noreturn]] TARN_EXPORT __attribute__((cold)) void panic_fmt(const fmt::Arguments& args,
+                                                              const Location& loc = Location::caller());
 // "index out of bounds: the len is {} but the index is {}"
 [[noreturn]] TARN_EXPORT TARN_COLD void panic_bounds_check(usize index, usize len,
                                                            const Location& loc = Location::caller());

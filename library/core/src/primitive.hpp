@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #define TARN_EXPORT __attribute__((visibility("default")))
 #define TARN_NOINLINE __attribute__((noinline))
@@ -31,6 +32,15 @@ using f64 = double;
 // A Unicode scalar value. `char` is a C++ keyword, so the type is `Char`
 // and the module is `char_`.
 using Char = char32_t;
+
+// Every C++ integer type except bool and the character types, and the
+// 128-bit ones (strict C++ does not count them as integral): what prints
+// and parses as a number.
+template <class T>
+concept IntegerType = ::std::is_same_v<T, i128> || ::std::is_same_v<T, u128> ||
+                      (::std::is_integral_v<T> && !::std::is_same_v<T, bool> && !::std::is_same_v<T, char> &&
+                       !::std::is_same_v<T, char8_t> && !::std::is_same_v<T, char16_t> &&
+                       !::std::is_same_v<T, char32_t> && !::std::is_same_v<T, wchar_t>);
 
 // The unit type `()`.
 struct Unit {

@@ -33,13 +33,9 @@ void release_payload(AnyRaw payload) {
 
 }  // namespace
 
-u32 panic(AnyRaw payload) {
-  u8* mem = Global::alloc(EXCEPTION_LAYOUT);
-  if (mem == nullptr) handle_alloc_error(EXCEPTION_LAYOUT);
-  PanicException* exception = ::new (mem) PanicException{
-      TARN_EXCEPTION_CLASS, &exception_cleanup, {0, 0, 0, 0, 0, 0}, payload};
-  return static_cast<u32>(_Unwind_RaiseException(reinterpret_cast<_Unwind_Exception*>(exception)));
-}
+void exception_alloc_failed() { handle_alloc_error(EXCEPTION_LAYOUT); }
+
+u32 panic(AnyRaw payload) { return raise(payload); }
 
 AnyRaw cleanup(void* ptr) {
   auto* exception = static_cast<PanicException*>(ptr);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <unwind.h>
 
+#include "tarn/alloc/alloc.hpp"
+#include "tarn/core/alloc/layout.hpp"
 #include "tarn/core/any.hpp"
 #include "tarn/core/fmt/mod.hpp"
 #include "tarn/core/primitive.hpp"
@@ -29,12 +31,25 @@ static_assert(sizeof(PanicException) == 80 && alignof(PanicException) == 8);
 static_assert(offsetof(PanicException, exception_cleanup) == 8);
 static_assert(offsetof(PanicException, payload) == 64);
 
+void exception_cleanup(_Unwind_Reason_Code reason, _Unwind_Exception* exception);
+[[noreturn]] void exception_alloc_failed();
+
 // Raises `payload`; returns the unwinder's reason code only when unwinding
 // could not start. The payload is then owned by the failed exception.
+// Inlined into the panic entries: every frame between a panic and its
+// catcher is walked by the unwinder in both phases, and this one need not
+// be a frame of its own.
+[[gnu::always_inline]] inline u32 raise(AnyRaw payload) {
+  u8* mem = Global::alloc(Layout::new_<PanicException>());
+  if (mem == nullptr) [[unlikely]]
+    exception_alloc_failed();
+  PanicException* exception =
+      ::new (mem) PanicException{TARN_EXCEPTION_CLASS, &exception_cleanup, {0, 0, 0, 0, 0, 0}, payload};
+  return static_cast<u32>(_Unwind_RaiseException(reinterpret_cast<_Unwind_Exception*>(exception)));
+}
 u32 panic(AnyRaw payload);
 // Turns a caught exception back into its payload (foreign ones are refused).
 AnyRaw cleanup(void* exception);
-void exception_cleanup(_Unwind_Reason_Code reason, _Unwind_Exception* exception);
 
 Result<dwarf::eh::PadAction, Unit> find_eh_action(_Unwind_Context* context);
 

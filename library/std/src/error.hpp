@@ -14,20 +14,27 @@
 
 namespace tarn::std::error {
 
-// An owned heap value of any type derived from `I`, freed through the
-// concrete type's destructor and layout.
+/// An owned heap value of any type derived from the interface `I`, used
+/// through `I` and freed as its own type (its destructor and layout), so
+/// `I` needs no virtual destructor: `BoxDyn<io::DynWrite>`,
+/// `BoxDyn<error::Error>`. Move-only.
+/// @snippet error.cpp box_dyn
 template <class I>
 class BoxDyn {
  public:
+  /// A box holding a `T` built from `a...`.
   template <class T, class... A>
     requires ::std::is_base_of_v<I, T>
   static BoxDyn make(A&&... a) {
     return BoxDyn(Box<T>::new_(static_cast<A&&>(a)...));
   }
+  /// Takes over the value of a `Box<T>`.
   template <class T>
     requires ::std::is_base_of_v<I, T>
   BoxDyn(Box<T>&& b) : p_(b.into_raw()), drop_(&drop_as<T>) {}
+  /// Takes the value over; `o` is left empty.
   BoxDyn(BoxDyn&& o) noexcept : p_(o.p_), drop_(o.drop_) { o.p_ = nullptr; }
+  /// Takes the value over, dropping the old one.
   BoxDyn& operator=(BoxDyn&& o) noexcept(::std::is_nothrow_destructible_v<I>) {
     if (this != &o) {
       reset();
@@ -37,11 +44,16 @@ class BoxDyn {
     }
     return *this;
   }
+  /// Move-only.
   BoxDyn(const BoxDyn&) = delete;
+  /// Drops the value as its own type.
   ~BoxDyn() noexcept(::std::is_nothrow_destructible_v<I>) { reset(); }
 
+  /// The value (the box must not be empty).
   I& operator*() const { return *p_; }
+  /// The value's members.
   I* operator->() const { return p_; }
+  /// The value; null after the box was moved from.
   I* get() const { return p_; }
 
  private:
@@ -62,16 +74,25 @@ class BoxDyn {
   void (*drop_)(I*);
 };
 
-// The error interface. Implementations are sendable and shareable between
-// threads.
+/// The interface of error values: how they print, and the lower-level
+/// error behind them. Derive from it to pass your errors as
+/// `BoxDyn<error::Error>`; implementations must be safe to send and share
+/// between threads.
+/// @snippet error.cpp error
 class Error {
  public:
+  /// Destroys the error through the interface.
   virtual ~Error() = default;
+  /// The message, for `{}`.
   virtual core::fmt::Result fmt_display(core::fmt::Formatter& f) const = 0;
+  /// The structure, for `{:?}`.
   virtual core::fmt::Result fmt_debug(core::fmt::Formatter& f) const = 0;
+  /// Deprecated: returns "description() is deprecated; use Display"; print
+  /// the error with `{}` instead.
   virtual Str description() const { return "description() is deprecated; use Display"; }
-  // The lower-level error, if any; `cause` is the older name.
+  /// The lower-level error this one came from, if any; none by default.
   virtual Option<const Error&> source() const { return None; }
+  /// The older name of `source`.
   virtual Option<const Error&> cause() const { return source(); }
 };
 

@@ -6,6 +6,7 @@
 #include "tarn/alloc/string.hpp"
 #include "tarn/core/fmt/mod.hpp"
 #include "tarn/core/panicking.hpp"
+#include "tarn/panic_unwind/gcc.hpp"
 #include "tarn/panic_unwind/lib.hpp"
 #include "tarn/std/env.hpp"
 #include "tarn/std/io/stdio.hpp"
@@ -14,6 +15,35 @@
 #include "tarn/std/sys_common/thread_info.hpp"
 #include "tarn/std/sys_common/rwlock.hpp"
 #include "tarn/std/sys_common/util.hpp"
+
+namespace {
+
+[[noreturn]] TARN_COLD void failed_to_initiate(tarn::u32 code) {
+  char text[64] = "failed to initiate panic, error ";
+  tarn::usize prefix = tarn::Str::from_c(text).len();
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* start = tarn::std::sys_common::util::write_decimal(code, end);
+  tarn::usize n = static_cast<tarn::usize>(end - start);
+  __builtin_memcpy(text + prefix, start, n);
+  tarn::std::sys_common::util::abort_str(tarn::Str(text, prefix + n));
+}
+
+}  // namespace
+
+// Inlined into the panic entries of this file (built without semantic
+// interposition), where the debug information still names it: a frame fewer
+// for the unwinder to walk in both phases.
+#pragma GCC diagnostic push
+// Exported, hence not declared inline; inlinable all the same here.
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void tarn_panic(tarn::core::panic::BoxMeUp payload) {
+  // Any frame under this language's personality may catch, not only
+  // `__tarn_try`; with none on the stack the unwinder says so (code 5).
+  // What `__tarn_start_panic` does, inlined for the same reason.
+  failed_to_initiate(tarn::panic_unwind::real_imp::raise(payload.take_box()));
+}
+#pragma GCC diagnostic pop
 
 namespace tarn::std::panicking {
 
@@ -218,11 +248,13 @@ void default_hook(const PanicInfo& info) {
 
 namespace {
 
-// The hook path, inlined into the two panic entries (and behind the exported
-// name for other callers): every frame between a panic and its catcher is
-// walked twice by the unwinder, and this one need not be a frame of its own.
-[[noreturn, gnu::always_inline]] inline void hook_path(BoxMeUp payload, const core::fmt::Arguments* message,
-                                                     const Location& location) {
+// The hook path up to raising, inlined into the two panic entries (and
+// behind the exported name for other callers). The entries run it inside the
+// short-backtrace end marker and raise after the marker has returned: every
+// frame between a panic and its catcher is walked by the unwinder in both
+// phases, and the marker's need not be one of them.
+[[gnu::always_inline]] inline void run_hook(BoxMeUp payload, const core::fmt::Arguments* message,
+                                            const Location& location) {
   usize panics = panic_count::increase();
   // The hook of a double panic panicked: no hook can be trusted now.
   if (panics > 2) {
@@ -238,13 +270,23 @@ namespace {
     sys_common::util::dumb_write(Str("thread panicked while panicking. aborting.\n"));
     trap();
   }
-  tarn_panic(payload);
 }
+
+// A payload kept in the raising frame without a destructor: by the time
+// the frame is unwound, `take_box` has moved out whatever it owned, and a
+// destructor would give the frame a cleanup for the unwinder to land on.
+template <class P>
+union Kept {
+  P p;
+  explicit Kept(P v) : p(static_cast<P&&>(v)) {}
+  ~Kept() {}
+};
 
 }  // namespace
 
 void tarn_panic_with_hook(BoxMeUp payload, const core::fmt::Arguments* message, const Location& location) {
-  hook_path(payload, message, location);
+  run_hook(payload, message, location);
+  tarn_panic(payload);
 }
 
 void tarn_panic_without_hook(BoxAny payload) {
@@ -263,44 +305,39 @@ namespace detail {
 void abort_taken() { process::abort(); }
 
 void begin_panic_impl(BoxMeUp payload, const Location& loc) {
-  sys_common::backtrace::__tarn_end_short_backtrace([&] { hook_path(payload, nullptr, loc); });
+  sys_common::backtrace::__tarn_end_short_backtrace([&] { run_hook(payload, nullptr, loc); });
+  tarn_panic(payload);
 }
 
 }  // namespace detail
 
 }  // namespace tarn::std::panicking
 
-void tarn_begin_unwind(const tarn::core::panic::PanicInfo* info) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+// Inlined into the core entries where the build optimises the two files
+// together (see tarn_panic).
+[[gnu::always_inline]] void tarn_begin_unwind(const tarn::core::panic::PanicInfo* info) {
   using namespace tarn::std::panicking;
   const tarn::Location& loc = info->location();
   const tarn::core::fmt::Arguments* msg = info->message();
-  tarn::std::sys_common::backtrace::__tarn_end_short_backtrace([&] {
-    if (tarn::Option<tarn::Str> text = msg->as_str()) {
-      StrPanicPayload payload{*text};
-      hook_path(BoxMeUp::of(payload), msg, loc);
-    } else {
-      FormatPanicPayload payload{msg, tarn::None};
-      hook_path(BoxMeUp::of(payload), msg, loc);
-    }
-  });
+  namespace bt = tarn::std::sys_common::backtrace;
+  if (tarn::Option<tarn::Str> text = msg->as_str()) {
+    StrPanicPayload payload{*text};
+    BoxMeUp boxed = BoxMeUp::of(payload);
+    bt::__tarn_end_short_backtrace([&] { run_hook(boxed, msg, loc); });
+    tarn_panic(boxed);
+  } else {
+    Kept<FormatPanicPayload> payload(FormatPanicPayload{msg, tarn::None});
+    BoxMeUp boxed = BoxMeUp::of(payload.p);
+    bt::__tarn_end_short_backtrace([&] { run_hook(boxed, msg, loc); });
+    tarn_panic(boxed);
+  }
 }
+#pragma GCC diagnostic pop
 
 void __tarn_drop_panic() { tarn::std::sys_common::util::abort_str("Tarn panics must be rethrown"); }
 
 void __tarn_foreign_exception() {
   tarn::std::sys_common::util::abort_str("Tarn cannot catch foreign exceptions");
-}
-
-void tarn_panic(tarn::core::panic::BoxMeUp payload) {
-  // Any frame under this language's personality may catch, not only
-  // `__tarn_try`; with none on the stack the unwinder says so (code 5).
-  tarn::u32 code = __tarn_start_panic(&payload);
-  char text[64] = "failed to initiate panic, error ";
-  tarn::usize prefix = tarn::Str::from_c(text).len();
-  char digits[24];
-  char* end = digits + sizeof digits;
-  char* start = tarn::std::sys_common::util::write_decimal(code, end);
-  tarn::usize n = static_cast<tarn::usize>(end - start);
-  __builtin_memcpy(text + prefix, start, n);
-  tarn::std::sys_common::util::abort_str(tarn::Str(text, prefix + n));
 }

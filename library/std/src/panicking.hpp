@@ -17,6 +17,7 @@ namespace tarn::std::panicking {
 using core::panic::BoxMeUp;
 using core::panic::PanicInfo;
 
+/// @cond
 namespace panic_count {
 
 // Panics in progress on all threads.
@@ -38,11 +39,14 @@ inline bool is_zero() {
 
 }  // namespace panic_count
 
-// Whether this thread is unwinding from a panic (or running its hook).
+/// @endcond
+/// Whether this thread is unwinding from a panic (or running its hook): a
+/// destructor can use it to skip work that would panic again.
 inline bool panicking() { return !panic_count::is_zero(); }
 
 }  // namespace tarn::std::panicking
 
+/// @cond
 extern "C" {
 // The catcher (an assembly frame under this language's personality): calls
 // f(data); returns 0 when it returns, or 1 after `catch_fn(data, exception)`
@@ -94,13 +98,19 @@ Result<detail::TryValue<F>, BoxAny> try_(F&& f) {
 // ---------------------------------------------------------------------------
 // The hook.
 
-// An owned, shareable panic hook (`Box<dyn Fn(&PanicInfo) + Sync + Send>`);
-// an empty one stands for the default hook. The callable may be run by
-// several panicking threads at once.
+/// @endcond
+/// An owned, shareable panic hook: any callable `void(const PanicInfo&)`
+/// that `set_hook` installs. An empty one stands for the default hook. The
+/// callable may be run by several panicking threads at once, so it must be
+/// safe to call concurrently. Move-only.
+/// @snippet backtrace.cpp hook
 class Hook {
  public:
+  /// The interface table of the callable.
   using VTable = ::tarn::alloc::boxed::FnVTable<void(const PanicInfo&)>;
+  /// The default hook.
   constexpr Hook() = default;
+  /// Takes the callable `f`.
   template <class F>
     requires(!::std::is_same_v<::std::decay_t<F>, Hook> &&
              ::std::is_invocable_v<const ::std::decay_t<F>&, const PanicInfo&>)
@@ -117,7 +127,9 @@ class Hook {
     }
     ::new (data_) D(static_cast<F&&>(f));
   }
+  /// Takes `o`'s callable; `o` is the default.
   Hook(Hook&& o) noexcept : data_(o.data_), vt_(o.vt_) { o.vt_ = nullptr; }
+  /// Takes `o`'s callable, dropping its own.
   Hook& operator=(Hook&& o) noexcept(false) {
     if (this != &o) {
       drop();
@@ -127,10 +139,12 @@ class Hook {
     }
     return *this;
   }
+  /// Drops the callable.
   ~Hook() noexcept(false) { drop(); }
 
+  /// Whether it is the default hook.
   bool is_default() const { return vt_ == nullptr; }
-  // Runs the callable; the default hook when empty.
+  /// Runs the callable; the default hook when empty.
   TARN_EXPORT void operator()(const PanicInfo& info) const;
 
  private:
@@ -145,16 +159,29 @@ class Hook {
   const VTable* vt_ = nullptr;
 };
 
-// Replaces the hook; the previous custom hook is dropped after the lock is
-// released. Panics when called from a panicking thread.
+/// Replaces the panic hook, which runs for every panic before it unwinds (the
+/// default one prints "thread 'main' panicked at '<message>', file:line:col"
+/// and the backtrace `TARN_BACKTRACE` asks for). The previous custom hook is
+/// dropped after the lock is released. Panics "cannot modify the panic hook
+/// from a panicking thread" at the caller's line when this thread is
+/// panicking.
+/// @snippet backtrace.cpp hook
 TARN_EXPORT void set_hook(Hook hook, const Location& loc = Location::caller());
-// Takes the hook out, leaving the default; a default hook comes back as a
-// callable that runs `default_hook`. Panics when called from a panicking thread.
+/// Takes the hook out, leaving the default; a default hook comes back as a
+/// callable that runs `default_hook`, so a custom hook can wrap whatever was
+/// there. Panics "cannot modify the panic hook from a panicking thread" when
+/// this thread is panicking.
 TARN_EXPORT Hook take_hook(const Location& loc = Location::caller());
-// The report line on the thread's panic output, then the backtrace or note.
+/// The default hook: "thread '<name>' panicked at '<message>', file:line:col"
+/// on the thread's panic output (standard error unless captured), then the
+/// backtrace `TARN_BACKTRACE` asks for ("1" short, "full" full, and always
+/// full for a panic inside a panic); without it, the first panic adds "note:
+/// run with `TARN_BACKTRACE=1` environment variable to display a backtrace".
+/// A payload that is neither `Str` nor `String` prints as "Box<Any>".
 TARN_EXPORT void default_hook(const PanicInfo& info);
 
 // ---------------------------------------------------------------------------
+/// @cond
 // From a panic entry point to the unwinder.
 
 // Counts the panic, runs the hook and starts unwinding. `message` may be null.
@@ -196,6 +223,7 @@ template <class M>
   begin_panic(Str::from_c(msg), loc);
 }
 
+/// @endcond
 }  // namespace tarn::std::panicking
 
 extern "C" {

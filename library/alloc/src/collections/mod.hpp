@@ -6,18 +6,28 @@
 
 namespace tarn::alloc::collections {
 
-// `CapacityOverflow` is encoded as a layout with alignment 0; anything else
-// is `AllocError { layout, non_exhaustive: () }`.
+/// Why a collection could not make room (`try_reserve`): the capacity would
+/// not fit the address space, or the allocator failed for a layout. Displays
+/// as "memory allocation failed because the computed capacity exceeded the
+/// collection's maximum" or "memory allocation failed because the memory
+/// allocator returned a error"; Debug "CapacityOverflow" or "AllocError {
+/// layout: ..., non_exhaustive: () }".
 struct TryReserveError {
+  /// The layout asked for; alignment 0 for a capacity overflow.
   Layout layout;
 
+  /// The capacity would exceed the collection's maximum.
   static constexpr TryReserveError capacity_overflow() { return {Layout{0, 0}}; }
+  /// The allocator failed for `l`.
   static constexpr TryReserveError alloc_error(Layout l) { return {l}; }
+  /// Whether it is a capacity overflow rather than an allocation failure.
   constexpr bool is_capacity_overflow() const { return layout.align_ == 0; }
+  /// The same error.
   friend constexpr bool operator==(TryReserveError, TryReserveError) = default;
 
-  // The Display text.
+  /// The start of the Display text.
   static constexpr Str DISPLAY_PREFIX = "memory allocation failed";
+  /// The rest of the Display text.
   constexpr Str display_reason() const {
     return is_capacity_overflow()
                ? Str(" because the computed capacity exceeded the collection's maximum")

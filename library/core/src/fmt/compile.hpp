@@ -23,8 +23,9 @@
 
 namespace tarn::core::fmt::compile {
 
-// Placeholders (including "{{"/"}}") one template may hold.
+/// The most placeholders one template may hold, counting each "{{" and "}}".
 inline constexpr usize MAX_PLACEHOLDERS = 32;
+/// @cond
 inline constexpr usize MAX_SLOTS = 2 * MAX_PLACEHOLDERS + 1;
 
 enum class Trait : u8 {
@@ -107,6 +108,7 @@ struct Layout {
 };
 
 using Parsed = Layout<MAX_PLACEHOLDERS, MAX_SLOTS>;
+/// @endcond
 
 namespace detail {
 
@@ -504,27 +506,46 @@ usize as_count(const T& v) {
 
 }  // namespace detail
 
-// A template checked against the argument types `A...`. Built from a string
-// literal at compile time only. It is passed by value and laid out inline at
-// every call, so it keeps a layout sized by the argument count (a few dozen
-// bytes for short templates) rather than the parser's full one: the call
-// then only stores the request. A template with more placeholders than that
-// (many escaped braces or repeated arguments) is laid out again at the call.
+/// A format template checked against the argument types `A...` while
+/// compiling: it is made only from a string literal (or a `Str` constant), so
+/// a malformed template is a compile error whose message names the problem:
+/// "unmatched '}' in format template (write \"}}\" for a brace)", "placeholder
+/// refers to a missing argument", "an argument is never used by the format
+/// template", "argument 0 does not implement Display: give its type
+/// `fmt_display`, or include <tarn/cxx.hpp> for a standard one", "a width or
+/// precision argument must be an integer", "too many placeholders (at most
+/// 32)", "named arguments are not supported; use \"{}\" or \"{N}\"", and the
+/// like. Every function taking a template (`tarn::format`, `tarn::write`,
+/// `tarn::println`, `tarn::panic`, ...) takes this type.
+///
+/// Syntax: "{}" the next argument, "{2}" argument 2, "{{" and "}}" literal
+/// braces; after ':' the options `[[fill]align][+|-][#][0][width][.precision][type]`
+/// with align '<' '^' '>', width and precision a number or "N$" (argument N,
+/// an integer), precision ".*" (the next argument is the precision, then the
+/// value), and type none (Display), '?' (Debug), "x?" / "X?" (Debug with
+/// hexadecimal integers), 'x' 'X' 'o' 'b' (radixes), 'e' 'E' (exponent) or
+/// 'p' (pointer).
+/// @snippet fmt.cpp format
 template <class... A>
 class FormatString {
  public:
+  /// The number of arguments.
   static constexpr usize NARGS = sizeof...(A);
+  /// The placeholders the compact layout has room for.
   static constexpr usize CAP = NARGS + 2 < MAX_PLACEHOLDERS ? NARGS + 2 : MAX_PLACEHOLDERS;
+  /// The layout kept in the template object.
   using Compact = Layout<CAP, CAP + NARGS>;
 
+  /// Parses and checks a literal; a compile error when it is malformed.
   template <usize N>
   consteval FormatString(const char (&s)[N]) : text_(s), len_(N - 1) {
     fits_ = layout_.assign(parse(s, N - 1));
   }
   // A template given as `Str` constant (for instance a named constant).
+  /// The same from a `Str` constant (for instance a named `constexpr Str`).
   consteval FormatString(Str s) : text_(s.data()), len_(s.len()) { fits_ = layout_.assign(parse(s.data(), s.len())); }
 
-  // The full layout, worked out again: only for templates that do not fit.
+  /// The full layout, worked out again: only for templates that do not fit.
   static constexpr Parsed parse(const char* s, usize n) {
     if constexpr (NARGS == 0) {
       return detail::Parser(s, n, nullptr, 0).run();
@@ -532,17 +553,22 @@ class FormatString {
       return parse_with(s, n, ::std::make_index_sequence<NARGS>());
     }
   }
+  /// The parse with the arguments' interfaces known.
   template <usize... I>
   static constexpr Parsed parse_with(const char* s, usize n, ::std::index_sequence<I...>) {
     constexpr detail::ArgInfo infos[NARGS] = {detail::arg_info<A, I>()...};
     return detail::Parser(s, n, infos, NARGS).run();
   }
 
-  // False when the template is laid out again at each call.
+  /// False when the template is laid out again at each call.
   constexpr bool fits() const { return fits_; }
+  /// The laid-out pieces, argument slots and specs.
   constexpr const Compact& layout() const { return layout_; }
+  /// One placeholder without options and no text around it ("{}", "{:?}").
   constexpr bool lone() const { return fits_ && layout_.lone(); }
+  /// The template text.
   constexpr const char* text() const { return text_; }
+  /// Its length in bytes.
   constexpr usize len() const { return len_; }
 
  private:
@@ -552,30 +578,40 @@ class FormatString {
   bool fits_ = false;
 };
 
-// The laid-out request and the storage it points into. Lives on the caller's
-// stack; never copied or moved, because the request points into it.
+/// The laid-out request (`Arguments`) and the storage it points into, made by
+/// `tarn::format_args`. Lives on the caller's stack as a temporary and is never
+/// copied or moved, because the request points into it.
 template <class... A>
 struct Request {
   // Left uninitialised: only the used entries are written.
   union {
+    /// The literal pieces.
     Str pieces[MAX_PLACEHOLDERS + 1];
   };
+  /// The placeholder specs.
   PlaceholderSpec specs[MAX_PLACEHOLDERS];
+  /// The arguments.
   ArgumentV1 args[MAX_SLOTS];
+  /// The values of width and precision arguments.
   usize counts[sizeof...(A) == 0 ? 1 : sizeof...(A)];
+  /// The request.
   Arguments arguments;
 
+  /// Lays out the request for `a...`.
   [[gnu::always_inline]] Request(const FormatString<A...>& t, const A&... a) {
     if (t.fits()) [[likely]]
       lay_out(t.text(), t.layout(), a...);
     else
       lay_out_again(t.text(), t.len(), a...);
   }
+  /// Not copyable: the request points into it.
   Request(const Request&) = delete;
+  /// Not assignable.
   Request& operator=(const Request&) = delete;
 
-  // Only as a temporary (`callee(format_args(...))`), which lives until the
-  // call returns; a named request would outlive temporary arguments.
+  /// The request, as the argument of a call taking `const Arguments&`. Only a
+  /// temporary converts (`callee(tarn::format_args(...))`), which lives until
+  /// the call returns; a named request would outlive temporary arguments.
   operator const Arguments&() const&& { return arguments; }
 
  private:
@@ -633,15 +669,21 @@ struct Request {
 
 namespace tarn {
 
-// The request for a template and its arguments, for a callee that takes
-// `const Arguments&`. Use it only as a call argument.
+/// The request for a template and its arguments, for a callee that takes
+/// `const Arguments&`. Use it only as a call argument: the request points at
+/// the arguments, which live until the end of the full expression.
+/// @snippet fmt.cpp format_args
 template <class... A>
 [[gnu::always_inline]] inline core::fmt::compile::Request<A...> format_args(
     core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
   return core::fmt::compile::Request<A...>(tmpl, args...);
 }
 
-// Formats into any sink.
+/// Formats into a text sink (a `fmt::Write`: a `String`, a `Formatter`, any
+/// type with `write_str`); returns the first failure. Byte writers (files,
+/// sockets, standard stream locks) have their own `tarn::write`, which
+/// returns an `io::Result`.
+/// @snippet fmt.cpp sink
 template <core::fmt::Write W, class... A>
 [[gnu::always_inline]] inline core::fmt::Result write(
     W& sink, core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {

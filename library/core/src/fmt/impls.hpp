@@ -32,6 +32,35 @@ struct Debug<core::option::Option<T>> {
   }
 };
 
+// The tags `Some(x)`, `None`, `Ok(x)` and `Err(e)` print as the values they
+// make, so `format("{:?}", Some(3))` reads as it would through an Option.
+template <>
+struct Debug<core::option::NoneType> {
+  static Result fmt(const core::option::NoneType&, Formatter& f) { return f.write_str("None"); }
+};
+
+template <class T>
+  requires Implements<Debug, T>
+struct Debug<core::option::SomeTag<T>> {
+  static Result fmt(const core::option::SomeTag<T>& s, Formatter& f) {
+    return f.debug_tuple("Some").field(s.value).finish();
+  }
+};
+
+template <class T>
+  requires Implements<Debug, T>
+struct Debug<core::result::OkTag<T>> {
+  static Result fmt(const core::result::OkTag<T>& s, Formatter& f) { return f.debug_tuple("Ok").field(s.value).finish(); }
+};
+
+template <class E>
+  requires Implements<Debug, E>
+struct Debug<core::result::ErrTag<E>> {
+  static Result fmt(const core::result::ErrTag<E>& s, Formatter& f) {
+    return f.debug_tuple("Err").field(s.value).finish();
+  }
+};
+
 template <class T, class E>
   requires Implements<Debug, T> && Implements<Debug, E>
 struct Debug<core::result::Result<T, E>> {

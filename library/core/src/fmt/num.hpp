@@ -48,14 +48,9 @@ TARN_EXPORT void parse_u64_into(u64 n, u8* buf, usize* curr);
 
 template <class T>
 concept Integer128 = ::std::is_same_v<T, i128> || ::std::is_same_v<T, u128>;
-// Every C++ integer type except bool and the character types (128-bit ones
-// are listed apart: strict C++ does not count them as integral).
+// Every C++ integer type except bool and the character types.
 template <class T>
-concept Integer = Integer128<T> ||
-                  (::std::is_integral_v<T> && !::std::is_same_v<T, bool> &&
-                   !::std::is_same_v<T, char> && !::std::is_same_v<T, char8_t> &&
-                   !::std::is_same_v<T, char16_t> && !::std::is_same_v<T, char32_t> &&
-                   !::std::is_same_v<T, wchar_t>);
+concept Integer = IntegerType<T>;
 
 namespace detail {
 template <class T>

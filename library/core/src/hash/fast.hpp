@@ -45,13 +45,18 @@ inline u64 load32(const u8* p) {
 }
 }  // namespace detail
 
+/// The hasher of `FastState`: a folded-multiply hash, a few cycles a key, that
+/// mixes every input bit into every output bit. Not keyed against flooding:
+/// use it only for keys the program itself chooses. Debug prints "FastHasher
+/// { .. }".
 class FastHasher {
  public:
+  /// The default seed.
   constexpr FastHasher() : acc_(detail::DEFAULT_SEED) {}
+  /// Another seed.
   explicit constexpr FastHasher(u64 seed) : acc_(seed) {}
 
-  // An integer is one word whatever its width; the key type fixes the
-  // sequence of writes, so widths never need telling apart.
+  /// Feeds an integer of up to 64 bits as one word.
   template <class I>
   [[gnu::always_inline]] void write_int(I v) {
     static_assert(sizeof(I) <= 8);
@@ -59,10 +64,8 @@ class FastHasher {
     acc_ = detail::folded_multiply(acc_ ^ x, detail::K0);
   }
 
-  // Bytes, 16 at a time; the last (or only) 16 are read overlapping the
-  // ones before, and short inputs are read as two overlapping words, so
-  // no byte-by-byte tail loop is needed. The length is mixed in, so
-  // inputs that differ only by trailing zero bytes differ.
+  /// Feeds bytes; the length is mixed in, so inputs that differ only by
+  /// trailing zero bytes differ.
   void write(Slice<const u8> bytes) {
     const u8* p = bytes.ptr;
     usize n = bytes.len();
@@ -91,7 +94,7 @@ class FastHasher {
     acc_ = detail::folded_multiply(a ^ detail::K1 ^ static_cast<u64>(n), b ^ s ^ detail::K2);
   }
 
-  // Leaves the hasher as it was, so more input may follow.
+  /// The digest; the hasher is left as it was, so more input may follow.
   [[gnu::always_inline]] u64 finish() const { return detail::folded_multiply(acc_ ^ detail::K2, detail::K3); }
 
   // The running word is not shown: it would tell the seed.
@@ -101,17 +104,24 @@ class FastHasher {
   u64 acc_;
 };
 
-// The map parameter that selects `FastHasher`: `HashMap<K, V, FastState>`.
-// Every state made by `FastState()` hashes alike; `with_seed` gives a
-// different but equally fixed family.
+/// The map parameter that selects `FastHasher`: `HashMap<K, V, FastState>`.
+/// Faster than `RandomState` but unkeyed: the seed is a constant, iteration
+/// orders repeat from run to run, and colliding keys are easy to compute. Keys
+/// that come from a network peer, a file or a user keep `RandomState`.
+/// @code
+/// tarn::HashMap<tarn::u32, tarn::String, tarn::FastState> by_id;
+/// @endcode
 class FastState {
  public:
-  // Hashing costs a few cycles, next to the cache misses of a lookup in a
-  // large table; the hash table tunes its probing to that.
+  /// Hashing costs a few cycles, next to the cache misses of a lookup in a large
+  /// table; the hash table tunes its probing to that.
   static constexpr bool CHEAP_HASH = true;
 
+  /// The default seed: every such state hashes alike.
   constexpr FastState() : seed_(detail::DEFAULT_SEED) {}
+  /// A different but equally fixed family of hashers.
   static constexpr FastState with_seed(u64 seed) { return FastState(seed); }
+  /// A fresh hasher.
   constexpr FastHasher build_hasher() const { return FastHasher(seed_); }
   fmt::Result fmt_debug(fmt::Formatter& f) const { return f.write_str("FastState { .. }"); }
 

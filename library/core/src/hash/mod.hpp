@@ -18,7 +18,9 @@
 
 namespace tarn::core::hash {
 
-// What a hasher offers; the integer forms feed native (little-endian) bytes.
+/// A hasher: takes bytes (`write(Slice<const u8>)`) and gives a 64-bit digest
+/// (`finish()`); `write_int` when present takes an integer in one call. The
+/// integer forms feed native (little-endian) bytes.
 template <class H>
 concept Hasher = requires(H& h, Slice<const u8> b) {
   h.write(b);
@@ -59,6 +61,14 @@ void hash_elements(const T* p, usize n, H& state) {
 }
 }  // namespace detail
 
+/// Feeds `value` into the hasher `state` so that equal values feed equal
+/// bytes: integers, `bool`, `Char`, enums and pointers as their native bytes;
+/// text (`Str`, `String`) as its bytes then 0xff; slices and vectors as the
+/// length, then each element; `std::pair` and `std::tuple` part by part; any
+/// type with a member `template <class H> void hash(H& state) const`, which
+/// must hash exactly the fields its `==` compares. Another type is the compile
+/// error "this type cannot be hashed: give it a member `hash(H&)`".
+/// @snippet collections.cpp hash
 template <class T, class H>
 void hash(const T& value, H& state) {
   if constexpr (requires { value.hash(state); }) {
@@ -85,14 +95,14 @@ void hash(const T& value, H& state) {
   }
 }
 
-// A hasher factory, as a map holds one: `build_hasher()` gives a fresh
-// hasher.
+/// A hasher factory, as a map holds one: `build_hasher()` gives a fresh
+/// hasher (`RandomState`, `FastState`).
 template <class S>
 concept BuildHasher = requires(const S& s) {
   { s.build_hasher() } -> Hasher;
 };
 
-// The digest of one value under a factory's hasher.
+/// The digest of one value under a fresh hasher of `build`.
 template <class S, class T>
 [[gnu::always_inline]] inline u64 hash_one(const S& build, const T& value) {
   auto h = build.build_hasher();

@@ -14,6 +14,7 @@
 
 namespace tarn::core::hash::sip {
 
+/// @cond
 struct State {
   // The paper's v0..v3, in this order so that the rounds' paired lanes sit
   // side by side.
@@ -194,48 +195,76 @@ struct Hasher {
   }
 };
 
-// The three public hashers share one shape: a key pair in, bytes, a digest out.
+/// @endcond
+/// The three public hashers share one shape: a key pair in, bytes, a digest out.
 template <class S>
 struct SipBase {
+  /// The hashing state.
   Hasher<S> hasher;
+  /// Keyed with `k0`, `k1`.
   constexpr SipBase(u64 k0, u64 k1) : hasher(k0, k1) {}
+  /// Feeds bytes.
   void write(Slice<const u8> b) { hasher.write(b); }
+  /// Feeds an integer as its little-endian bytes.
   template <class I>
   void write_int(I v) {
     hasher.write_int(v);
   }
+  /// The digest; the hasher is left as it was, so more input may follow.
   u64 finish() const { return hasher.finish(); }
 };
 
+/// SipHash-1-3 (one compression round, three finalisation rounds), the hasher
+/// of `RandomState`: keyed, so an attacker who does not know the key cannot
+/// make keys collide.
+/// @code
+/// tarn::SipHasher13 h(1, 2);
+/// h.write(tarn::Str("abc").as_bytes());
+/// tarn::u64 digest = h.finish();
+/// @endcode
 struct SipHasher13 : SipBase<Sip13Rounds> {
+  /// Both keys 0.
   constexpr SipHasher13() : SipBase(0, 0) {}
+  /// Keyed with `k0`, `k1`.
   constexpr SipHasher13(u64 k0, u64 k1) : SipBase(k0, k1) {}
+  /// Keyed with `k0`, `k1`.
   static constexpr SipHasher13 new_with_keys(u64 k0, u64 k1) { return SipHasher13(k0, k1); }
   fmt::Result fmt_debug(fmt::Formatter& f) const {
     return f.debug_struct("SipHasher13").field("hasher", hasher).finish();
   }
 };
 
+/// SipHash-2-4, the published standard form.
 struct SipHasher24 : SipBase<Sip24Rounds> {
+  /// Both keys 0.
   constexpr SipHasher24() : SipBase(0, 0) {}
+  /// Keyed with `k0`, `k1`.
   constexpr SipHasher24(u64 k0, u64 k1) : SipBase(k0, k1) {}
+  /// Keyed with `k0`, `k1`.
   static constexpr SipHasher24 new_with_keys(u64 k0, u64 k1) { return SipHasher24(k0, k1); }
   fmt::Result fmt_debug(fmt::Formatter& f) const {
     return f.debug_struct("SipHasher24").field("hasher", hasher).finish();
   }
 };
 
-// SipHash-2-4 as a tuple around `SipHasher24`.
+/// SipHash-2-4 as a tuple around `SipHasher24`.
 struct SipHasher {
+  /// The hasher.
   SipHasher24 inner;
+  /// Both keys 0.
   constexpr SipHasher() : inner(0, 0) {}
+  /// Keyed with `k0`, `k1`.
   constexpr SipHasher(u64 k0, u64 k1) : inner(k0, k1) {}
+  /// Keyed with `k0`, `k1`.
   static constexpr SipHasher new_with_keys(u64 k0, u64 k1) { return SipHasher(k0, k1); }
+  /// Feeds bytes.
   void write(Slice<const u8> b) { inner.write(b); }
+  /// Feeds an integer as its little-endian bytes.
   template <class I>
   void write_int(I v) {
     inner.write_int(v);
   }
+  /// The digest; the hasher is left as it was.
   u64 finish() const { return inner.finish(); }
   fmt::Result fmt_debug(fmt::Formatter& f) const { return f.debug_tuple("SipHasher").field(inner).finish(); }
 };

@@ -11,15 +11,21 @@
 
 namespace tarn::core::num {
 
+/// Panics "from_str_radix_int: must lie in the range `[2, 36]` - found
+/// <radix>" at `loc`.
 [[noreturn]] TARN_EXPORT TARN_COLD void from_str_radix_bad_radix(u32 radix, const Location& loc);
 
+/// The types `from_str_radix` parses: the C++ integer types (not `bool` nor
+/// the character types) and the 128-bit ones.
 template <class T>
-concept Integer = ::std::is_integral_v<T> || ::std::is_same_v<T, u128> || ::std::is_same_v<T, i128>;
+concept Integer = IntegerType<T>;
 
+/// Whether `T` is a signed integer type (including `i128`).
 template <class T>
 inline constexpr bool is_signed_int = ::std::is_same_v<T, i128> || (::std::is_integral_v<T> && ::std::is_signed_v<T>);
 
-// The digit value of `c` in `radix`, or a value >= radix when it has none.
+/// The digit value of `c` in `radix` (letters in either case above 10), or a
+/// value >= radix when it has none.
 constexpr u32 digit_value(u8 c, u32 radix) {
   u32 d = static_cast<u32>(c) - '0';
   if (radix > 10 && d >= 10) {
@@ -29,6 +35,14 @@ constexpr u32 digit_value(u8 c, u32 radix) {
   return d;
 }
 
+/// Parses an integer written in `radix` (2 to 36): an optional "+" (or "-" for
+/// a signed type) and at least one digit, letters of either case from 10 up;
+/// no spaces, no prefix. Errors: `Empty` for "", `InvalidDigit` for a sign
+/// alone or a character outside the radix (also "-" for an unsigned type),
+/// `PosOverflow` and `NegOverflow` past the type's range. Panics
+/// "from_str_radix_int: must lie in the range `[2, 36]` - found <radix>" for
+/// another radix. O(length).
+/// @snippet num.cpp parse
 template <Integer T>
 Result<T, ParseIntError> from_str_radix(Str src, u32 radix, const Location& loc = Location::caller()) {
   if (radix < 2 || radix > 36) [[unlikely]]
@@ -113,22 +127,27 @@ Result<T, ParseIntError> from_str_radix(Str src, u32 radix, const Location& loc 
   return Ok(result);
 }
 
+/// `from_str_radix(src, 10)`; also what `tarn::str::parse<T>(s)` does for an
+/// integer.
 template <Integer T>
 Result<T, ParseIntError> from_str(Str src) {
   return from_str_radix<T>(src, 10);
 }
 
-// An integer known not to be zero.
+/// An integer known not to be zero, such as `NonZeroU32`.
 template <Integer T>
 class NonZero {
  public:
+  /// `v`, or None for zero.
   static constexpr Option<NonZero> new_(T v) {
     if (v == 0) return None;
     return Some(NonZero(v));
   }
-  // The caller knows `v` is not zero.
+  /// `v`, which the caller knows is not zero.
   static constexpr NonZero new_unchecked(T v) { return NonZero(v); }
+  /// The value.
   constexpr T get() const { return v_; }
+  /// Equal values.
   friend constexpr bool operator==(NonZero, NonZero) = default;
 
  private:
@@ -136,6 +155,8 @@ class NonZero {
   T v_;
 };
 
+/// Parses a non-zero decimal integer (`parse<NonZeroU32>(s)`): the errors of
+/// `from_str`, and `Zero` for zero.
 template <Integer T>
 Result<NonZero<T>, ParseIntError> nonzero_from_str(Str src) {
   auto r = from_str_radix<T>(src, 10);
@@ -144,20 +165,32 @@ Result<NonZero<T>, ParseIntError> nonzero_from_str(Str src) {
   return Ok(NonZero<T>::new_unchecked(r.value()));
 }
 
+/// A non-zero `u8`.
 using NonZeroU8 = NonZero<u8>;
+/// A non-zero `u16`.
 using NonZeroU16 = NonZero<u16>;
+/// A non-zero `u32`.
 using NonZeroU32 = NonZero<u32>;
+/// A non-zero `u64`.
 using NonZeroU64 = NonZero<u64>;
+/// A non-zero `usize`.
 using NonZeroUsize = NonZero<usize>;
+/// A non-zero `u128`.
 using NonZeroU128 = NonZero<u128>;
+/// A non-zero `i8`.
 using NonZeroI8 = NonZero<i8>;
+/// A non-zero `i16`.
 using NonZeroI16 = NonZero<i16>;
+/// A non-zero `i32`.
 using NonZeroI32 = NonZero<i32>;
+/// A non-zero `i64`.
 using NonZeroI64 = NonZero<i64>;
+/// A non-zero `isize`.
 using NonZeroIsize = NonZero<isize>;
+/// A non-zero `i128`.
 using NonZeroI128 = NonZero<i128>;
 
-// Checked conversion between integer types.
+/// Whether `v` is below zero (false for every unsigned value).
 template <Integer T>
 constexpr bool is_negative(T v) {
   if constexpr (is_signed_int<T>)
@@ -166,6 +199,8 @@ constexpr bool is_negative(T v) {
     return false;
 }
 
+/// `v` as type `To`, or `TryFromIntError` when it does not fit.
+/// @snippet num.cpp try_from
 template <Integer To, Integer From>
 constexpr Result<To, TryFromIntError> try_from(From v) {
   To out = static_cast<To>(v);

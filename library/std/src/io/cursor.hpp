@@ -30,17 +30,29 @@ inline Result<usize> vec_write(u64& pos, Vec<u8>& vec, Bytes data) {
   return Ok(data.len());
 }
 
-// `T` is `Vec<u8>` (owned), `Vec<u8>*` (an exclusive reference) or `Bytes`.
+/// Reads, writes and seeks in memory: a byte container with a 64-bit
+/// position. `T` is `Vec<u8>` (owned), `Vec<u8>*` (a vector the cursor
+/// borrows) or `Bytes` (read-only: writing is a compile error). Reads stop
+/// at the end of the data; writes overwrite from the position, append past
+/// the end and fill a gap left by seeking beyond the end with zero bytes.
+/// @snippet io.cpp cursor
 template <class T>
 class Cursor : public Read<Cursor<T>>, public BufRead<Cursor<T>>, public Write<Cursor<T>> {
  public:
+  /// A cursor at position 0 over `inner`.
   explicit Cursor(T inner) : inner_(static_cast<T&&>(inner)), pos_(0) {}
+  /// Hands back the container.
   T into_inner() { return static_cast<T&&>(inner_); }
+  /// The container.
   const T& get_ref() const { return inner_; }
+  /// The container, to change; the position stays as it is.
   T& get_mut() { return inner_; }
+  /// The position: the offset of the next read or write.
   u64 position() const { return pos_; }
+  /// Moves to `p`, also beyond the end.
   void set_position(u64 p) { pos_ = p; }
 
+  /// All the bytes of the container, whatever the position.
   Bytes bytes() const {
     if constexpr (::std::is_same_v<T, Vec<u8>>)
       return inner_.as_slice();
@@ -50,12 +62,17 @@ class Cursor : public Read<Cursor<T>>, public BufRead<Cursor<T>>, public Write<C
       return inner_;
   }
 
+  /// The bytes from the position to the end (empty beyond the end); never an
+  /// error.
   Result<Bytes> fill_buf() {
     Bytes b = bytes();
     usize start = pos_ < b.len() ? static_cast<usize>(pos_) : b.len();
     return Ok(b.from(start));
   }
+  /// Moves the position on by `n`.
   void consume(usize n) { pos_ += n; }
+  /// Copies from the position as much as fits in `out` and moves on; 0 at or
+  /// beyond the end. Never an error.
   Result<usize> read(Slice<u8> out) {
     Bytes avail = fill_buf().value();
     usize n = out.len() < avail.len() ? out.len() : avail.len();
@@ -63,6 +80,7 @@ class Cursor : public Read<Cursor<T>>, public BufRead<Cursor<T>>, public Write<C
     pos_ += n;
     return Ok(n);
   }
+  /// Reads into the slices in order until one is left short.
   Result<usize> read_vectored(Slice<IoSliceMut> bufs) {
     usize total = 0;
     for (IoSliceMut& b : bufs) {
@@ -72,8 +90,12 @@ class Cursor : public Read<Cursor<T>>, public BufRead<Cursor<T>>, public Write<C
     }
     return Ok(total);
   }
+  /// Buffers are not zeroed: the cursor only writes into them.
   Initializer initializer() const { return Initializer::nop(); }
 
+  /// Moves the position and returns it. A target before 0 or beyond the
+  /// 64-bit range is the `InvalidInput` error "invalid seek to a negative or
+  /// overflowing position", and the position stays.
   Result<u64> seek(SeekFrom style) {
     u64 base;
     i64 off;
@@ -100,11 +122,17 @@ class Cursor : public Read<Cursor<T>>, public BufRead<Cursor<T>>, public Write<C
     return Ok(pos_);
   }
 
+  /// Writes all of `data` at the position (see the class) and moves past it;
+  /// not for `Cursor<Bytes>`. A position beyond the end grows the vector up
+  /// to it, as large as that is; only a position above the largest `usize`
+  /// is the `InvalidInput` error "cursor position exceeds maximum possible
+  /// vector length".
   Result<usize> write(Bytes data)
     requires(!::std::is_same_v<T, Bytes>)
   {
     return vec_write(pos_, vec(), data);
   }
+  /// Writes the slices in order, as `write` does.
   Result<usize> write_vectored(Slice<const IoSlice> bufs)
     requires(!::std::is_same_v<T, Bytes>)
   {
@@ -112,6 +140,7 @@ class Cursor : public Read<Cursor<T>>, public BufRead<Cursor<T>>, public Write<C
     for (const IoSlice& b : bufs) total += TARN_TRY(vec_write(pos_, vec(), b.as_slice()));
     return Ok(total);
   }
+  /// Does nothing.
   Result<Unit> flush() { return Ok(); }
 
  private:

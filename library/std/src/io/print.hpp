@@ -31,6 +31,7 @@ namespace tarn {
 /// while compiling. Panics "failed printing to stdout: <error>" when the write
 /// fails, such as into a closed pipe; write through `stdout().lock()` to get
 /// the error instead.
+/// @ingroup io
 template <class... A>
 [[gnu::always_inline]] inline void print(
     core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
@@ -38,16 +39,19 @@ template <class... A>
   std::io::stdio::_print(r.arguments);
 }
 /// `print`, then "\n", under one lock: `tarn::println("{} is {:?}", name, v)`.
+/// @ingroup io
 template <class... A>
 [[gnu::always_inline]] inline void println(
     core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
   core::fmt::compile::Request<A...> r(tmpl, args...);
   std::io::stdio::_print(r.arguments, true);
 }
-/// An empty line.
+/// Prints an empty line to standard output.
+/// @ingroup io
 inline void println() { std::io::stdio::_print(core::fmt::Arguments::new_const(nullptr, 0), true); }
 /// Prints to standard error (unbuffered). Panics "failed printing to stderr:
 /// <error>" when the write fails.
+/// @ingroup io
 template <class... A>
 [[gnu::always_inline]] inline void eprint(
     core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {
@@ -55,6 +59,7 @@ template <class... A>
   std::io::stdio::_eprint(r.arguments);
 }
 /// `eprint`, then "\n".
+/// @ingroup io
 template <class... A>
 [[gnu::always_inline]] inline void eprintln(
     core::fmt::compile::FormatString<::std::type_identity_t<A>...> tmpl, const A&... args) {

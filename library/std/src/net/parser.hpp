@@ -8,13 +8,18 @@
 
 namespace tarn::std::net::parser {
 
-// No position or reason: a text either is an address or is not.
+/// The error of every address parser (`Ipv4Addr::from_str`,
+/// `SocketAddr::from_str`, ...): the text is not an address of that form.
+/// It carries no position or reason. Displays as "invalid IP address
+/// syntax"; `{:?}` shows "AddrParseError(())".
 struct AddrParseError {
+  /// Nothing: the error has no detail.
   Unit _0{};
+  /// "invalid IP address syntax".
   static constexpr Str description() { return "invalid IP address syntax"; }
   TARN_EXPORT core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
-  // AddrParseError(())
   TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
+  /// All parse errors are equal.
   friend constexpr bool operator==(AddrParseError, AddrParseError) { return true; }
 };
 

@@ -23,9 +23,12 @@ using ::tarn::std::sys::unix_::ext::ucred::UCred;
 }  // namespace net
 using namespace net;
 
-// The running C library's (major, minor) version, none where it cannot be
-// read.
+/// A C library version: the fields `major` and `minor` (2 and 31 for
+/// "2.31"); `{:?}` shows "(2, 31)".
 using GlibcVersion = ::tarn::std::sys::unix_::os::GlibcVersion;
+/// The running C library's (major, minor) version, from
+/// `gnu_get_libc_version`; none where it cannot be read.
+/// @snippet unix.cpp glibc_version
 inline Option<GlibcVersion> glibc_version() { return ::tarn::std::sys::unix_::os::glibc_version(); }
 
 }  // namespace tarn::std::os::unix_

@@ -1,8 +1,6 @@
 // `RwLock<T>`: many readers or one writer, poisoned when a writer panics.
-// The pthread lock is boxed so the value may move.
 #pragma once
 
-#include "tarn/alloc/boxed.hpp"
 #include "tarn/core/fmt/mod.hpp"
 #include "tarn/std/sys/unix/rwlock.hpp"
 #include "tarn/std/sys_common/poison.hpp"
@@ -25,7 +23,7 @@ class [[nodiscard]] RwLockReadGuard {
   RwLockReadGuard(const RwLockReadGuard&) = delete;
   /// Releases the read lock.
   ~RwLockReadGuard() {
-    if (lock_) lock_->inner_->read_unlock();
+    if (lock_) lock_->inner_.read_unlock();
   }
   /// The value, read-only.
   const T& operator*() const { return lock_->data_; }
@@ -53,7 +51,7 @@ class [[nodiscard]] RwLockWriteGuard {
   ~RwLockWriteGuard() {
     if (lock_) {
       lock_->poison_.done(poison_);
-      lock_->inner_->write_unlock();
+      lock_->inner_.write_unlock();
     }
   }
   /// The value.
@@ -70,32 +68,33 @@ class [[nodiscard]] RwLockWriteGuard {
 
 /// Many readers or one writer. A writer that panics poisons it (a reader does
 /// not); a poisoned lock's `read` and `write` return `Err(PoisonError)` that
-/// still holds the guard. Locking needs only a const reference.
+/// still holds the guard. Locking needs only a const reference. Readers are
+/// preferred: a read lock is granted whenever no writer holds it, so a
+/// thread may read-lock it again while it reads, and a steady stream of
+/// readers can keep a writer waiting.
 /// @snippet sync.cpp rwlock
 template <class T>
 class RwLock {
  public:
   /// A lock holding a `T` built from `a...`.
   template <class... A>
-  explicit RwLock(A&&... a)
-      : inner_(Box<sys::unix_::rwlock::RWLock>::new_()), data_(static_cast<A&&>(a)...) {}
+  explicit RwLock(A&&... a) : data_(static_cast<A&&>(a)...) {}
   /// Not copyable.
   RwLock(const RwLock&) = delete;
-  /// Destroys the lock; no guard may outlive it.
-  ~RwLock() { inner_->destroy(); }
 
   /// Blocks until no writer holds it, then takes a read lock. Panics "rwlock read
   /// lock would result in deadlock" when this thread holds the write lock, and
-  /// "rwlock maximum reader count exceeded" past the system's reader limit.
+  /// "rwlock maximum reader count exceeded" when 2^29 - 1 read locks are
+  /// already held or waited for.
   LockResult<RwLockReadGuard<T>> read() const {
-    inner_->read();
+    inner_.read();
     return read_guard();
   }
   /// A read lock without blocking; `Err` with `is_would_block()` while a writer
   /// holds it.
   TryLockResult<RwLockReadGuard<T>> try_read() const {
     using E = sys_common::poison::TryLockError<RwLockReadGuard<T>>;
-    if (!inner_->try_read()) return Err(E::would_block());
+    if (!inner_.try_read()) return Err(E::would_block());
     auto r = read_guard();
     if (r.is_ok()) return Ok(static_cast<decltype(r)&&>(r).value());
     return Err(E(static_cast<decltype(r)&&>(r).error()));
@@ -103,16 +102,17 @@ class RwLock {
   /// Blocks until nobody holds it, then takes the write lock. Panics "rwlock
   /// write lock would result in deadlock" when this thread already holds the
   /// write lock. A thread that holds a read lock and asks for the write lock
-  /// waits forever: the system lock does not detect that case.
+  /// waits forever: read locks are counted, not owned, so that case is not
+  /// detected.
   LockResult<RwLockWriteGuard<T>> write() const {
-    inner_->write();
+    inner_.write();
     return write_guard();
   }
   /// The write lock without blocking; `Err` with `is_would_block()` while anyone
   /// holds it.
   TryLockResult<RwLockWriteGuard<T>> try_write() const {
     using E = sys_common::poison::TryLockError<RwLockWriteGuard<T>>;
-    if (!inner_->try_write()) return Err(E::would_block());
+    if (!inner_.try_write()) return Err(E::would_block());
     auto r = write_guard();
     if (r.is_ok()) return Ok(static_cast<decltype(r)&&>(r).value());
     return Err(E(static_cast<decltype(r)&&>(r).error()));
@@ -122,9 +122,9 @@ class RwLock {
 
   // The value when a read lock can be had at once, else "<locked>".
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
-    if (inner_->try_read()) {
+    if (inner_.try_read()) {
       core::fmt::Result r = f.debug_struct("RwLock").field("data", data_).finish();
-      inner_->read_unlock();
+      inner_.read_unlock();
       return r;
     }
     struct Locked {
@@ -148,7 +148,8 @@ class RwLock {
     return Err(P(RwLockWriteGuard<T>(this, b.error().get_ref())));
   }
   // Locked through a shared reference: the lock itself is the shared state.
-  mutable Box<sys::unix_::rwlock::RWLock> inner_;
+  // Inline: the lock cannot move, and readers then touch one line less.
+  mutable sys::unix_::rwlock::RWLock inner_;
   mutable sys_common::poison::Flag poison_;
   mutable T data_;
 };

@@ -133,14 +133,13 @@ TARN_NOINLINE R __tarn_begin_short_backtrace(FnRef<R()>& f) {
 enum class Marker : u8 { None, Begin, End };
 TARN_EXPORT Marker marker_of(Bytes name);
 
-// The rest of a panic (which never returns): frames above it are the panic
-// machinery's and the short style hides them.
+// A panic's report (the hook): frames above it are the panic machinery's
+// and the short style hides them.
 template <class F>
-[[noreturn]] TARN_NOINLINE void __tarn_end_short_backtrace(F&& f) {
+TARN_NOINLINE void __tarn_end_short_backtrace(F&& f) {
   TARN_KEEP_FRAME();
   f();
   __asm__ volatile("" ::: "memory");
-  __builtin_unreachable();
 }
 
 }  // namespace tarn::std::sys_common::backtrace

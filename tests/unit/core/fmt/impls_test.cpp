@@ -33,6 +33,10 @@ TEST(VocabularyForms, DebugAndDisplay) {
       {tarn::format("{:?}", ok), "Ok(1)"},
       {tarn::format("{:?}", err), "Err(\"bad\")"},
       {tarn::format("{:?}", unit_ok), "Ok(())"},
+      // The tags print as the values they make.
+      {tarn::format("{:?} {:?}", Some(3), tarn::None), "Some(3) None"},
+      {tarn::format("{:?} {:?}", Ok(Str("a")), Err(7)), "Ok(\"a\") Err(7)"},
+      {tarn::format("{:?}", Some(Some(1))), "Some(Some(1))"},
       {tarn::format("{:?}", tarn::Unit{}), "()"},
       {tarn::format("{:?}", v), "[1, 2, 3]"},
       {tarn::format("{:?}", empty), "[]"},

@@ -71,6 +71,80 @@ TEST(BarrierStress, OneLeaderPerGeneration) {
   EXPECT_FALSE(mismatch.load());
 }
 
+namespace plat = tarn::std::sys::unix_;
+using Peer = plat::rwlock::testing::RWLockPeer;
+
+// Readers go first: with a writer asleep on the lock, a thread that reads
+// may read again (the panic hook's lock is taken so when a hook panics), and
+// the writer gets in once the last reader leaves.
+TEST(RwLockRules, ReaderGetsInPastASleepingWriter) {
+  plat::rwlock::RWLock l;
+  l.read();
+  std::atomic<bool> wrote{false};
+  std::thread w([&] {
+    l.write();
+    wrote = true;
+    l.write_unlock();
+  });
+  while (!Peer::writer_sleeps(l)) std::this_thread::yield();
+  l.read();
+  EXPECT_TRUE(l.try_read());
+  EXPECT_FALSE(wrote.load());
+  l.read_unlock();
+  l.read_unlock();
+  l.read_unlock();
+  w.join();
+  EXPECT_TRUE(wrote.load());
+  EXPECT_TRUE(l.try_write());
+  l.write_unlock();
+}
+
+// Readers that arrive while a writer holds the lock wait, counted; its
+// release lets all of them in at once.
+TEST(RwLockRules, WaitingReadersAllEnterWhenTheWriterLeaves) {
+  constexpr int READERS = 4;
+  plat::rwlock::RWLock l;
+  l.write();
+  std::atomic<int> inside{0};
+  std::vector<std::thread> ts;
+  for (int t = 0; t < READERS; ++t)
+    ts.emplace_back([&] {
+      l.read();
+      inside.fetch_add(1);
+      // Every reader holds its lock until all are in together.
+      while (inside.load() < READERS) std::this_thread::yield();
+      l.read_unlock();
+    });
+  while (Peer::readers(l) < READERS) std::this_thread::yield();
+  EXPECT_EQ(inside.load(), 0);
+  l.write_unlock();
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(inside.load(), READERS);
+  EXPECT_EQ(Peer::readers(l), 0u);
+}
+
+// Several writers asleep at once: each release hands on to the next, and
+// none is lost.
+TEST(RwLockRules, SleepingWritersAllGetTheirTurn) {
+  constexpr int WRITERS = 4;
+  plat::rwlock::RWLock l;
+  l.read();
+  int written = 0;  // under the write lock only
+  std::vector<std::thread> ts;
+  for (int t = 0; t < WRITERS; ++t)
+    ts.emplace_back([&] {
+      l.write();
+      ++written;
+      l.write_unlock();
+    });
+  while (!Peer::writer_sleeps(l)) std::this_thread::yield();
+  l.read_unlock();
+  for (auto& t : ts) t.join();
+  l.read();
+  EXPECT_EQ(written, WRITERS);
+  l.read_unlock();
+}
+
 TEST(RwLockStress, WritersSeeNoTornState) {
   const usize rounds = support::rounds(20'000);
   struct Pair {

@@ -113,6 +113,44 @@ TEST(RwLock, SelfDeadlocksPanic) {
   hook.write_unlock();
 }
 
+// At the limit a reader is refused, by `try_read` quietly and by `read` with
+// the panic, and the refused one leaves no count behind.
+TEST(RwLock, ReaderLimit) {
+  using plat::rwlock::RWLock;
+  using Peer = plat::rwlock::testing::RWLockPeer;
+  RWLock l;
+  Peer::add_readers(l, static_cast<tarn::i32>(RWLock::MAX_READERS - 1));
+  l.read();
+  EXPECT_EQ(Peer::readers(l), RWLock::MAX_READERS);
+  EXPECT_FALSE(l.try_read());
+  EXPECT_EQ(support::panic_message([&] { l.read(); }), "rwlock maximum reader count exceeded");
+  EXPECT_EQ(Peer::readers(l), RWLock::MAX_READERS);
+  EXPECT_FALSE(l.try_write());
+  l.read_unlock();
+  EXPECT_TRUE(l.try_read());
+  l.read_unlock();
+  Peer::add_readers(l, -static_cast<tarn::i32>(RWLock::MAX_READERS - 1));
+  EXPECT_EQ(Peer::readers(l), 0u);
+  EXPECT_TRUE(l.try_write());
+  l.write_unlock();
+}
+
+// The refused self-deadlocks leave the lock as it was: the write lock still
+// held, no reader counted.
+TEST(RwLock, RefusedReadLeavesTheWriteLockHeld) {
+  using Peer = plat::rwlock::testing::RWLockPeer;
+  plat::rwlock::RWLock l;
+  l.write();
+  EXPECT_EQ(support::panic_message([&] { l.read(); }), "rwlock read lock would result in deadlock");
+  EXPECT_EQ(support::panic_message([&] { l.write(); }), "rwlock write lock would result in deadlock");
+  EXPECT_EQ(Peer::readers(l), 0u);
+  EXPECT_FALSE(l.try_read());
+  EXPECT_FALSE(l.try_write());
+  l.write_unlock();
+  EXPECT_TRUE(l.try_read());
+  l.read_unlock();
+}
+
 TEST(Condvar, TimedWaits) {
   Mutex<int> m(0);
   Condvar cv;

@@ -16,6 +16,7 @@ using tarn::std::sync::Mutex;
 using tarn::std::sync::MutexGuard;
 using tarn::std::sync::Once;
 using tarn::std::sync::OnceState;
+using tarn::std::sync::RwLock;
 namespace panic_count = tarn::std::panicking::panic_count;
 namespace thread = tarn::std::thread;
 
@@ -54,6 +55,37 @@ TEST(Poison, HolderThatPanicsPoisonsTheMutex) {
   auto r = m.lock();
   ASSERT_TRUE(r.is_err());
   EXPECT_EQ(*static_cast<decltype(r)&&>(r).error().into_inner(), 2);
+}
+
+// A writer that unwinds poisons the read-write lock; a reader does not. The
+// poisoned lock still hands out both guards, and its try paths tell
+// poisoned from busy.
+TEST(Poison, WriterThatPanicsPoisonsTheRwLockAReaderDoesNot) {
+  RwLock<int> l(1);
+  EXPECT_TRUE(panics([&] {
+    auto r = l.read().unwrap();
+    raise(*r);
+  }));
+  EXPECT_FALSE(l.is_poisoned());
+  EXPECT_TRUE(panics([&] {
+    auto w = l.write().unwrap();
+    *w = 2;
+    raise(0);
+  }));
+  EXPECT_EQ(panic_count::get(), 0u);
+  EXPECT_TRUE(l.is_poisoned());
+  {
+    auto r = l.read();
+    ASSERT_TRUE(r.is_err());
+    auto g = static_cast<decltype(r)&&>(r).error().into_inner();
+    EXPECT_EQ(*g, 2);
+    auto busy = l.try_write();
+    ASSERT_TRUE(busy.is_err());
+    EXPECT_TRUE(busy.error().is_would_block());
+  }
+  auto w = l.try_write();
+  ASSERT_TRUE(w.is_err());
+  EXPECT_FALSE(w.error().is_would_block());
 }
 
 TEST(Poison, UnwrapOfAPoisonedLockReleasesItsGuardWhileUnwinding) {

@@ -22,22 +22,29 @@ namespace tarn::alloc::collections::btree::map {
 using node::Handle;
 using node::NodeRef;
 
-// One end of a range: `Included(k)`, `Excluded(k)` or `Unbounded`.
+/// One end of a range for `BTreeMap::range`: `Included(k)`, `Excluded(k)` or
+/// `Unbounded`.
 template <class Q>
 struct Bound {
+  /// Whether the key itself is in the range.
   bool inclusive;
+  /// The key; borrowed, so the bound lives only for the call.
   const Q* key;
 };
+/// The open end.
 template <>
 struct Bound<void> {};
+/// The end at `k`, with `k` in the range.
 template <class Q>
 Bound<Q> Included(const Q& k) {
   return {true, &k};
 }
+/// The end at `k`, with `k` outside the range.
 template <class Q>
 Bound<Q> Excluded(const Q& k) {
   return {false, &k};
 }
+/// No bound at this end.
 inline constexpr Bound<void> Unbounded{};
 
 template <class K, class V>
@@ -230,49 +237,63 @@ class RangeBase {
 
 }  // namespace detail
 
-// `range(...)`: the pairs between two bounds, in key order.
+/// The pairs of a range, in key order (from either end), from `range()` and
+/// `range_mut()`.
 template <class K, class V, bool Mut = false>
 class Range : public detail::RangeBase<K, V, Mut>, public core::iter::Iterator<Range<K, V, Mut>> {
  public:
+  /// It can be copied and walked again.
   static constexpr bool multi_pass = true;
+  /// Over the pairs between two leaf edges.
   explicit Range(detail::RangeBase<K, V, Mut> b) : detail::RangeBase<K, V, Mut>(b) {}
 };
 
-// `iter()`/`iter_mut()`: every pair in key order; knows how many are left.
+/// Every pair in key order, from `iter()` and `iter_mut()` (values
+/// changeable when `Mut`), from either end; knows how many are left.
 template <class K, class V, bool Mut = false>
 class Iter : public core::iter::Iterator<Iter<K, V, Mut>> {
  public:
+  /// It can be copied and walked again.
   static constexpr bool multi_pass = true;
+  /// The pair of references it yields.
   using Item = detail::ItemOf<K, V, Mut>;
+  /// An empty iterator.
   Iter() : left_(0) {}
+  /// Over `len` pairs of a range.
   Iter(detail::RangeBase<K, V, Mut> r, usize len) : range_(r), left_(len) {}
+  /// The next pair in key order, or None at the end. Amortized O(1).
   Option<Item> next() {
     if (left_ == 0) return None;
     --left_;
     return range_.next_unchecked();
   }
+  /// The next pair from the back, or None at the end.
   Option<Item> next_back() {
     if (left_ == 0) return None;
     --left_;
     return range_.next_back_unchecked();
   }
+  /// The pairs still to come.
   usize len() const { return left_; }
 
  private:
   detail::RangeBase<K, V, Mut> range_;
   usize left_;
 };
+/// `iter_mut()`'s iterator.
 template <class K, class V>
 using IterMut = Iter<K, V, true>;
 
+/// The keys in order, from `keys()`.
 template <class K, class V>
 using Keys = core::iter::Keys<Iter<K, V>>;
+/// The values in key order, from `values()` and `values_mut()`.
 template <class K, class V, bool Mut = false>
 using Values = core::iter::Values<Iter<K, V, Mut>>;
 
-// The map consumed: pairs by value in key order (from either end); every
-// node is freed as soon as both ends have left it, and dropping the
-// iterator drops what is left.
+/// The map consumed, from `std::move(map).into_iter()`: pairs by value in key
+/// order (from either end); every node is freed as soon as both ends have left
+/// it, and dropping the iterator drops what is left.
 template <class K, class V>
 class IntoIter : public core::iter::Iterator<IntoIter<K, V>> {
   using T = detail::Tree<K, V>;
@@ -280,17 +301,22 @@ class IntoIter : public core::iter::Iterator<IntoIter<K, V>> {
   static constexpr bool NOTHROW_DROP = ::std::is_nothrow_destructible_v<K> && ::std::is_nothrow_destructible_v<V>;
 
  public:
+  /// A pair taken out of the map.
   using Item = ::std::pair<K, V>;
+  /// An empty iterator.
   IntoIter() : front_{nullptr, 0, 0}, back_{nullptr, 0, 0}, left_(0) {}
+  /// Over the tree at `root`, which holds `len` pairs.
   IntoIter(NodeRef<K, V> root, usize len) : left_(len) {
     auto r = T::full_range(root);
     front_ = r.front;
     back_ = r.back;
   }
+  /// Takes `o`'s pairs.
   IntoIter(IntoIter&& o) noexcept : front_(o.front_), back_(o.back_), left_(o.left_) {
     o.front_.node = nullptr;
     o.left_ = 0;
   }
+  /// Takes `o`'s pairs, dropping its own.
   IntoIter& operator=(IntoIter&& o) noexcept(NOTHROW_DROP) {
     if (this != &o) {
       IntoIter dead(static_cast<IntoIter&&>(*this));
@@ -302,6 +328,8 @@ class IntoIter : public core::iter::Iterator<IntoIter<K, V>> {
     }
     return *this;
   }
+  /// Drops the pairs not taken and frees the nodes, also when a destructor
+  /// panics.
   ~IntoIter() noexcept(NOTHROW_DROP) {
     // A panicking destructor of one pair still lets the others go.
     struct Guard {
@@ -311,16 +339,19 @@ class IntoIter : public core::iter::Iterator<IntoIter<K, V>> {
     drop_rest();
   }
 
+  /// The next pair in key order, or None at the end.
   Option<Item> next() {
     if (left_ == 0) return None;
     --left_;
     return take(T::deallocating_next_unchecked(&front_));
   }
+  /// The next pair from the back, or None at the end.
   Option<Item> next_back() {
     if (left_ == 0) return None;
     --left_;
     return take(T::deallocating_next_back_unchecked(&back_));
   }
+  /// The pairs still to come.
   usize len() const { return left_; }
 
  private:
@@ -353,13 +384,15 @@ class IntoIter : public core::iter::Iterator<IntoIter<K, V>> {
   usize left_;
 };
 
-// A key that is not in the map, and where it goes.
+/// A key that is not in the map, and where it goes.
 template <class K, class V>
 class VacantEntry {
  public:
+  /// The key.
   const K& key() const { return key_.get(); }
+  /// Takes the key back without inserting.
   K into_key() { return key_.into_key(); }
-  // Inserts the pair and gives its value.
+  /// Inserts the pair; its value's place in the map. O(log n).
   V& insert(V value);
 
  private:
@@ -371,17 +404,23 @@ class VacantEntry {
   BTreeMap<K, V>* map_;
 };
 
-// A pair in the map.
+/// A pair in the map.
 template <class K, class V>
 class OccupiedEntry {
  public:
+  /// The stored key.
   const K& key() const { return *kv_.node->key(kv_.idx); }
+  /// The value.
   const V& get() const { return *kv_.node->val(kv_.idx); }
+  /// The value, changeable.
   V& get() { return get_mut(); }
+  /// The value, changeable.
   V& get_mut() { return *kv_.node->val(kv_.idx); }
-  // Replaces the value and gives the old one.
+  /// Replaces the value; the old one.
   V insert(V value) { return entry::replace(&get_mut(), static_cast<V&&>(value)); }
+  /// Removes the pair and returns it. O(log n).
   ::std::pair<K, V> remove_entry();
+  /// Removes the pair; its value.
   V remove() { return static_cast<::std::pair<K, V>&&>(remove_entry()).second; }
 
  private:
@@ -391,10 +430,18 @@ class OccupiedEntry {
   BTreeMap<K, V>* map_;
 };
 
-// `entry(key)`: either kind, with the usual shortcuts.
+/// The place of a key in a `BTreeMap`, vacant or occupied (`BTreeMap::entry`).
 template <class K, class V>
 using Entry = entry::Entry<V, VacantEntry<K, V>, OccupiedEntry<K, V>>;
 
+/// An ordered map from `K` to `V` on a B-tree of nodes of up to 11 pairs,
+/// ordered by `core::cmp::compare` on the keys (`<=>` or `<`). Lookups,
+/// insertions and removals are O(log n); iteration is in key order. Lookups
+/// take anything comparable with the key (a `Str` or a literal for `String`
+/// keys). Moving the map or its iterators never moves the pairs. A key
+/// comparison or destructor that panics leaves the map whole. Move-only:
+/// `clone()` copies.
+/// @snippet collections.cpp btreemap
 template <class K, class V>
 class BTreeMap {
   using T = detail::Tree<K, V>;
@@ -403,17 +450,24 @@ class BTreeMap {
   static constexpr bool NOTHROW_DROP = ::std::is_nothrow_destructible_v<K> && ::std::is_nothrow_destructible_v<V>;
 
  public:
+  /// The key type.
   using key_type = K;
+  /// The value type.
   using mapped_type = V;
 
+  /// Empty, with no allocation.
   constexpr BTreeMap() : root_{nullptr, 0}, length_(0) {}
+  /// The listed pairs: `BTreeMap<int, int> m = {{1, 2}, {3, 4}};`; a later pair
+  /// for the same key replaces the value.
   BTreeMap(::std::initializer_list<::std::pair<K, V>> il) : BTreeMap() {
     for (const auto& kv : il) insert(K(kv.first), V(kv.second));
   }
+  /// Takes `o`'s tree; `o` is left empty.
   BTreeMap(BTreeMap&& o) noexcept : root_(o.root_), length_(o.length_) {
     o.root_.node = nullptr;
     o.length_ = 0;
   }
+  /// Takes `o`'s tree, dropping the old pairs.
   BTreeMap& operator=(BTreeMap&& o) noexcept(NOTHROW_DROP) {
     if (this != &o) {
       BTreeMap dead(static_cast<BTreeMap&&>(*this));
@@ -424,62 +478,78 @@ class BTreeMap {
     }
     return *this;
   }
+  /// Move-only: copy with `clone()`.
   BTreeMap(const BTreeMap&) = delete;  // move-only: copy with .clone()
+  /// Move-only.
   BTreeMap& operator=(const BTreeMap&) = delete;
+  /// Drops every pair and frees every node, also when a destructor panics.
   ~BTreeMap() noexcept(NOTHROW_DROP) { clear(); }
 
+  /// A copy: the pairs copied into a new tree, O(n).
   BTreeMap clone() const {
     BTreeMap out;
     for (auto [k, v] : *this) out.insert_sorted_last(K(k), V(v));
     return out;
   }
 
+  /// The number of pairs.
   usize len() const { return length_; }
+  /// No pairs.
   bool is_empty() const { return length_ == 0; }
+  /// Drops every pair and frees every node.
   void clear() noexcept(NOTHROW_DROP) { (void)static_cast<BTreeMap&&>(*this).into_iter(); }
 
+  /// The value for `key`, or None. O(log n).
   template <class Q>
   Option<const V&> get(const Q& key) const {
     H kv;
     if (!root_.node || detail::search_tree(root_, key, &kv) != detail::Found::Kv) return None;
     return SomeRef(static_cast<const V&>(*kv.node->val(kv.idx)));
   }
+  /// The value for `key`, changeable, or None.
   template <class Q>
   Option<V&> get_mut(const Q& key) {
     H kv;
     if (!root_.node || detail::search_tree(root_, key, &kv) != detail::Found::Kv) return None;
     return SomeRef(*kv.node->val(kv.idx));
   }
+  /// The stored key and its value, or None.
   template <class Q>
   Option<::std::pair<const K&, const V&>> get_key_value(const Q& key) const {
     H kv;
     if (!root_.node || detail::search_tree(root_, key, &kv) != detail::Found::Kv) return None;
     return Some(::std::pair<const K&, const V&>(*kv.node->key(kv.idx), *kv.node->val(kv.idx)));
   }
+  /// Whether `key` is in the map.
   template <class Q>
   bool contains_key(const Q& key) const {
     return get(key).is_some();
   }
 
-  // The old value when the key was there (the stored key stays).
+  /// Inserts the pair; the old value when the key was there (the stored key
+  /// stays). O(log n).
   Replaced<V> insert(K key, V value) {
     Entry<K, V> e = entry(static_cast<K&&>(key));
     if (e.is_occupied()) return Some(e.occupied().insert(static_cast<V&&>(value)));
     e.vacant().insert(static_cast<V&&>(value));
     return None;
   }
+  /// The place of `key`, for inserting or changing in one lookup:
+  /// `m.entry(k).or_insert(0) += 1`.
   Entry<K, V> entry(K key) {
     H h;
     if (!root_.node) return VacantEntry<K, V>(static_cast<K&&>(key), None, this);
     if (detail::search_tree(root_, key, &h) == detail::Found::Kv) return OccupiedEntry<K, V>(h, this);
     return VacantEntry<K, V>(static_cast<K&&>(key), Some(h), this);
   }
+  /// Removes `key`; its value, or None. O(log n).
   template <class Q>
   Option<V> remove(const Q& key) {
     auto e = remove_entry(key);
     if (!e) return None;
     return Some(static_cast<V&&>(e->second));
   }
+  /// Removes `key`; the stored pair, or None.
   template <class Q>
   Option<::std::pair<K, V>> remove_entry(const Q& key) {
     H kv;
@@ -487,31 +557,41 @@ class BTreeMap {
     return Some(remove_kv_tracking(kv));
   }
 
+  /// The pair with the least key, or None when empty.
   Option<::std::pair<const K&, const V&>> first_key_value() const {
     if (length_ == 0) return None;
     auto* l = T::first_leaf(root_.node, root_.height);
     return Some(::std::pair<const K&, const V&>(*l->key(0), *l->val(0)));
   }
+  /// The pair with the greatest key, or None when empty.
   Option<::std::pair<const K&, const V&>> last_key_value() const {
     if (length_ == 0) return None;
     auto* l = T::last_leaf(root_.node, root_.height);
     return Some(::std::pair<const K&, const V&>(*l->key(l->len() - 1), *l->val(l->len() - 1)));
   }
+  /// Removes the pair with the least key; None when empty.
   Option<::std::pair<K, V>> pop_first() {
     if (length_ == 0) return None;
     return Some(remove_kv_tracking(H{T::first_leaf(root_.node, root_.height), 0, 0}));
   }
+  /// Removes the pair with the greatest key; None when empty.
   Option<::std::pair<K, V>> pop_last() {
     if (length_ == 0) return None;
     auto* l = T::last_leaf(root_.node, root_.height);
     return Some(remove_kv_tracking(H{l, 0, l->len() - 1}));
   }
 
+  /// The pairs in key order, `(const K&, const V&)`.
   Iter<K, V> iter() const { return Iter<K, V>(full(), length_); }
+  /// The pairs in key order with changeable values.
   IterMut<K, V> iter_mut() { return IterMut<K, V>(full<true>(), length_); }
+  /// The keys in order.
   Keys<K, V> keys() const { return Keys<K, V>(iter()); }
+  /// The values in key order.
   Values<K, V> values() const { return Values<K, V>(iter()); }
+  /// The values in key order, changeable.
   Values<K, V, true> values_mut() { return Values<K, V, true>(iter_mut()); }
+  /// The pairs moved out in key order; the map is left empty.
   IntoIter<K, V> into_iter() && {
     if (!root_.node) return IntoIter<K, V>();
     IntoIter<K, V> it(root_, length_);
@@ -519,22 +599,30 @@ class BTreeMap {
     length_ = 0;
     return it;
   }
+  /// The start, for range-for: `for (auto [k, v] : map)` in key order.
   core::iter::Cursor<Iter<K, V>> begin() const { return iter().begin(); }
-  // `for (auto& [k, v] : map)` may change the values in place.
+  /// The start, for range-for: `for (auto& [k, v] : map)` may change the values
+  /// in place.
   core::iter::Cursor<Iter<K, V, true>> begin() { return iter_mut().begin(); }
+  /// The end, for range-for.
   core::iter::End end() const { return {}; }
 
-  // The pairs with keys between two bounds. A start after the end, or the
-  // same key excluded at both ends, is a panic.
+  /// The pairs with keys between two bounds, in key order:
+  /// `m.range(tarn::Included(2), tarn::Excluded(5))`, `m.range(tarn::Unbounded,
+  /// tarn::Included(k))`. O(log n) to find the ends. Panics "range start is
+  /// greater than range end in BTreeMap" or "range start and end are equal and
+  /// excluded in BTreeMap" at the caller's line.
   template <class Lo, class Hi>
   Range<K, V> range(Bound<Lo> lo, Bound<Hi> hi, const Location& loc = Location::caller()) const {
     return Range<K, V>(range_edges<false>(lo, hi, loc));
   }
+  /// `range` with changeable values; the same panics.
   template <class Lo, class Hi>
   Range<K, V, true> range_mut(Bound<Lo> lo, Bound<Hi> hi, const Location& loc = Location::caller()) {
     return Range<K, V, true>(range_edges<true>(lo, hi, loc));
   }
 
+  /// The same pairs.
   friend bool operator==(const BTreeMap& a, const BTreeMap& b) {
     if (a.len() != b.len()) return false;
     auto x = a.iter(), y = b.iter();
@@ -544,7 +632,7 @@ class BTreeMap {
     }
     return true;
   }
-  // Lexicographic over the pairs in key order.
+  /// Lexicographic over the pairs in key order.
   friend core::cmp::Ordering operator<=>(const BTreeMap& a, const BTreeMap& b) {
     auto x = a.iter(), y = b.iter();
     for (;;) {
@@ -562,8 +650,8 @@ class BTreeMap {
     return f.debug_map().entries(*this).finish();
   }
 
-  // For tests and checkers: the root node and height (node null when the
-  // map never held a pair).
+  /// For tests and checkers: the root node and height (node null when the map
+  /// never held a pair).
   NodeRef<K, V> root() const { return root_; }
 
  private:
@@ -673,6 +761,7 @@ template <class K, class V>
 
 }  // namespace tarn::alloc::collections::btree::map
 
+/// @cond
 namespace tarn::core::iter {
 // From pairs: a later value for the same key replaces the earlier one.
 template <class K, class V>
@@ -687,6 +776,7 @@ struct FromIter<::tarn::alloc::collections::btree::map::BTreeMap<K, V>> {
     return m;
   }
 };
+/// @endcond
 }  // namespace tarn::core::iter
 
 namespace tarn {

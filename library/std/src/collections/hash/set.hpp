@@ -5,6 +5,11 @@
 
 namespace tarn::std::collections::hash::set {
 
+/// An unordered set: a `HashMap` of its values to nothing, with the same
+/// hashing, expected O(1) operations and unspecified order. Members shared
+/// with `BTreeSet` (`len`, `insert`, `contains`, `get`, `remove`, `take`, ...)
+/// are those of `SetBase`.
+/// @snippet collections.cpp hashset
 template <class T, class S = map::RandomState>
 class HashSet : public ::tarn::alloc::collections::entry::SetBase<T, map::HashMap<T, Unit, S>> {
   using Map = map::HashMap<T, Unit, S>;
@@ -12,30 +17,45 @@ class HashSet : public ::tarn::alloc::collections::entry::SetBase<T, map::HashMa
   using Base::map_;
 
  public:
+  /// An iterator over the values.
   using Iter = core::iter::Keys<map::Iter<T, Unit>>;
+  /// The values moved out.
   using IntoIter = core::iter::Keys<map::IntoIter<T, Unit>>;
 
+  /// Empty, with no allocation.
   HashSet() = default;
+  /// Empty, hashing with `hasher`.
   explicit HashSet(S hasher) { map_ = Map(static_cast<S&&>(hasher)); }
+  /// Empty, with room for `n` values.
   static HashSet with_capacity(usize n) {
     HashSet s;
     s.reserve(n);
     return s;
   }
+  /// The listed values, duplicates once.
   HashSet(::std::initializer_list<T> il) {
     reserve(il.size());
     for (const T& x : il) this->insert(T(x));
   }
 
+  /// The values that fit before the table grows.
   usize capacity() const { return map_.capacity(); }
+  /// Makes room for `n` more values. Panics "capacity overflow" when the count
+  /// does not fit the address space.
   void reserve(usize n) { map_.reserve(n); }
+  /// Makes room for `n` more values, or returns the error.
   Result<Unit, TryReserveError> try_reserve(usize n) { return map_.try_reserve(n); }
 
+  /// The values.
   Iter iter() const { return Iter(map_.iter()); }
+  /// The values moved out; the set is left empty.
   IntoIter into_iter() && { return IntoIter(static_cast<Map&&>(map_).into_iter()); }
+  /// The start, for range-for.
   core::iter::Cursor<Iter> begin() const { return iter().begin(); }
+  /// The end, for range-for.
   core::iter::End end() const { return {}; }
 
+  /// The same values, whatever the order.
   friend bool operator==(const HashSet& a, const HashSet& b) { return a.map_ == b.map_; }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const
     requires core::fmt::Implements<core::fmt::Debug, T>
@@ -46,6 +66,7 @@ class HashSet : public ::tarn::alloc::collections::entry::SetBase<T, map::HashMa
 
 }  // namespace tarn::std::collections::hash::set
 
+/// @cond
 namespace tarn::core::iter {
 template <class T, class S>
 struct FromIter<::tarn::std::collections::hash::set::HashSet<T, S>> {
@@ -56,6 +77,7 @@ struct FromIter<::tarn::std::collections::hash::set::HashSet<T, S>> {
     return s;
   }
 };
+/// @endcond
 }  // namespace tarn::core::iter
 
 namespace tarn {

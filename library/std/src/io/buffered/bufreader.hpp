@@ -12,31 +12,53 @@
 
 namespace tarn::std::io {
 
+/// A reader that reads its inner reader in large blocks (8 KiB by default)
+/// and serves small reads, lines and `fill_buf` from memory. A read at least
+/// as large as the buffer skips it when it is empty. `R` is the reader
+/// itself, moved in (`BufReader<fs::File>`), or a reference to one
+/// (`BufReader<const net::TcpStream&>`). Dropping it loses the bytes read
+/// ahead.
+/// @snippet io.cpp bufreader
 template <class R>
 class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
  public:
+  /// Takes over `inner` with a buffer of `DEFAULT_BUF_SIZE` bytes.
   explicit BufReader(R inner) : BufReader(DEFAULT_BUF_SIZE, static_cast<R&&>(inner)) {}
+  /// Takes over `inner` with a buffer of `capacity` bytes. With a capacity of 0
+  /// `fill_buf` and the line readers see the end of the stream at once.
   BufReader(usize capacity, R inner) : inner_(static_cast<R&&>(inner)), pos_(0), cap_(0) {
     Vec<u8> v = inner_.initializer().should_initialize() ? Vec<u8>::zeroed(capacity)
                                                         : Vec<u8>::with_capacity(capacity);
     v.set_len(capacity);
     buf_ = v.into_boxed_slice();
   }
+  /// The same as the two-argument constructor.
   static BufReader with_capacity(usize capacity, R inner) {
     return BufReader(capacity, static_cast<R&&>(inner));
   }
+  /// Moves the reader, its buffer and the bytes in it.
   BufReader(BufReader&&) = default;
+  /// Moves the reader, its buffer and the bytes in it.
   BufReader& operator=(BufReader&&) = default;
 
+  /// The inner reader. Reading from it directly skips the buffered bytes.
   const R& get_ref() const { return inner_; }
+  /// The inner reader, to change; reading from it directly skips the buffered
+  /// bytes.
   R& get_mut() { return inner_; }
-  // The buffered bytes are lost.
+  /// Hands back the inner reader; the bytes read ahead are lost.
   R into_inner() { return static_cast<R&&>(inner_); }
+  /// The bytes read ahead and not yet consumed.
   Bytes buffer() const { return Bytes(buf_.begin() + pos_, cap_ - pos_); }
+  /// The size of the buffer.
   usize capacity() const { return buf_.len(); }
 
+  /// The inner reader's `initializer`.
   Initializer initializer() const { return inner_.initializer(); }
 
+  /// The buffered bytes, reading one block from the inner reader first when
+  /// none is left; empty at the end of the stream. The inner reader's error is
+  /// returned as it is.
   Result<Bytes> fill_buf() {
     if (pos_ >= cap_) {
       cap_ = TARN_TRY(inner_.read(buf_.as_mut_slice()));
@@ -44,8 +66,11 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
     }
     return Ok(buffer());
   }
+  /// Marks `n` bytes of `fill_buf` as used (at most what is buffered).
   void consume(usize n) { pos_ = pos_ + n < cap_ ? pos_ + n : cap_; }
 
+  /// Reads from the buffer, filling it first when it is empty; the inner
+  /// reader's error as it is.
   Result<usize> read(Slice<u8> out) {
     if (pos_ == cap_ && out.len() >= buf_.len()) {
       discard_buffer();
@@ -61,6 +86,7 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
     return Ok(n);
   }
 
+  /// Reads into the slices in order, as `read` does.
   Result<usize> read_vectored(Slice<IoSliceMut> bufs) {
     usize total = 0;
     for (const IoSliceMut& b : bufs) total += b.len();
@@ -80,7 +106,9 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
     return Ok(done);
   }
 
-  // The provided read_until, working on the buffer directly.
+  /// Appends the bytes up to and including `delim` (or to the end) to `out`;
+  /// returns the count, 0 at the end. `Interrupted` is retried; on another
+  /// error the bytes read so far stay in `out`.
   Result<usize> read_until(u8 delim, Vec<u8>& out) {
     usize read = 0;
     for (;;) {
@@ -103,6 +131,7 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
       if (hit || used == 0) return Ok(read);
     }
   }
+  /// @private
   // The newline in p[0, n) (or n), noting bytes outside ASCII before it.
   // Most lines end within 32 bytes: two SSE2 compares answer those here,
   // before the call that picks the widest vector scan.
@@ -123,6 +152,10 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
     return core::str::find_noting_non_ascii(Bytes(p, n), u8('\n'), non_ascii);
   }
 
+  /// Appends one line, its "\n" included, to `text`; returns the count, 0 at
+  /// the end of the stream. A line that is not UTF-8 is the `InvalidData`
+  /// error "stream did not contain valid UTF-8", and `text` keeps its old
+  /// content.
   // One pass per buffer fill finds the newline and notes any byte outside
   // ASCII; only a line holding one is then checked as UTF-8.
   Result<usize> read_line(String& text) {
@@ -163,7 +196,8 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
     return ret;
   }
 
-  // Drains the buffer, then lets the inner reader read the rest its own way.
+  /// Appends the buffered bytes and then the rest of the stream to `out`;
+  /// returns the count.
   Result<usize> read_to_end(Vec<u8>& out) {
     Bytes held = buffer();
     out.extend_from_slice(held);
@@ -171,11 +205,15 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
     usize n = TARN_TRY(inner_.read_to_end(out));
     return Ok(held.len() + n);
   }
+  /// Appends the rest of the stream to `text`; the `InvalidData` error "stream
+  /// did not contain valid UTF-8" (and `text` unchanged) when it is not text.
   Result<usize> read_to_string(String& text) {
     return append_to_string(text, [this](Vec<u8>& v) { return read_to_end(v); });
   }
 
-  // Moves by `offset` bytes; within the buffer nothing is read or discarded.
+  /// Moves by `offset` bytes from the current position. Within the buffered
+  /// bytes nothing is read or discarded; otherwise it is a `seek`. Only where
+  /// `R` can seek.
   Result<Unit> seek_relative(i64 offset)
     requires IsSeek<R>
   {
@@ -188,8 +226,10 @@ class BufReader : public Read<BufReader<R>>, public BufRead<BufReader<R>> {
     return Ok();
   }
 
-  // A seek inside the buffered bytes keeps them: only the inner position is
-  // asked for. Any other seek discards the buffer.
+  /// Seeks the inner reader and returns the new position, counted as the
+  /// caller sees it (the bytes read ahead do not count). A move from the
+  /// current position that stays inside the buffer keeps it; any other seek
+  /// discards it. Only where `R` can seek.
   Result<u64> seek(SeekFrom to)
     requires IsSeek<R>
   {

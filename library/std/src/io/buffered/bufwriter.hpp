@@ -10,14 +10,21 @@
 
 namespace tarn::std::io {
 
-// `into_inner` could not flush: the error and the writer, buffer intact.
+/// The error of `BufWriter::into_inner`: the flush failed. It holds the
+/// error and the whole writer, its unwritten bytes still in the buffer.
+/// @snippet io.cpp into_inner
 template <class W>
 class IntoInnerError {
  public:
+  /// Pairs a writer with the error that stopped it.
   IntoInnerError(W w, Error e) : writer_(static_cast<W&&>(w)), error_(static_cast<Error&&>(e)) {}
+  /// The error of the failed flush.
   const Error& error() const { return error_; }
+  /// Takes the error; the writer is dropped with this value.
   Error into_error() { return static_cast<Error&&>(error_); }
+  /// Takes the writer back, its buffer intact.
   W into_inner() { return static_cast<W&&>(writer_); }
+  /// The writer, to retry or inspect.
   W& writer() { return writer_; }
 
  private:
@@ -25,30 +32,48 @@ class IntoInnerError {
   Error error_;
 };
 
+/// A writer that collects small writes in a buffer (8 KiB by default) and
+/// passes them on in large blocks. A write that does not fit flushes the
+/// buffer first; one at least as large as the buffer goes straight to the
+/// inner writer. Bytes in the buffer count as written: dropping the writer
+/// passes them on and ignores any error doing so (not when it was dropped
+/// while unwinding out of the inner writer), so call `flush` to see it. `W`
+/// is the writer itself or a reference to one (`BufWriter<const
+/// net::TcpStream&>`).
+/// @snippet io.cpp bufwriter
 template <class W>
 class BufWriter : public Write<BufWriter<W>> {
  public:
+  /// Takes over `inner` with a buffer of `DEFAULT_BUF_SIZE` bytes.
   explicit BufWriter(W inner) : BufWriter(DEFAULT_BUF_SIZE, static_cast<W&&>(inner)) {}
+  /// Takes over `inner` with a buffer of `capacity` bytes.
   BufWriter(usize capacity, W inner)
       : inner_(hold(static_cast<W&&>(inner))), buf_(Vec<u8>::with_capacity(capacity)) {}
+  /// The same as the two-argument constructor.
   static BufWriter with_capacity(usize capacity, W inner) {
     return BufWriter(capacity, static_cast<W&&>(inner));
   }
+  /// Moves the writer and the buffered bytes; the moved-from value writes
+  /// nothing when dropped.
   BufWriter(BufWriter&& o) noexcept
       : inner_(static_cast<Option<W>&&>(o.inner_)),
         buf_(static_cast<Vec<u8>&&>(o.buf_)),
         panicked_(o.panicked_) {
     o.inner_.reset();
   }
+  /// Not assignable: the old value's buffer would need a flush that could fail.
   BufWriter& operator=(BufWriter&&) = delete;
-  // A writer that unwound mid-call is not flushed again: its bytes may be
-  // half written already.
+  /// Passes the buffered bytes on, ignoring any error. A writer that unwound
+  /// out of the inner writer is not flushed again: its bytes may be half
+  /// written already.
   ~BufWriter() noexcept(false) {
     if (inner_.is_some() && !panicked_) (void)flush_buf();
   }
 
-  // Passes every buffered byte on; on any exit the buffer keeps exactly the
-  // bytes not yet taken.
+  /// Passes every buffered byte to the inner writer, without flushing it.
+  /// `Interrupted` is retried; an inner write of 0 bytes is the `WriteZero`
+  /// error "failed to write the buffered data". On any exit the buffer keeps
+  /// exactly the bytes not yet taken.
   Result<Unit> flush_buf() {
     struct BufGuard {
       Vec<u8>& buffer;
@@ -76,7 +101,8 @@ class BufWriter : public Write<BufWriter<W>> {
     return Ok();
   }
 
-  // Never grows the buffer.
+  /// Copies as much of `data` as fits into the spare room of the buffer, never
+  /// growing it or writing to the inner writer; returns the count.
   usize write_to_buf(Bytes data) {
     usize spare = buf_.capacity() - buf_.len();
     usize n = data.len() < spare ? data.len() : spare;
@@ -84,11 +110,20 @@ class BufWriter : public Write<BufWriter<W>> {
     return n;
   }
 
+  /// The inner writer. Writing to it directly goes ahead of the buffered bytes.
   const W& get_ref() const { return inner_.unwrap(); }
+  /// The inner writer, to change; writing to it directly goes ahead of the
+  /// buffered bytes.
   W& get_mut() { return inner_.unwrap(); }
+  /// The bytes written but not yet passed on.
   Bytes buffer() const { return buf_.as_slice(); }
+  /// The size of the buffer.
   usize capacity() const { return buf_.capacity(); }
 
+  /// Buffers `data` (all of it), flushing the buffer first when `data` does
+  /// not fit; data at least as large as the buffer is one write of the inner
+  /// writer, whose count is returned. Errors are those of `flush_buf` and of
+  /// the inner writer.
   Result<usize> write(Bytes data) {
     if (buf_.len() + data.len() > buf_.capacity()) TARN_TRY(flush_buf());
     if (data.len() >= buf_.capacity()) {
@@ -100,6 +135,8 @@ class BufWriter : public Write<BufWriter<W>> {
     append(data);
     return Ok(data.len());
   }
+  /// Writes all of `data`: into the buffer, or, when at least as large as
+  /// the buffer, straight to the inner writer.
   Result<Unit> write_all(Bytes data) {
     if (buf_.len() + data.len() > buf_.capacity()) TARN_TRY(flush_buf());
     if (data.len() >= buf_.capacity()) {
@@ -111,6 +148,8 @@ class BufWriter : public Write<BufWriter<W>> {
     append(data);
     return Ok();
   }
+  /// Buffers all the slices, or, when together at least as large as the
+  /// buffer, hands them to the inner writer's `write_vectored`.
   Result<usize> write_vectored(Slice<const IoSlice> bufs) {
     usize total = 0;
     for (const IoSlice& b : bufs) total += b.len();
@@ -124,14 +163,17 @@ class BufWriter : public Write<BufWriter<W>> {
     for (const IoSlice& b : bufs) buf_.extend_from_slice(b.as_slice());
     return Ok(total);
   }
+  /// Whether the inner writer writes slices in one call.
   bool is_write_vectored() const { return get_ref().is_write_vectored(); }
+  /// Passes the buffered bytes on (`flush_buf`), then flushes the inner writer.
   Result<Unit> flush() {
     TARN_TRY(flush_buf());
     return get_mut().flush();
   }
 
-  // Flushes and hands back the writer; on failure the error comes with this
-  // writer, buffer intact.
+  /// Flushes the buffer and hands back the inner writer (without flushing
+  /// it). When the flush fails, the `IntoInnerError` holds the error and this
+  /// whole writer, its unwritten bytes still buffered.
   ::tarn::Result<W, IntoInnerError<BufWriter>> into_inner() {
     Result<Unit> r = flush_buf();
     if (r.is_err())

@@ -24,11 +24,22 @@ inline Option<usize> memrchr_nl(Bytes b) {
 }
 }  // namespace detail
 
+/// The line-buffering rules of `LineWriter`, as a view over a `BufWriter`:
+/// complete lines go to the inner writer at once, the partial line after
+/// the last "\n" waits in the buffer. Standard output writes through one.
+/// Each call makes at most one new write to the inner writer, so a short
+/// count means only part of the data was taken; the rest is for the caller
+/// to write again.
 template <class W>
 class LineWriterShim {
  public:
+  /// A view over `b` for the length of a call.
   explicit LineWriterShim(BufWriter<W>& b) : buffer_(b) {}
 
+  /// Data without "\n" is buffered (after flushing a completed line waiting
+  /// in the buffer). Otherwise the buffer is flushed, the data up to the last
+  /// "\n" is one inner write, and what follows it is buffered as far as it
+  /// fits; returns the bytes taken.
   Result<usize> write(Bytes data) {
     Option<usize> nl = detail::memrchr_nl(data);
     if (nl.is_none()) {
@@ -54,6 +65,9 @@ class LineWriterShim {
     return Ok(flushed + buffered);
   }
 
+  /// `write` for slices: the slices up to the last one holding "\n" are one
+  /// inner `write_vectored`, the rest is buffered. Where the inner writer has
+  /// no vectored write, only the first non-empty slice is written.
   Result<usize> write_vectored(Slice<const IoSlice> bufs) {
     if (!buffer_.is_write_vectored()) {
       for (const IoSlice& b : bufs)
@@ -89,6 +103,8 @@ class LineWriterShim {
     return Ok(flushed + buffered);
   }
 
+  /// Writes all of `data`: the complete lines reach the inner writer before
+  /// it returns, the partial line after them stays buffered.
   Result<Unit> write_all(Bytes data) {
     Option<usize> nl = detail::memrchr_nl(data);
     if (nl.is_none()) {
@@ -106,11 +122,15 @@ class LineWriterShim {
     return buffer_.write_all(tail);
   }
 
+  /// Writes all the slices; it may change them.
   Result<Unit> write_all_vectored(Slice<IoSlice> bufs) {
     return default_write_all_vectored(*this, bufs);
   }
+  /// Flushes the buffer and the inner writer.
   Result<Unit> flush() { return buffer_.flush(); }
+  /// Whether the inner writer writes slices in one call.
   bool is_write_vectored() const { return buffer_.is_write_vectored(); }
+  /// Formats through `write_all`; returns the first I/O error.
   Result<Unit> write_fmt(const core::fmt::Arguments& args) { return default_write_fmt(*this, args); }
 
  private:
@@ -123,26 +143,46 @@ class LineWriterShim {
   BufWriter<W>& buffer_;
 };
 
+/// A writer that passes complete lines on as soon as they are written and
+/// buffers the partial line after the last "\n" (1 KiB by default). Suits
+/// output read by people or by line-oriented programs. Like `BufWriter`,
+/// dropping it passes the buffered bytes on and ignores any error.
+/// @snippet io.cpp linewriter
 template <class W>
 class LineWriter : public Write<LineWriter<W>> {
  public:
+  /// Takes over `inner` with a buffer of 1024 bytes.
   explicit LineWriter(W inner) : inner_(1024, static_cast<W&&>(inner)) {}
+  /// Takes over `inner` with a buffer of `capacity` bytes.
   LineWriter(usize capacity, W inner) : inner_(capacity, static_cast<W&&>(inner)) {}
+  /// The same as the two-argument constructor.
   static LineWriter with_capacity(usize capacity, W inner) {
     return LineWriter(capacity, static_cast<W&&>(inner));
   }
+  /// Moves the writer and the buffered bytes.
   LineWriter(LineWriter&&) = default;
 
+  /// The inner writer.
   const W& get_ref() const { return inner_.get_ref(); }
+  /// The inner writer, to change; writing to it directly goes ahead of the
+  /// buffered partial line.
   W& get_mut() { return inner_.get_mut(); }
+  /// The buffering writer underneath, for its `buffer` or `into_inner`.
   BufWriter<W>& buf_writer() { return inner_; }
 
+  /// Complete lines go to the inner writer at once, the rest is buffered; see
+  /// `LineWriterShim::write`.
   Result<usize> write(Bytes data) { return LineWriterShim<W>(inner_).write(data); }
+  /// `write` for slices; see `LineWriterShim::write_vectored`.
   Result<usize> write_vectored(Slice<const IoSlice> bufs) {
     return LineWriterShim<W>(inner_).write_vectored(bufs);
   }
+  /// Writes all of `data`; the complete lines have reached the inner writer
+  /// when it returns.
   Result<Unit> write_all(Bytes data) { return LineWriterShim<W>(inner_).write_all(data); }
+  /// Whether the inner writer writes slices in one call.
   bool is_write_vectored() const { return inner_.is_write_vectored(); }
+  /// Passes the partial line on and flushes the inner writer.
   Result<Unit> flush() { return inner_.flush(); }
 
  private:

@@ -33,4 +33,15 @@ inline void futex_wake(::std::atomic<i32>* word) {
   (void)::syscall(SYS_futex, reinterpret_cast<i32*>(word), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, 1);
 }
 
+// The same for an unsigned word, waiting without a time-out.
+inline void futex_wait(::std::atomic<u32>* word, u32 expected) {
+  (void)::syscall(SYS_futex, reinterpret_cast<u32*>(word), FUTEX_WAIT | FUTEX_PRIVATE_FLAG, expected,
+                  nullptr);
+}
+
+// Wakes up to `n` threads sleeping on `word`.
+inline void futex_wake(::std::atomic<u32>* word, i32 n) {
+  (void)::syscall(SYS_futex, reinterpret_cast<u32*>(word), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, n);
+}
+
 }  // namespace tarn::std::sys::unix_::futex
