@@ -52,7 +52,18 @@ static tarn::io::Result<tarn::Unit> run_files() {
   }
   tarn::println("{} files in the tree", files);
 
-  TARN_TRY(tarn::fs::remove_dir_all(dir));
+  // Contents first, each directory comes after what is in it, the root last:
+  // the order to remove a tree in (what fs::remove_dir_all does in one call).
+  tarn::usize removed = 0;
+  tarn::PathBuf last;
+  for (auto entry : tarn::fs::walk_dir(dir).contents_first(true)) {
+    if (entry.is_err()) return tarn::Err(static_cast<tarn::fs::WalkError&&>(entry.error()).into_io_error());
+    const tarn::fs::WalkEntry& e = entry.value();
+    TARN_TRY(e.file_type().is_dir() ? tarn::fs::remove_dir(e.path()) : tarn::fs::remove_file(e.path()));
+    ++removed;
+    last = tarn::PathBuf(e.path());
+  }
+  tarn::println("removed {} entries, the last {}", removed, last.file_name().unwrap().to_str().unwrap());
   return tarn::Ok();
 }
 

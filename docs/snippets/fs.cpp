@@ -59,6 +59,32 @@ static int run() {
   auto again = tarn::fs::create_dir("private");  // exists: AlreadyExists
   //! [dir_builder]
   if (again.unwrap_err().kind() != tarn::io::ErrorKind::AlreadyExists) return 7;
+
+  tarn::fs::create_dir_all("tree/sub").unwrap();
+  tarn::fs::write("tree/sub/a.txt", "four").unwrap();
+  tarn::fs::write("tree/b.txt", "six!!!").unwrap();
+  //! [walk_dir]
+  tarn::u64 total = 0;  // the sizes of the files below "tree"
+  for (auto entry : tarn::fs::walk_dir("tree").min_depth(1)) {
+    if (entry.is_err()) continue;  // a place that cannot be read
+    const tarn::fs::WalkEntry& e = entry.value();
+    if (e.file_type().is_file()) total += e.metadata().unwrap().len();
+  }
+  //! [walk_dir]
+  if (total != 10) return 8;
+
+  //! [walk_contents_first]
+  // Each directory after what is in it, so it is empty when its turn comes.
+  for (auto entry : tarn::fs::walk_dir("tree").contents_first(true)) {
+    if (entry.is_err()) return 10;  // a place that cannot be read
+    const tarn::fs::WalkEntry& e = entry.value();
+    if (e.file_type().is_dir())
+      tarn::fs::remove_dir(e.path()).unwrap();
+    else
+      tarn::fs::remove_file(e.path()).unwrap();
+  }
+  //! [walk_contents_first]
+  if (tarn::Path("tree").exists()) return 9;
   return 0;
 }
 

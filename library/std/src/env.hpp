@@ -17,6 +17,7 @@
 #include "tarn/std/path.hpp"
 #include "tarn/std/sys/unix/args.hpp"
 #include "tarn/std/sys/unix/os.hpp"
+#include "tarn/std/sys_common/inner.hpp"
 
 namespace tarn::std::env {
 
@@ -109,8 +110,6 @@ void remove_var(K&& key, const Location& loc = Location::caller()) {
 /// `vars_os` is called. Usable in a range-for.
 class TARN_EXPORT VarsOs : public core::iter::Iterator<VarsOs> {
  public:
-  /// Wraps the platform snapshot; programs call `vars_os`.
-  explicit VarsOs(sys::unix_::os::Env e) : inner_(static_cast<sys::unix_::os::Env&&>(e)) {}
   /// The next pair, `None` at the end.
   Option<Pair<OsString>> next() { return inner_.next(); }
   /// The pairs left.
@@ -118,6 +117,8 @@ class TARN_EXPORT VarsOs : public core::iter::Iterator<VarsOs> {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("VarsOs { .. }"); }
 
  private:
+  friend struct sys_common::Inner;
+  explicit VarsOs(sys::unix_::os::Env e) : inner_(static_cast<sys::unix_::os::Env&&>(e)) {}
   sys::unix_::os::Env inner_;
 };
 
@@ -138,7 +139,7 @@ class TARN_EXPORT Vars : public core::iter::Iterator<Vars> {
 };
 
 /// A snapshot of the environment, in any encoding.
-inline VarsOs vars_os() { return VarsOs(sys::unix_::os::env()); }
+inline VarsOs vars_os() { return sys_common::Inner::from_inner<VarsOs>(sys::unix_::os::env()); }
 /// A snapshot of the environment as text (panics on entries that are not UTF-8).
 inline Vars vars() { return Vars(vars_os()); }
 
@@ -149,8 +150,6 @@ using SizeHint = core::iter::SizeHint;
 /// encoding. Usable in a range-for.
 class TARN_EXPORT ArgsOs : public core::iter::Iterator<ArgsOs> {
  public:
-  /// Wraps the platform snapshot; programs call `args_os`.
-  explicit ArgsOs(sys::unix_::args::Args a) : inner_(static_cast<sys::unix_::args::Args&&>(a)) {}
   /// The next argument from the front.
   Option<OsString> next() { return inner_.next(); }
   /// The next argument from the back.
@@ -168,6 +167,8 @@ class TARN_EXPORT ArgsOs : public core::iter::Iterator<ArgsOs> {
 
  private:
   friend class Args;
+  friend struct sys_common::Inner;
+  explicit ArgsOs(sys::unix_::args::Args a) : inner_(static_cast<sys::unix_::args::Args&&>(a)) {}
   sys::unix_::args::Args inner_;
 };
 
@@ -198,7 +199,7 @@ class TARN_EXPORT Args : public core::iter::Iterator<Args> {
 };
 
 /// The program's arguments, in any encoding.
-inline ArgsOs args_os() { return ArgsOs(sys::unix_::args::args()); }
+inline ArgsOs args_os() { return sys_common::Inner::from_inner<ArgsOs>(sys::unix_::args::args()); }
 /// The program's arguments as text.
 inline Args args() { return Args(args_os()); }
 
@@ -238,8 +239,6 @@ SplitPaths split_paths(T&& text) {
 /// separator `:`".
 class JoinPathsError {
  public:
-  /// Internal: wraps the platform error.
-  explicit JoinPathsError(sys::unix_::os::JoinPathsError e) : inner(e) {}
   /// The message, "failed to join paths".
   Str description() const { return inner.description(); }
   core::fmt::Result fmt_display(core::fmt::Formatter& f) const { return inner.fmt_display(f); }
@@ -248,6 +247,8 @@ class JoinPathsError {
   }
 
  private:
+  friend struct sys_common::Inner;
+  explicit JoinPathsError(sys::unix_::os::JoinPathsError e) : inner(e) {}
   sys::unix_::os::JoinPathsError inner;
 };
 
@@ -258,7 +259,7 @@ Result<OsString, JoinPathsError> join_paths(const Seq& pieces) {
   bool first = true;
   for (const auto& p : pieces) {
     auto r = sys::unix_::os::join_paths_push(out, as_os_str(p), first);
-    if (r.is_err()) return Err(JoinPathsError(r.error()));
+    if (r.is_err()) return Err(sys_common::Inner::from_inner<JoinPathsError>(r.error()));
     first = false;
   }
   return Ok(static_cast<OsString&&>(out));

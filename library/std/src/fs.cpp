@@ -16,17 +16,17 @@ core::fmt::Result Metadata::fmt_debug(core::fmt::Formatter& f) const {
 
 io::Result<Metadata> metadata(Path p) {
   auto a = TARN_TRY(sys_fs::stat(p));
-  return Ok(Metadata(a));
+  return Ok(sys_common::Inner::from_inner<Metadata>(a));
 }
 
 io::Result<Metadata> symlink_metadata(Path p) {
   auto a = TARN_TRY(sys_fs::lstat(p));
-  return Ok(Metadata(a));
+  return Ok(sys_common::Inner::from_inner<Metadata>(a));
 }
 
 io::Result<ReadDir> read_dir(Path p) {
   auto r = TARN_TRY(sys_fs::readdir(p));
-  return Ok(ReadDir(static_cast<sys_fs::ReadDir&&>(r)));
+  return Ok(sys_common::Inner::from_inner<ReadDir>(static_cast<sys_fs::ReadDir&&>(r)));
 }
 
 io::Result<Metadata> WalkEntry::metadata() const { return followed_ ? fs::metadata(path()) : symlink_metadata(path()); }

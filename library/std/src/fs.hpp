@@ -10,6 +10,7 @@
 #include "tarn/std/io/mod.hpp"
 #include "tarn/std/path.hpp"
 #include "tarn/std/sys/unix/fs.hpp"
+#include "tarn/std/sys_common/inner.hpp"
 #include "tarn/std/time.hpp"
 
 namespace tarn::std::fs {
@@ -23,8 +24,6 @@ namespace sys_fs = ::tarn::std::sys::unix_::fs;
 /// @snippet fs.cpp permissions
 class TARN_EXPORT Permissions {
  public:
-  /// Wraps the platform value; programs use `from_mode` or `Metadata::permissions`.
-  explicit Permissions(sys_fs::FilePermissions p) : inner_(p) {}
   /// Permissions holding exactly `mode` (for example 0o644).
   static Permissions from_mode(u32 mode) { return Permissions(sys_fs::FilePermissions(mode)); }
   /// True when none of the three write bits (0o222) is set.
@@ -36,22 +35,23 @@ class TARN_EXPORT Permissions {
   u32 mode() const { return inner_.mode(); }
   /// Replaces the whole mode value.
   void set_mode(u32 mode) { inner_ = sys_fs::FilePermissions(mode); }
-  sys_fs::FilePermissions as_inner() const { return inner_; }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_tuple("Permissions").field(inner_).finish();
   }
   friend bool operator==(Permissions, Permissions) = default;
 
  private:
+  friend struct sys_common::Inner;
+  explicit Permissions(sys_fs::FilePermissions p) : inner_(p) {}
+  sys_fs::FilePermissions as_inner() const { return inner_; }
   sys_fs::FilePermissions inner_;
 };
 
 /// The type of a file: directory, regular file, symbolic link or a special file.
+/// Programs get one from `Metadata::file_type`, `DirEntry::file_type` or
+/// `WalkEntry::file_type`.
 class TARN_EXPORT FileType {
  public:
-  /// Wraps the platform value; programs get one from `Metadata::file_type` or
-  /// `DirEntry::file_type`.
-  explicit FileType(sys_fs::FileType t) : inner_(t) {}
   /// A directory.
   bool is_dir() const { return inner_.is_dir(); }
   /// A regular file.
@@ -72,23 +72,19 @@ class TARN_EXPORT FileType {
   friend bool operator==(FileType, FileType) = default;
 
  private:
+  friend struct sys_common::Inner;
+  explicit FileType(sys_fs::FileType t) : inner_(t) {}
   sys_fs::FileType inner_;
 };
 
 /// What `stat` says about a file: type, size, permissions, times and the raw
 /// fields. `metadata` follows symbolic links, `symlink_metadata` does not.
+/// Programs get one from `metadata`, `File::metadata` or `DirEntry::metadata`.
 /// @snippet fs.cpp metadata
 class TARN_EXPORT Metadata {
  public:
-  /// Wraps the platform record; programs get one from `metadata`,
-  /// `File::metadata` or `DirEntry::metadata`.
-  explicit Metadata(sys_fs::FileAttr a)
-      : st_atim{a.as_inner().st_atim.tv_sec, a.as_inner().st_atim.tv_nsec},
-        st_mtim{a.as_inner().st_mtim.tv_sec, a.as_inner().st_mtim.tv_nsec},
-        st_ctim{a.as_inner().st_ctim.tv_sec, a.as_inner().st_ctim.tv_nsec},
-        inner_(a) {}
   /// The type bits of the mode.
-  FileType file_type() const { return FileType(inner_.file_type()); }
+  FileType file_type() const { return sys_common::Inner::from_inner<FileType>(inner_.file_type()); }
   /// A directory.
   bool is_dir() const { return inner_.file_type().is_dir(); }
   /// A regular file.
@@ -96,7 +92,7 @@ class TARN_EXPORT Metadata {
   /// The size in bytes.
   u64 len() const { return inner_.size(); }
   /// The permission bits.
-  Permissions permissions() const { return Permissions(inner_.perm()); }
+  Permissions permissions() const { return sys_common::Inner::from_inner<Permissions>(inner_.perm()); }
   /// The time of the last modification; never an error.
   io::Result<time::SystemTime> modified() const { return inner_.modified(); }
   /// The time of the last access; never an error.
@@ -169,11 +165,17 @@ class TARN_EXPORT Metadata {
   ///@}
   /// The whole `stat64` record.
   const struct stat64& as_raw_stat() const { return st(); }
-  const sys_fs::FileAttr& as_inner() const { return inner_; }
 
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
  private:
+  friend struct sys_common::Inner;
+  explicit Metadata(sys_fs::FileAttr a)
+      : st_atim{a.as_inner().st_atim.tv_sec, a.as_inner().st_atim.tv_nsec},
+        st_mtim{a.as_inner().st_mtim.tv_sec, a.as_inner().st_mtim.tv_nsec},
+        st_ctim{a.as_inner().st_ctim.tv_sec, a.as_inner().st_ctim.tv_nsec},
+        inner_(a) {}
+  const sys_fs::FileAttr& as_inner() const { return inner_; }
   const struct stat64& st() const { return inner_.as_inner(); }
   sys_fs::FileAttr inner_;
 };
@@ -220,12 +222,13 @@ class TARN_EXPORT OpenOptions {
   /// `open` (`NotFound`, `PermissionDenied`, `AlreadyExists`, ...),
   /// `InvalidInput` for an inconsistent set or a path with a NUL byte.
   io::Result<File> open(Path p) const;
-  const sys_fs::OpenOptions& as_inner() const { return inner_; }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_tuple("OpenOptions").field(inner_).finish();
   }
 
  private:
+  friend struct sys_common::Inner;
+  const sys_fs::OpenOptions& as_inner() const { return inner_; }
   OpenOptions& set(bool& field, bool on) {
     field = on;
     return *this;
@@ -240,8 +243,6 @@ class TARN_EXPORT OpenOptions {
 /// @snippet fs.cpp file
 class TARN_EXPORT File : public io::Read<File>, public io::Write<File> {
  public:
-  /// Wraps the platform file; programs use `open`, `create` or `OpenOptions`.
-  explicit File(sys_fs::File f) : inner_(static_cast<sys_fs::File&&>(f)) {}
   /// Opens an existing file for reading. Errors as for `OpenOptions::open`.
   static io::Result<File> open(Path p) { return OpenOptions().read(true).open(p); }
   /// Opens for writing: created if missing, truncated if not.
@@ -254,7 +255,7 @@ class TARN_EXPORT File : public io::Read<File>, public io::Write<File> {
   /// The metadata of the open file (`fstat`).
   io::Result<Metadata> metadata() const {
     auto a = TARN_TRY(inner_.file_attr());
-    return Ok(Metadata(a));
+    return Ok(sys_common::Inner::from_inner<Metadata>(a));
   }
   /// Waits until data and metadata reach the device (`fsync`).
   io::Result<Unit> sync_all() const { return inner_.fsync(); }
@@ -265,7 +266,9 @@ class TARN_EXPORT File : public io::Read<File>, public io::Write<File> {
   /// before any call.
   io::Result<Unit> set_len(u64 size) const { return inner_.truncate(size); }
   /// Changes the permission bits of the open file (`fchmod`).
-  io::Result<Unit> set_permissions(Permissions p) const { return inner_.set_permissions(p.as_inner()); }
+  io::Result<Unit> set_permissions(Permissions p) const {
+    return inner_.set_permissions(sys_common::Inner::as_inner(p));
+  }
   /// A second descriptor for the same open file (one offset), close-on-exec too.
   io::Result<File> try_clone() const {
     auto f = TARN_TRY(inner_.duplicate());
@@ -300,32 +303,27 @@ class TARN_EXPORT File : public io::Read<File>, public io::Write<File> {
   i32 as_raw_fd() const { return inner_.fd().raw(); }
   /// Gives up the descriptor; the caller closes it. The file is left empty.
   i32 into_raw_fd() { return inner_.into_fd().into_raw(); }
-  const sys_fs::File& as_inner() const { return inner_; }
-  /// Internal: gives up the platform file.
-  sys_fs::File into_inner() { return static_cast<sys_fs::File&&>(inner_); }
   // File { fd, path (from /proc/self/fd), read, write }, with what can be
   // found out.
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return inner_.fmt_debug(f); }
 
  private:
+  friend struct sys_common::Inner;
+  explicit File(sys_fs::File f) : inner_(static_cast<sys_fs::File&&>(f)) {}
+  const sys_fs::File& as_inner() const { return inner_; }
+  sys_fs::File into_inner() { return static_cast<sys_fs::File&&>(inner_); }
   sys_fs::File inner_;
 };
 
 inline io::Result<File> OpenOptions::open(Path p) const {
   auto f = TARN_TRY(sys_fs::File::open(p, inner_));
-  return Ok(File(static_cast<sys_fs::File&&>(f)));
+  return Ok(sys_common::Inner::from_inner<File>(static_cast<sys_fs::File&&>(f)));
 }
 
 /// One entry of a directory, as `read_dir` yields it; it keeps the directory
 /// stream alive.
 class TARN_EXPORT DirEntry {
  public:
-  /// Wraps a platform entry; programs get entries from `read_dir`.
-  explicit DirEntry(sys_fs::DirEntry e) : inner_(static_cast<sys_fs::DirEntry&&>(e)) {}
-  /// Internal: an entry from the stream's record.
-  DirEntry(const struct dirent64& e, Arc<sys_fs::InnerReadDir> dir) : inner_(e, static_cast<Arc<sys_fs::InnerReadDir>&&>(dir)) {}
-  /// Internal: an entry built in place from the stream's record.
-  explicit DirEntry(sys_fs::DirEntry::From&& f) : inner_(static_cast<sys_fs::DirEntry::From&&>(f)) {}
   /// The directory's path joined with the entry's name.
   PathBuf path() const { return inner_.path(); }
   /// The entry's name alone.
@@ -333,22 +331,27 @@ class TARN_EXPORT DirEntry {
   /// Metadata of the entry itself (a link is not followed).
   io::Result<Metadata> metadata() const {
     auto a = TARN_TRY(inner_.metadata());
-    return Ok(Metadata(a));
+    return Ok(sys_common::Inner::from_inner<Metadata>(a));
   }
   /// The entry's type, usually without a system call; `symlink_metadata`
   /// where the file system does not say.
   io::Result<FileType> file_type() const {
     auto t = TARN_TRY(inner_.file_type());
-    return Ok(FileType(t));
+    return Ok(sys_common::Inner::from_inner<FileType>(t));
   }
   /// The inode number.
   u64 ino() const { return inner_.ino(); }
-  const sys_fs::DirEntry& as_inner() const { return inner_; }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_tuple("DirEntry").field(path()).finish();
   }
 
  private:
+  friend struct sys_common::Inner;
+  explicit DirEntry(sys_fs::DirEntry e) : inner_(static_cast<sys_fs::DirEntry&&>(e)) {}
+  DirEntry(const struct dirent64& e, Arc<sys_fs::InnerReadDir> dir) : inner_(e, static_cast<Arc<sys_fs::InnerReadDir>&&>(dir)) {}
+  // Built in place from the stream's record.
+  explicit DirEntry(sys_fs::DirEntry::From&& f) : inner_(static_cast<sys_fs::DirEntry::From&&>(f)) {}
+  const sys_fs::DirEntry& as_inner() const { return inner_; }
   sys_fs::DirEntry inner_;
 };
 
@@ -358,8 +361,6 @@ class TARN_EXPORT DirEntry {
 /// @snippet fs.cpp read_dir
 class TARN_EXPORT ReadDir : public core::iter::Iterator<ReadDir> {
  public:
-  /// Wraps a platform stream; programs get one from `read_dir`.
-  explicit ReadDir(sys_fs::ReadDir r) : inner_(static_cast<sys_fs::ReadDir&&>(r)) {}
   /// Moves the stream.
   ReadDir(ReadDir&&) = default;
   /// Moves the stream.
@@ -369,13 +370,15 @@ class TARN_EXPORT ReadDir : public core::iter::Iterator<ReadDir> {
     auto r = inner_.next_record();
     if (r.is_err()) return Some(io::Result<DirEntry>(Err(static_cast<decltype(r)&&>(r).error())));
     if (r.value() == nullptr) return None;
-    return Some(Ok(sys_fs::DirEntry::From{*r.value(), inner_.share()}));
+    return Some(Ok(sys_common::Inner::from_inner<DirEntry>(sys_fs::DirEntry::From{*r.value(), inner_.share()})));
   }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_tuple("ReadDir").field(inner_.root()).finish();
   }
 
  private:
+  friend struct sys_common::Inner;
+  explicit ReadDir(sys_fs::ReadDir r) : inner_(static_cast<sys_fs::ReadDir&&>(r)) {}
   sys_fs::ReadDir inner_;
 };
 
@@ -393,7 +396,7 @@ class TARN_EXPORT WalkEntry {
   usize depth() const { return depth_; }
   /// The entry's type; with `follow_links`, the type of what a link leads to
   /// (a link whose target is missing stays a link).
-  FileType file_type() const { return FileType(sys_fs::FileType(mode_)); }
+  FileType file_type() const { return sys_common::Inner::from_inner<FileType>(sys_fs::FileType(mode_)); }
   /// The entry itself is a symbolic link, followed or not.
   bool path_is_symlink() const { return is_link_; }
   /// The inode number the directory listing gives (for the root, its `stat`).
@@ -450,12 +453,14 @@ class TARN_EXPORT WalkError {
 };
 
 /// A depth-first walk of a tree, the root first, each directory before what
-/// is in it; the entries of one directory come in the order its stream gives
-/// them, never "." or "..". Links are not followed unless asked; a followed
-/// link leading back to a directory above it is an error entry, not a cycle.
-/// Every directory is opened relative to its parent's descriptor, so one
-/// swapped for a link during the walk is not entered (an error entry).
-/// Errors come as entries and the walk goes on past them. Range-for walks it.
+/// is in it (or, with `contents_first`, after it); the entries of one
+/// directory come in the order its stream gives them, never "." or "..".
+/// Links are not followed unless asked; a followed link leading back to a
+/// directory above it is an error entry, not a cycle. Every directory is
+/// opened relative to its parent's descriptor, so one swapped for a link
+/// during the walk is not entered (an error entry). Errors come as entries
+/// and the walk goes on past them. Range-for walks it.
+/// @snippet fs.cpp walk_dir
 class TARN_EXPORT WalkDir : public core::iter::Iterator<WalkDir> {
  public:
   /// A walk of `root`; nothing is read before the first `next`.
@@ -470,8 +475,9 @@ class TARN_EXPORT WalkDir : public core::iter::Iterator<WalkDir> {
     inner_.follow_links = on;
     return *this;
   }
-  /// The same, on a temporary: `walk_dir(p).follow_links(true)`.
-  WalkDir&& follow_links(bool on) && { return static_cast<WalkDir&&>(follow_links(on)); }
+  /// The same, on a temporary: `walk_dir(p).follow_links(true)`. It gives the
+  /// walk back by value, so a range-for over the chain owns it.
+  WalkDir follow_links(bool on) && { return static_cast<WalkDir&&>(follow_links(on)); }
   /// Entries deeper than this are not listed (0: the root alone); no limit
   /// unless set.
   WalkDir& max_depth(usize depth) & {
@@ -479,17 +485,45 @@ class TARN_EXPORT WalkDir : public core::iter::Iterator<WalkDir> {
     return *this;
   }
   /// The same, on a temporary.
-  WalkDir&& max_depth(usize depth) && { return static_cast<WalkDir&&>(max_depth(depth)); }
+  WalkDir max_depth(usize depth) && { return static_cast<WalkDir&&>(max_depth(depth)); }
+  /// Entries shallower than this are walked through but not listed (1: all
+  /// but the root); errors are listed at every depth. 0 unless set; above
+  /// `max_depth` nothing but errors is listed.
+  WalkDir& min_depth(usize depth) & {
+    inner_.min_depth = depth;
+    return *this;
+  }
+  /// The same, on a temporary.
+  WalkDir min_depth(usize depth) && { return static_cast<WalkDir&&>(min_depth(depth)); }
+  /// Each directory after everything in it, the root last: the order for
+  /// removing a tree or adding up its sizes. A directory that cannot be read
+  /// still comes, right after its error. Off unless set; set before the walk
+  /// starts.
+  /// @snippet fs.cpp walk_contents_first
+  WalkDir& contents_first(bool on) & {
+    inner_.contents_first = on;
+    return *this;
+  }
+  /// The same, on a temporary.
+  WalkDir contents_first(bool on) && { return static_cast<WalkDir&&>(contents_first(on)); }
   /// The next entry, or the error met at the next place, or `None` at the
   /// end. Errors: the OS error of `stat`, `open` or reading a directory
   /// (`NotFound`, `PermissionDenied`, ...), `InvalidInput` for a root with a
   /// NUL byte, a loop error for a followed link back up the tree.
   Option<Result<WalkEntry, WalkError>> next();
   /// The directory last listed is not entered; if the last entry was no
-  /// such directory, the rest of the directory holding it is skipped.
+  /// such directory, the rest of the directory holding it is skipped. With
+  /// `contents_first` a directory listed has been walked already, so the rest
+  /// of the directory holding the last entry is skipped, and that directory
+  /// itself still comes next.
   void skip_current_dir() { inner_.skip_current_dir(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
-    return f.debug_struct("WalkDir").field("follow_links", inner_.follow_links).field("max_depth", inner_.max_depth).finish();
+    return f.debug_struct("WalkDir")
+        .field("follow_links", inner_.follow_links)
+        .field("contents_first", inner_.contents_first)
+        .field("min_depth", inner_.min_depth)
+        .field("max_depth", inner_.max_depth)
+        .finish();
   }
 
  private:
@@ -568,7 +602,9 @@ inline io::Result<PathBuf> read_link(Path p) { return sys_fs::readlink(p); }
 /// must exist (`NotFound` otherwise).
 inline io::Result<PathBuf> canonicalize(Path p) { return sys_fs::canonicalize(p); }
 /// Changes the permission bits of `p` (`chmod`, following links).
-inline io::Result<Unit> set_permissions(Path p, Permissions perm) { return sys_fs::set_perm(p, perm.as_inner()); }
+inline io::Result<Unit> set_permissions(Path p, Permissions perm) {
+  return sys_fs::set_perm(p, sys_common::Inner::as_inner(perm));
+}
 /// Copies the contents and returns the bytes copied. The source must be a
 /// regular file (else an `InvalidInput` error "the source path is not an
 /// existing regular file"); the destination, created or truncated, gets the

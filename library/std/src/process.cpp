@@ -14,7 +14,7 @@ namespace tarn::std::process {
 
 namespace sp = sys::unix_::process;
 
-Stdio::Stdio(fs::File&& f) : inner(sp::Stdio::fd(f.into_inner().into_fd())) {}
+Stdio::Stdio(fs::File&& f) : inner(sp::Stdio::fd(sys_common::Inner::into_inner(static_cast<fs::File&&>(f)).into_fd())) {}
 Stdio::Stdio(ChildStdin&& s) : inner(sp::Stdio::fd(s.inner.into_fd())) {}
 Stdio::Stdio(ChildStdout&& s) : inner(sp::Stdio::fd(s.inner.into_fd())) {}
 Stdio::Stdio(ChildStderr&& s) : inner(sp::Stdio::fd(s.inner.into_fd())) {}
@@ -24,7 +24,7 @@ namespace {
 template <class H>
 Option<H> handle(Option<sys::unix_::AnonPipe>& p) {
   if (p.is_none()) return None;
-  return Some(H(p.take().unwrap()));
+  return Some(sys_common::Inner::from_inner<H>(p.take().unwrap()));
 }
 
 struct BytesView {
@@ -47,13 +47,13 @@ Child::Child(sp::Process p, sp::StdioPipes pipes)
 io::Result<ExitStatus> Child::wait() {
   (void)stdin.take();
   sp::ExitStatus s = TARN_TRY(handle.wait());
-  return Ok(ExitStatus(s));
+  return Ok(sys_common::Inner::from_inner<ExitStatus>(s));
 }
 
 io::Result<Option<ExitStatus>> Child::try_wait() {
   Option<sp::ExitStatus> s = TARN_TRY(handle.try_wait());
   if (s.is_none()) return Ok(Option<ExitStatus>(None));
-  return Ok(Some(ExitStatus(*s)));
+  return Ok(Some(sys_common::Inner::from_inner<ExitStatus>(*s)));
 }
 
 io::Result<Output> Child::wait_with_output() {
@@ -92,12 +92,12 @@ core::fmt::Result Output::fmt_debug(core::fmt::Formatter& f) const {
 
 io::Result<Child> Command::spawn() {
   sp::process_inner::Spawned s = TARN_TRY(sp::process_inner::spawn(inner, sp::Stdio::inherit(), true));
-  return Ok(Child(static_cast<sp::Process&&>(s.process), static_cast<sp::StdioPipes&&>(s.pipes)));
+  return Ok(sys_common::Inner::from_inner<Child>(static_cast<sp::Process&&>(s.process), static_cast<sp::StdioPipes&&>(s.pipes)));
 }
 
 io::Result<Output> Command::output() {
   sp::process_inner::Spawned s = TARN_TRY(sp::process_inner::spawn(inner, sp::Stdio::make_pipe(), false));
-  Child c(static_cast<sp::Process&&>(s.process), static_cast<sp::StdioPipes&&>(s.pipes));
+  Child c = sys_common::Inner::from_inner<Child>(static_cast<sp::Process&&>(s.process), static_cast<sp::StdioPipes&&>(s.pipes));
   return c.wait_with_output();
 }
 

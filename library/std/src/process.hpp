@@ -17,6 +17,7 @@
 #include "tarn/std/path.hpp"
 #include "tarn/std/io/mod.hpp"
 #include "tarn/std/sys/unix/process/mod.hpp"
+#include "tarn/std/sys_common/inner.hpp"
 
 namespace tarn::std::fs {
 class File;
@@ -62,21 +63,19 @@ class Stdio {
   Stdio& operator=(Stdio&&) = default;
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Stdio { .. }"); }
 
-  /// Internal: the platform setting.
-  const sys::unix_::process::Stdio& as_inner() const { return inner; }
-
  private:
   friend class Command;
+  friend struct sys_common::Inner;
+  const sys::unix_::process::Stdio& as_inner() const { return inner; }
   sys::unix_::process::Stdio inner;
   explicit Stdio(sys::unix_::process::Stdio s) : inner(static_cast<sys::unix_::process::Stdio&&>(s)) {}
 };
 
 /// The write end of the child's standard input; dropping it closes the
 /// child's input, which a child reading to the end waits for.
+/// Programs get one from `Child::stdin`.
 class ChildStdin : public io::Write<ChildStdin> {
  public:
-  /// Wraps a pipe end; programs get one from `Child::stdin`.
-  explicit ChildStdin(sys::unix_::AnonPipe p) : inner(static_cast<sys::unix_::AnonPipe&&>(p)) {}
   /// Moves the pipe end.
   ChildStdin(ChildStdin&&) = default;
   /// Moves the pipe end.
@@ -99,16 +98,17 @@ class ChildStdin : public io::Write<ChildStdin> {
  private:
   friend class Stdio;
   friend class Child;
+  friend struct sys_common::Inner;
+  explicit ChildStdin(sys::unix_::AnonPipe p) : inner(static_cast<sys::unix_::AnonPipe&&>(p)) {}
   /// Internal: the pipe end.
   sys::unix_::AnonPipe inner;
 };
 
-/// The read end of one of the child's output streams.
+/// The read end of one of the child's output streams; programs get one from
+/// `Child::stdout` or `Child::stderr`.
 template <class Self>
 class ChildOutput : public io::Read<Self> {
  public:
-  /// Wraps a pipe end; programs get one from `Child::stdout` or `Child::stderr`.
-  explicit ChildOutput(sys::unix_::AnonPipe p) : inner(static_cast<sys::unix_::AnonPipe&&>(p)) {}
   /// Moves the pipe end.
   ChildOutput(ChildOutput&&) = default;
   /// Moves the pipe end.
@@ -127,8 +127,10 @@ class ChildOutput : public io::Read<Self> {
   i32 into_raw_fd() { return inner.into_fd().into_raw(); }
 
  private:
+  friend Self;
   friend class Stdio;
   friend class Child;
+  explicit ChildOutput(sys::unix_::AnonPipe p) : inner(static_cast<sys::unix_::AnonPipe&&>(p)) {}
   /// Internal: the pipe end.
   sys::unix_::AnonPipe inner;
 };
@@ -136,23 +138,27 @@ class ChildOutput : public io::Read<Self> {
 /// The read end of the child's standard output.
 class ChildStdout : public ChildOutput<ChildStdout> {
  public:
-  using ChildOutput::ChildOutput;
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("ChildStdout { .. }"); }
+
+ private:
+  friend struct sys_common::Inner;
+  explicit ChildStdout(sys::unix_::AnonPipe p) : ChildOutput(static_cast<sys::unix_::AnonPipe&&>(p)) {}
 };
 
 /// The read end of the child's standard error.
 class ChildStderr : public ChildOutput<ChildStderr> {
  public:
-  using ChildOutput::ChildOutput;
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.write_str("ChildStderr { .. }"); }
+
+ private:
+  friend struct sys_common::Inner;
+  explicit ChildStderr(sys::unix_::AnonPipe p) : ChildOutput(static_cast<sys::unix_::AnonPipe&&>(p)) {}
 };
 
 /// How a child ended: an exit code or a signal. Displays as "exit code: 3" or
 /// "signal: 9".
 class ExitStatus {
  public:
-  /// Wraps the platform status.
-  explicit constexpr ExitStatus(sys::unix_::process::ExitStatus s) : inner(s) {}
   /// A raw wait status, as `waitpid` gives it.
   static constexpr ExitStatus from_raw(i32 raw) { return ExitStatus(sys::unix_::process::ExitStatus(raw)); }
   /// The raw wait status.
@@ -171,9 +177,11 @@ class ExitStatus {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_tuple("ExitStatus").field(inner).finish();
   }
-  const sys::unix_::process::ExitStatus& as_inner() const { return inner; }
 
  private:
+  friend struct sys_common::Inner;
+  explicit constexpr ExitStatus(sys::unix_::process::ExitStatus s) : inner(s) {}
+  const sys::unix_::process::ExitStatus& as_inner() const { return inner; }
   /// Internal: the platform status.
   sys::unix_::process::ExitStatus inner;
 };
@@ -194,9 +202,10 @@ class ExitCode {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_tuple("ExitCode").field(inner).finish();
   }
-  const sys::unix_::process::ExitCode& as_inner() const { return inner; }
 
  private:
+  friend struct sys_common::Inner;
+  const sys::unix_::process::ExitCode& as_inner() const { return inner; }
   /// Internal: the platform code.
   sys::unix_::process::ExitCode inner;
 };
@@ -222,8 +231,6 @@ struct Output {
 /// @snippet process.cpp child
 class Child {
  public:
-  /// Internal: made by `Command::spawn`.
-  Child(sys::unix_::process::Process p, sys::unix_::process::StdioPipes pipes);
   /// Takes the child over.
   Child(Child&&) = default;
   /// Takes the child over.
@@ -243,9 +250,12 @@ class Child {
   /// neither pipe fills up), then waits.
   TARN_EXPORT io::Result<Output> wait_with_output();
   TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
-  const sys::unix_::process::Process& as_inner() const { return handle; }
 
  private:
+  friend struct sys_common::Inner;
+  // Made by `Command::spawn`.
+  Child(sys::unix_::process::Process p, sys::unix_::process::StdioPipes pipes);
+  const sys::unix_::process::Process& as_inner() const { return handle; }
   /// Internal: the process.
   sys::unix_::process::Process handle;
 
@@ -262,8 +272,6 @@ class Child {
 /// The arguments of a command after argument 0, from `Command::get_args`.
 class CommandArgs : public core::iter::Iterator<CommandArgs> {
  public:
-  /// Wraps the platform list.
-  explicit CommandArgs(sys::unix_::process::CommandArgs a) : inner(a) {}
   /// The next argument from the front.
   Option<OsStr> next() { return inner.next(); }
   /// The next argument from the back.
@@ -272,15 +280,13 @@ class CommandArgs : public core::iter::Iterator<CommandArgs> {
   usize len() const { return inner.len(); }
   /// No arguments left.
   bool is_empty() const { return inner.is_empty(); }
-  /// The start of a range-for loop.
-  auto begin() { return inner.begin(); }
-  /// The end of a range-for loop.
-  auto end() { return inner.end(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_struct("CommandArgs").field("inner", inner).finish();
   }
 
  private:
+  friend struct sys_common::Inner;
+  explicit CommandArgs(sys::unix_::process::CommandArgs a) : inner(a) {}
   /// Internal: the platform list.
   sys::unix_::process::CommandArgs inner;
 };
@@ -429,17 +435,17 @@ class Command {
   /// The program as given.
   OsStr get_program() const { return inner.get_program(); }
   /// The arguments after argument 0.
-  CommandArgs get_args() const { return CommandArgs(inner.get_args()); }
+  CommandArgs get_args() const { return sys_common::Inner::from_inner<CommandArgs>(inner.get_args()); }
   /// The environment changes made so far.
   CommandEnvs get_envs() const { return inner.get_envs(); }
   /// The working directory set, if any.
   Option<path::Path> get_current_dir() const { return inner.get_current_dir(); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return inner.fmt_debug(f); }
-  // The library's own view, for its tests and extensions.
-  const sys::unix_::process::Command& as_inner() const { return inner; }
-  sys::unix_::process::Command& as_inner_mut() { return inner; }
 
  private:
+  friend struct sys_common::Inner;
+  const sys::unix_::process::Command& as_inner() const { return inner; }
+  sys::unix_::process::Command& as_inner_mut() { return inner; }
   /// Internal: the platform command.
   sys::unix_::process::Command inner;
 };

@@ -87,13 +87,13 @@ class Instant {
   friend auto operator<=>(const Instant&, const Instant&) = default;
 
   /// The raw `CLOCK_MONOTONIC` value.
-  const sys::unix_::time::Timespec& as_timespec() const { return inner_.t; }
+  struct timespec as_timespec() const { return {inner_.t.tv_sec, inner_.t.tv_nsec}; }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_struct("Instant").field("tv_sec", inner_.t.tv_sec).field("tv_nsec", inner_.t.tv_nsec).finish();
   }
   /// An instant from a raw `CLOCK_MONOTONIC` value.
-  static Instant from_timespec(sys::unix_::time::Timespec t) {
-    return Instant(sys::unix_::time::Instant{t});
+  static Instant from_timespec(struct timespec t) {
+    return Instant(sys::unix_::time::Instant{{t.tv_sec, t.tv_nsec}});
   }
 
  private:
@@ -133,8 +133,8 @@ class SystemTime {
   /// The current wall-clock time.
   static SystemTime now() { return SystemTime(sys::unix_::time::SystemTime::now()); }
   /// A time from a raw `CLOCK_REALTIME` value.
-  static constexpr SystemTime from_timespec(sys::unix_::time::Timespec t) {
-    return SystemTime(sys::unix_::time::SystemTime{t});
+  static constexpr SystemTime from_timespec(struct timespec t) {
+    return SystemTime(sys::unix_::time::SystemTime{{t.tv_sec, t.tv_nsec}});
   }
 
   /// The time from `earlier` to this one; `Err(SystemTimeError)` holding the
@@ -151,13 +151,13 @@ class SystemTime {
   Option<SystemTime> checked_add(Duration d) const {
     auto t = inner_.t.checked_add_duration(d);
     if (t.is_none()) return None;
-    return Some(from_timespec(*t));
+    return Some(SystemTime(sys::unix_::time::SystemTime{*t}));
   }
   /// `d` earlier; `None` on overflow.
   Option<SystemTime> checked_sub(Duration d) const {
     auto t = inner_.t.checked_sub_duration(d);
     if (t.is_none()) return None;
-    return Some(from_timespec(*t));
+    return Some(SystemTime(sys::unix_::time::SystemTime{*t}));
   }
   /// `d` later. Panics "overflow when adding duration to instant" (the messages
   /// say "instant" here too).
@@ -186,7 +186,7 @@ class SystemTime {
   friend auto operator<=>(const SystemTime&, const SystemTime&) = default;
 
   /// The raw seconds and nanoseconds since the epoch.
-  const sys::unix_::time::Timespec& as_timespec() const { return inner_.t; }
+  struct timespec as_timespec() const { return {inner_.t.tv_sec, inner_.t.tv_nsec}; }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_struct("SystemTime").field("tv_sec", inner_.t.tv_sec).field("tv_nsec", inner_.t.tv_nsec).finish();
   }
@@ -197,7 +197,7 @@ class SystemTime {
 };
 
 /// 1970-01-01 00:00:00 UTC.
-inline constexpr SystemTime UNIX_EPOCH = SystemTime::from_timespec(sys::unix_::time::Timespec{0, 0});
+inline constexpr SystemTime UNIX_EPOCH = SystemTime::from_timespec(timespec{0, 0});
 
 }  // namespace tarn::std::time
 

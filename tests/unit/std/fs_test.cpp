@@ -402,8 +402,8 @@ TEST_F(Fs, DirEntryNamesOfEveryLength) {
     std::string name = s(e.file_name().as_bytes());
     got.insert(name);
     EXPECT_EQ(s(e.path().as_bytes()), at(name));
-    EXPECT_EQ(s(e.as_inner().name_bytes()), name);
-    EXPECT_EQ(std::string(e.as_inner().name_ptr()), name);
+    EXPECT_EQ(s(tarn::std::sys_common::Inner::as_inner(e).name_bytes()), name);
+    EXPECT_EQ(std::string(tarn::std::sys_common::Inner::as_inner(e).name_ptr()), name);
   }
   EXPECT_EQ(got, want);
   // A record whose name runs past its stated length is read up to its

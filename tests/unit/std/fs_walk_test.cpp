@@ -1,6 +1,8 @@
-// The recursive walk: order and depth, pruning, links followed or not,
-// cycles, errors as entries, a directory swapped for a link mid-walk, trees
-// deeper than the streams kept open, and the descriptors it leaves behind.
+// The recursive walk: order and depth (each directory before or, contents
+// first, after what is in it), pruning and depth limits, links followed or
+// not, cycles, errors as entries, a directory swapped for a link mid-walk,
+// trees deeper than the streams kept open, and the descriptors it leaves
+// behind.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,16 +74,19 @@ class Walk : public ::testing::Test {
   void run(fs::WalkDir w, const std::function<void(fs::WalkDir&, const Seen&)>& each = nullptr) {
     seen.clear();
     failed.clear();
+    events.clear();
     usize steps = 0;
     while (auto e = w.next()) {
       ASSERT_LT(++steps, 10000u) << "the walk does not end";
       if (e->is_err()) {
         const fs::WalkError& f = e->error();
         failed.push_back({rel(f.path()), f.depth(), f.kind(), f.is_loop()});
+        events.push_back("!" + failed.back().path);
         continue;
       }
       const fs::WalkEntry& x = e->value();
       seen.push_back({rel(x.path()), x.depth(), x.file_type().is_dir(), x.path_is_symlink()});
+      events.push_back(seen.back().path);
       if (each) each(w, seen.back());
     }
     EXPECT_TRUE(w.next().is_none()) << "the end is final";
@@ -96,34 +101,55 @@ class Walk : public ::testing::Test {
     std::sort(v.begin(), v.end());
     return v;
   }
+  // Each entry's depth matches its path, and the walk is depth-first: between
+  // a directory and an entry in it (the directory first, or contents first,
+  // last) lies only what is below that directory. Entries whose directory was
+  // not listed (below `min_depth`) are checked against each other alone.
+  void expect_depth_first(bool contents_first, usize min_depth = 0) const {
+    auto v = paths();
+    for (usize i = 0; i < seen.size(); ++i) {
+      const std::string& q = seen[i].path;
+      usize depth = q.empty() ? 0 : 1 + std::count(q.begin(), q.end(), '/');
+      EXPECT_EQ(seen[i].depth, depth) << q;
+      if (q.empty()) continue;
+      std::string parent = q.find('/') == std::string::npos ? "" : q.substr(0, q.rfind('/'));
+      usize pi = std::find(v.begin(), v.end(), parent) - v.begin();
+      if (pi == v.size()) {
+        EXPECT_EQ(depth, min_depth) << q << " listed without its directory";
+        continue;
+      }
+      if (contents_first)
+        ASSERT_GT(pi, i) << q << " after its directory";
+      else
+        ASSERT_LT(pi, i) << q << " before its directory";
+      for (usize j = std::min(pi, i) + 1; j < std::max(pi, i); ++j)
+        EXPECT_TRUE(parent.empty() || v[j].compare(0, parent.size() + 1, parent + "/") == 0)
+            << v[j] << " between " << parent << " and " << q;
+    }
+  }
   std::string dir;
   std::vector<Seen> seen;
   std::vector<Failed> failed;
+  std::vector<std::string> events;  // the paths of both, in order; errors marked "!"
 };
 
 TEST_F(Walk, DepthFirstWithDepths) {
   mkdirs({"a/b/c", "a/e", "d"});
   for (const char* f : {"a/x", "a/b/y", "a/b/c/z", "d/w", "top"}) put(at(f));
-  run(fs::walk_dir(p(dir)));
-  EXPECT_TRUE(failed.empty());
-  EXPECT_EQ(sorted_paths(), (std::vector<std::string>{"", "a", "a/b", "a/b/c", "a/b/c/z", "a/b/y", "a/e", "a/x", "d",
-                                                       "d/w", "top"}));
-  ASSERT_EQ(seen[0].path, "");
-  EXPECT_EQ(seen[0].depth, 0u);
-  EXPECT_TRUE(seen[0].dir);
-  auto v = paths();
-  for (usize i = 1; i < seen.size(); ++i) {
-    const std::string& q = seen[i].path;
-    EXPECT_EQ(seen[i].depth, 1 + std::count(q.begin(), q.end(), '/')) << q;
-    EXPECT_EQ(seen[i].dir, std::filesystem::is_directory(at(q))) << q;
-    // Depth-first: everything between an entry's directory and the entry
-    // lies below that directory.
-    std::string parent = q.find('/') == std::string::npos ? "" : q.substr(0, q.rfind('/'));
-    usize pi = std::find(v.begin(), v.end(), parent) - v.begin();
-    ASSERT_LT(pi, i) << q << " before its directory";
-    for (usize j = pi + 1; j < i; ++j)
-      EXPECT_TRUE(parent.empty() || v[j].compare(0, parent.size() + 1, parent + "/") == 0)
-          << v[j] << " between " << parent << " and " << q;
+  for (bool contents_first : {false, true}) {
+    SCOPED_TRACE(contents_first ? "contents first" : "directories first");
+    run(fs::walk_dir(p(dir)).contents_first(contents_first));
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(sorted_paths(), (std::vector<std::string>{"", "a", "a/b", "a/b/c", "a/b/c/z", "a/b/y", "a/e", "a/x",
+                                                         "d", "d/w", "top"}));
+    // The root opens the walk, or contents first, closes it.
+    ASSERT_FALSE(seen.empty());
+    const Seen& root = contents_first ? seen.back() : seen.front();
+    EXPECT_EQ(root.path, "");
+    EXPECT_EQ(root.depth, 0u);
+    EXPECT_TRUE(root.dir);
+    for (auto& x : seen) EXPECT_EQ(x.dir, std::filesystem::is_directory(at(x.path))) << x.path;
+    expect_depth_first(contents_first);
   }
 }
 
@@ -143,6 +169,15 @@ TEST_F(Walk, RangeForAndAdapters) {
                     .filter([](const auto& e) { return e.is_ok() && e.value().file_type().is_file(); })
                     .count();
   EXPECT_EQ(files, 3u);
+  // A range-for over a configured temporary owns the walk (under the
+  // sanitizers a walk freed before the loop would show).
+  std::vector<std::string> listed;
+  for (auto e : fs::walk_dir(p(dir)).min_depth(1).max_depth(1).contents_first(true).follow_links(false)) {
+    ASSERT_TRUE(e.is_ok());
+    listed.push_back(rel(e.value().path()));
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"a", "c"}));
 }
 
 TEST_F(Walk, MaxDepthAndRoots) {
@@ -150,35 +185,53 @@ TEST_F(Walk, MaxDepthAndRoots) {
   put(at("a/b/c/f"));
   put(at("file"));
   ASSERT_EQ(symlink("a", at("ln").c_str()), 0);
+  const usize all = usize(-1);
   struct Case {
     std::string root;
-    usize max_depth;
+    usize min_depth, max_depth;
     std::vector<std::string> want;
   } cases[] = {
-      {"", 0, {""}},
-      {"", 1, {"", "a", "file", "ln"}},
-      {"", 2, {"", "a", "a/b", "file", "ln"}},
-      {"", usize(-1), {"", "a", "a/b", "a/b/c", "a/b/c/f", "file", "ln"}},
-      {"file", usize(-1), {"file"}},
-      {"ln", usize(-1), {"ln"}},  // a link as the root is listed, not entered
+      {"", 0, 0, {""}},
+      {"", 0, 1, {"", "a", "file", "ln"}},
+      {"", 0, 2, {"", "a", "a/b", "file", "ln"}},
+      {"", 0, all, {"", "a", "a/b", "a/b/c", "a/b/c/f", "file", "ln"}},
+      {"", 1, all, {"a", "a/b", "a/b/c", "a/b/c/f", "file", "ln"}},  // all but the root
+      {"", 1, 1, {"a", "file", "ln"}},
+      {"", 2, 3, {"a/b", "a/b/c"}},
+      {"", 4, all, {"a/b/c/f"}},
+      {"", 5, all, {}},
+      {"", 2, 1, {}},  // nothing is both deep and shallow enough
+      {"", 1, 0, {}},
+      {"file", 0, all, {"file"}},
+      {"file", 1, all, {}},
+      {"ln", 0, all, {"ln"}},  // a link as the root is listed, not entered
   };
-  for (auto& c : cases) {
-    run(fs::walk_dir(p(c.root.empty() ? dir : at(c.root))).max_depth(c.max_depth));
-    EXPECT_TRUE(failed.empty());
-    EXPECT_EQ(sorted_paths(), c.want) << c.root << " " << c.max_depth;
-  }
+  for (auto& c : cases)
+    for (bool contents_first : {false, true}) {
+      SCOPED_TRACE(c.root + " depths " + std::to_string(c.min_depth) + " to " + std::to_string(c.max_depth) +
+                   (contents_first ? ", contents first" : ""));
+      run(fs::walk_dir(p(c.root.empty() ? dir : at(c.root)))
+              .min_depth(c.min_depth)
+              .max_depth(c.max_depth)
+              .contents_first(contents_first));
+      EXPECT_TRUE(failed.empty());
+      EXPECT_EQ(sorted_paths(), c.want);
+      if (c.root.empty()) expect_depth_first(contents_first, c.min_depth);
+    }
   run(fs::walk_dir(p(at("ln"))).follow_links(true));
   EXPECT_EQ(sorted_paths(), (std::vector<std::string>{"ln", "ln/b", "ln/b/c", "ln/b/c/f"}));
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(seen[0].link && seen[0].dir);
 
-  for (const char* bad : {"missing", "file/below"}) {
-    run(fs::walk_dir(p(at(bad))));
-    EXPECT_TRUE(seen.empty());
-    ASSERT_EQ(failed.size(), 1u) << bad;
-    EXPECT_EQ(failed[0].path, bad);
-    EXPECT_EQ(failed[0].depth, 0u);
-  }
+  // Errors come at every depth, also below `min_depth`.
+  for (const char* bad : {"missing", "file/below"})
+    for (usize min_depth : {0, 1}) {
+      run(fs::walk_dir(p(at(bad))).min_depth(min_depth));
+      EXPECT_TRUE(seen.empty());
+      ASSERT_EQ(failed.size(), 1u) << bad;
+      EXPECT_EQ(failed[0].path, bad);
+      EXPECT_EQ(failed[0].depth, 0u);
+    }
   std::string nul = at("a") + std::string(1, '\0') + "b";
   run(fs::walk_dir(p(nul)));
   ASSERT_EQ(failed.size(), 1u);
@@ -204,6 +257,39 @@ TEST_F(Walk, SkipCurrentDir) {
     EXPECT_TRUE(std::find(v.begin(), v.end(), want) != v.end()) << want;
 }
 
+// Contents first, a directory listed has been walked already: skipping skips
+// the rest of the directory holding the last entry, and that directory still
+// comes next, after what was listed of it.
+TEST_F(Walk, SkipCurrentDirContentsFirst) {
+  mkdirs({"files", "deep/inner", "keep"});
+  for (int i = 0; i < 8; ++i) put(at("files/f" + std::to_string(i)));
+  for (int i = 0; i < 8; ++i) put(at("deep/g" + std::to_string(i)));
+  put(at("deep/inner/x"));
+  put(at("keep/k"));
+  run(fs::walk_dir(p(dir)).contents_first(true), [](fs::WalkDir& w, const Seen& x) {
+    // After a file: the rest of its directory. After a directory (walked
+    // already): the rest of its parent. After the root: nothing is left.
+    if (x.path.rfind("files/", 0) == 0 || x.path == "deep/inner" || x.path.empty()) w.skip_current_dir();
+  });
+  EXPECT_TRUE(failed.empty());
+  auto v = paths();
+  auto count = [&](const std::string& prefix) {
+    return std::count_if(v.begin(), v.end(), [&](auto& q) { return q.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_EQ(count("files/"), 1);
+  auto at_ = [&](const std::string& q) { return std::find(v.begin(), v.end(), q) - v.begin(); };
+  for (const char* want : {"files", "deep", "deep/inner", "deep/inner/x", "keep", "keep/k", ""})
+    ASSERT_LT(at_(want), v.size()) << want;
+  // The one file of "files", then "files" itself at once.
+  usize first_file = std::find_if(v.begin(), v.end(), [](auto& q) { return q.rfind("files/", 0) == 0; }) - v.begin();
+  EXPECT_EQ(at_("files"), first_file + 1);
+  // "deep/inner" after its file, then "deep" at once: the rest of "deep" is skipped.
+  EXPECT_EQ(at_("deep/inner"), at_("deep/inner/x") + 1);
+  EXPECT_EQ(at_("deep"), at_("deep/inner") + 1);
+  EXPECT_EQ(v.back(), "");
+  expect_depth_first(true);
+}
+
 TEST_F(Walk, LinksFollowedOnlyWhenAskedAndCyclesEnd) {
   mkdirs({"real/sub"});
   put(at("real/sub/f"));
@@ -220,21 +306,28 @@ TEST_F(Walk, LinksFollowedOnlyWhenAskedAndCyclesEnd) {
       EXPECT_TRUE(x.link && !x.dir) << x.path;
     }
 
-  run(fs::walk_dir(p(dir)).follow_links(true));
-  auto v = sorted_paths();
-  for (const char* want : {"link/sub/f", "real/sub/f", "link/up", "broken"})
-    EXPECT_TRUE(std::find(v.begin(), v.end(), want) != v.end()) << want;
-  // real/up and link/up lead back to the root: each is listed, then
-  // reported as a loop instead of being entered.
-  ASSERT_EQ(failed.size(), 2u);
-  for (auto& f : failed) {
-    EXPECT_TRUE(f.loop) << f.path;
-    EXPECT_TRUE(f.path == "real/up" || f.path == "link/up") << f.path;
-  }
-  for (auto& x : seen)
-    if (x.path == "broken") {
-      EXPECT_TRUE(x.link && !x.dir);
+  for (bool contents_first : {false, true}) {
+    SCOPED_TRACE(contents_first ? "contents first" : "directories first");
+    run(fs::walk_dir(p(dir)).follow_links(true).contents_first(contents_first));
+    auto v = sorted_paths();
+    for (const char* want : {"link/sub/f", "real/sub/f", "link/up", "real/up", "broken"})
+      EXPECT_TRUE(std::find(v.begin(), v.end(), want) != v.end()) << want;
+    // real/up and link/up lead back to the root: each is listed (contents
+    // first, right after its error) and reported as a loop instead of being
+    // entered.
+    ASSERT_EQ(failed.size(), 2u);
+    for (auto& f : failed) {
+      EXPECT_TRUE(f.loop) << f.path;
+      EXPECT_TRUE(f.path == "real/up" || f.path == "link/up") << f.path;
+      auto error = std::find(events.begin(), events.end(), "!" + f.path);
+      auto entry = std::find(events.begin(), events.end(), f.path);
+      EXPECT_EQ(contents_first ? entry - error : error - entry, 1) << f.path;
     }
+    for (auto& x : seen)
+      if (x.path == "broken") {
+        EXPECT_TRUE(x.link && !x.dir);
+      }
+  }
 }
 
 TEST_F(Walk, UnreadableDirectoryIsAnErrorAndTheWalkGoesOn) {
@@ -248,10 +341,19 @@ TEST_F(Walk, UnreadableDirectoryIsAnErrorAndTheWalkGoesOn) {
   ASSERT_NE(pid, -1);
   if (pid == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    run(fs::walk_dir(p(dir)));
-    bool ok = failed.size() == 1 && failed[0].path == "locked" && failed[0].depth == 1 &&
-              failed[0].kind == ErrorKind::PermissionDenied && sorted_paths() ==
-              std::vector<std::string>{"", "locked", "open", "open/f"};
+    bool ok = true;
+    for (bool contents_first : {false, true}) {
+      run(fs::walk_dir(p(dir)).contents_first(contents_first));
+      ok = ok && failed.size() == 1 && failed[0].path == "locked" && failed[0].depth == 1 &&
+           failed[0].kind == ErrorKind::PermissionDenied &&
+           sorted_paths() == std::vector<std::string>{"", "locked", "open", "open/f"};
+    }
+    // Contents first, the directory that could not be read still comes
+    // (right after its error: nothing of it was listed).
+    auto v = paths();
+    ok = ok && std::find(v.begin(), v.end(), "locked") != v.end() && v.back().empty();
+    ok = ok && std::find(events.begin(), events.end(), "!locked") + 1 < events.end() &&
+         *(std::find(events.begin(), events.end(), "!locked") + 1) == "locked";
     _exit(ok && !::testing::Test::HasFailure() ? 0 : 1);
   }
   int status = 0;
@@ -298,12 +400,16 @@ TEST_F(Walk, DeeperThanTheStreamsKeptOpen) {
     want.push_back(relq);
   }
   std::sort(want.begin(), want.end());
-  run(fs::walk_dir(p(dir)));
-  EXPECT_TRUE(failed.empty());
-  EXPECT_EQ(sorted_paths(), want);
-  usize deepest = 0;
-  for (auto& x : seen) deepest = std::max(deepest, x.depth);
-  EXPECT_EQ(deepest, 80u);
+  for (bool contents_first : {false, true}) {
+    SCOPED_TRACE(contents_first ? "contents first" : "directories first");
+    run(fs::walk_dir(p(dir)).contents_first(contents_first));
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(sorted_paths(), want);
+    usize deepest = 0;
+    for (auto& x : seen) deepest = std::max(deepest, x.depth);
+    EXPECT_EQ(deepest, 80u);
+    expect_depth_first(contents_first);
+  }
 }
 
 int open_fds() {

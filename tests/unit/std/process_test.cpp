@@ -116,12 +116,12 @@ TEST(Spawn, ThePathTaken) {
   for (const Route& r : ROUTES) {
     Command c("tarn-no-such-program");
     r.prepare(c);
-    EXPECT_EQ(sp::process_inner::posix_spawn_allowed(c.as_inner()), r.fast) << r.what;
+    EXPECT_EQ(sp::process_inner::posix_spawn_allowed(tarn::std::sys_common::Inner::as_inner(c)), r.fast) << r.what;
   }
   // With a slash the child's PATH does not matter.
   Command c("/bin/true");
   c.env_clear();
-  EXPECT_TRUE(sp::process_inner::posix_spawn_allowed(c.as_inner()));
+  EXPECT_TRUE(sp::process_inner::posix_spawn_allowed(tarn::std::sys_common::Inner::as_inner(c)));
 }
 
 TEST(Spawn, MissingProgramIsNotFoundOnBothPaths) {

@@ -109,7 +109,7 @@ Result<usize> Stdin::read_to_string(String& text) const { return lock().read_to_
 Result<Unit> Stdin::read_exact(Slice<u8> buf) const { return lock().read_exact(buf); }
 Result<usize> Stdin::read_line(String& text) const { return lock().read_line(text); }
 
-StdoutLock Stdout::lock() const { return StdoutLock(inner->lock()); }
+StdoutLock Stdout::lock() const { return sys_common::Inner::from_inner<StdoutLock>(inner->lock()); }
 
 Result<usize> StdoutLock::write(Bytes data) {
   auto w = cell(*guard_).borrow_mut();
@@ -133,7 +133,7 @@ Result<Unit> StdoutLock::write_all_vectored(Slice<IoSlice> bufs) {
   return default_write_all_vectored(shim, bufs);
 }
 
-StderrLock Stderr::lock() const { return StderrLock(inner->lock()); }
+StderrLock Stderr::lock() const { return sys_common::Inner::from_inner<StderrLock>(inner->lock()); }
 
 Result<usize> StderrLock::write(Bytes data) { return cell(*guard_).borrow_mut()->write(data); }
 Result<usize> StderrLock::write_vectored(Slice<const IoSlice> bufs) {

@@ -15,6 +15,7 @@
 #include "tarn/std/sync/mutex.hpp"
 #include "tarn/std/sys/unix/stdio.hpp"
 #include "tarn/std/sys_common/remutex.hpp"
+#include "tarn/std/sys_common/inner.hpp"
 
 namespace tarn::std::io::stdio {
 
@@ -160,9 +161,6 @@ class TARN_EXPORT Stdin {
 /// this is the way to print into a pipe that may close.
 class TARN_EXPORT StdoutLock {
  public:
-  /// Internal: made by `Stdout::lock`.
-  explicit StdoutLock(sys_common::ReentrantMutexGuard<RefCell<LineWriter<StdoutRaw>>> g)
-      : guard_(static_cast<decltype(g)&&>(g)) {}
   /// Takes the lock over.
   StdoutLock(StdoutLock&&) = default;
   /// Writes through the line buffer: complete lines go out at once.
@@ -185,6 +183,10 @@ class TARN_EXPORT StdoutLock {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("StdoutLock { .. }"); }
 
  private:
+  friend struct sys_common::Inner;
+  // Made by `Stdout::lock`.
+  explicit StdoutLock(sys_common::ReentrantMutexGuard<RefCell<LineWriter<StdoutRaw>>> g)
+      : guard_(static_cast<decltype(g)&&>(g)) {}
   sys_common::ReentrantMutexGuard<RefCell<LineWriter<StdoutRaw>>> guard_;
 };
 
@@ -240,9 +242,6 @@ class TARN_EXPORT Stdout : public LockEachCall<Stdout> {
 /// errors.
 class TARN_EXPORT StderrLock {
  public:
-  /// Internal: made by `Stderr::lock`.
-  explicit StderrLock(sys_common::ReentrantMutexGuard<RefCell<StderrRaw>> g)
-      : guard_(static_cast<decltype(g)&&>(g)) {}
   /// Takes the lock over.
   StderrLock(StderrLock&&) = default;
   /// Writes some of `data`, unbuffered.
@@ -264,6 +263,10 @@ class TARN_EXPORT StderrLock {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("StderrLock { .. }"); }
 
  private:
+  friend struct sys_common::Inner;
+  // Made by `Stderr::lock`.
+  explicit StderrLock(sys_common::ReentrantMutexGuard<RefCell<StderrRaw>> g)
+      : guard_(static_cast<decltype(g)&&>(g)) {}
   sys_common::ReentrantMutexGuard<RefCell<StderrRaw>> guard_;
 };
 

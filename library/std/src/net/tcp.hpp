@@ -13,6 +13,7 @@
 #include "tarn/std/net/addr.hpp"
 #include "tarn/std/net/incoming.hpp"
 #include "tarn/std/net/shutdown.hpp"
+#include "tarn/std/sys_common/inner.hpp"
 #include "tarn/std/sys_common/net.hpp"
 
 namespace tarn::std::net::tcp {
@@ -28,10 +29,6 @@ using core::time::Duration;
 /// @snippet net.cpp tcp
 class TcpStream : public io::Read<TcpStream>, public io::Write<TcpStream> {
  public:
-  /// Internal: the platform socket.
-  using Inner = sys_common::net::TcpStream;
-  /// Wraps a platform socket; programs use `connect` or `TcpListener::accept`.
-  explicit TcpStream(Inner i) : inner_(static_cast<Inner&&>(i)) {}
 
   /// Connects to `addr` (a `SocketAddr`, "host:port" text, an (ip, port) pair,
   /// ...), trying each resolved address in order. Errors: the last address's
@@ -120,11 +117,13 @@ class TcpStream : public io::Read<TcpStream>, public io::Write<TcpStream> {
   i32 into_raw_fd() { return inner_.into_socket().into_raw_fd(); }
   /// Takes ownership of a connected socket descriptor.
   static TcpStream from_raw_fd(i32 fd) { return TcpStream(Inner(sys::unix_::net::Socket::from_raw_fd(fd))); }
-  const Inner& as_inner() const { return inner_; }
-
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return inner_.fmt_debug(f); }
 
  private:
+  friend struct sys_common::Inner;
+  using Inner = sys_common::net::TcpStream;
+  explicit TcpStream(Inner i) : inner_(static_cast<Inner&&>(i)) {}
+  const Inner& as_inner() const { return inner_; }
   Inner inner_;
 };
 
@@ -137,10 +136,6 @@ using Incoming = incoming::Incoming<TcpListener, TcpStream>;
 /// reference.
 class TcpListener {
  public:
-  /// Internal: the platform socket.
-  using Inner = sys_common::net::TcpListener;
-  /// Wraps a platform socket; programs use `bind`.
-  explicit TcpListener(Inner i) : inner_(static_cast<Inner&&>(i)) {}
 
   /// Binds to `addr` and listens (backlog 128), trying each resolved address in
   /// order; port 0 picks a free port (see `local_addr`). Errors: `AddrInUse`,
@@ -169,7 +164,7 @@ class TcpListener {
   /// Waits for a connection; the stream and the peer's address.
   io::Result<::std::pair<TcpStream, SocketAddr>> accept() const {
     auto r = TARN_TRY(inner_.accept());
-    return Ok(::std::pair<TcpStream, SocketAddr>(TcpStream(static_cast<TcpStream::Inner&&>(r.first)), r.second));
+    return Ok(::std::pair<TcpStream, SocketAddr>(sys_common::Inner::from_inner<TcpStream>(static_cast<sys_common::net::TcpStream&&>(r.first)), r.second));
   }
   /// `for (auto s : listener.incoming())` accepts until the caller breaks out;
   /// each item is an `io::Result<TcpStream>`.
@@ -195,11 +190,13 @@ class TcpListener {
   static TcpListener from_raw_fd(i32 fd) {
     return TcpListener(Inner(sys::unix_::net::Socket::from_raw_fd(fd)));
   }
-  const Inner& as_inner() const { return inner_; }
-
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return inner_.fmt_debug(f); }
 
  private:
+  friend struct sys_common::Inner;
+  using Inner = sys_common::net::TcpListener;
+  explicit TcpListener(Inner i) : inner_(static_cast<Inner&&>(i)) {}
+  const Inner& as_inner() const { return inner_; }
   Inner inner_;
 };
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tarn/std/net/addr.hpp"
+#include "tarn/std/sys_common/inner.hpp"
 #include "tarn/std/sys_common/net.hpp"
 
 namespace tarn::std::net::udp {
@@ -22,10 +23,6 @@ using ip::Ipv6Addr;
 /// @snippet net.cpp udp
 class UdpSocket {
  public:
-  /// Internal: the platform socket.
-  using Inner = sys_common::net::UdpSocket;
-  /// Wraps a platform socket; programs use `bind`.
-  explicit UdpSocket(Inner i) : inner_(static_cast<Inner&&>(i)) {}
 
   /// Binds to `addr`, trying each resolved address in order; port 0 picks a
   /// free port. Errors as for `TcpListener::bind`.
@@ -135,11 +132,13 @@ class UdpSocket {
   i32 into_raw_fd() { return inner_.into_socket().into_raw_fd(); }
   /// Takes ownership of a UDP socket descriptor.
   static UdpSocket from_raw_fd(i32 fd) { return UdpSocket(Inner(sys::unix_::net::Socket::from_raw_fd(fd))); }
-  const Inner& as_inner() const { return inner_; }
-
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return inner_.fmt_debug(f); }
 
  private:
+  friend struct sys_common::Inner;
+  using Inner = sys_common::net::UdpSocket;
+  explicit UdpSocket(Inner i) : inner_(static_cast<Inner&&>(i)) {}
+  const Inner& as_inner() const { return inner_; }
   Inner inner_;
 };
 

@@ -14,6 +14,7 @@ using sys_common::poison::TryLockResult;
 
 template <class T>
 class Mutex;
+class Condvar;
 
 /// Holds a `Mutex` locked and gives access to its value; dropping it unlocks.
 /// If the thread panics while holding it, the mutex is poisoned. Move-only.
@@ -43,13 +44,12 @@ class [[nodiscard]] MutexGuard {
   /// The protected value's members.
   T* operator->() const { return &lock_->data_; }
 
-  /// Internal, for `Condvar`: the guard's lock.
-  const sys_common::MovableMutex& guard_lock() const { return lock_->inner_; }
-  /// Internal, for `Condvar`: the lock's poison flag.
-  const sys_common::poison::Flag& guard_poison() const { return lock_->poison_; }
-
  private:
   friend class Mutex<T>;
+  friend class Condvar;
+  // The guard's lock and its poison flag, for waiting.
+  const sys_common::MovableMutex& guard_lock() const { return lock_->inner_; }
+  const sys_common::poison::Flag& guard_poison() const { return lock_->poison_; }
   MutexGuard(const Mutex<T>* l, sys_common::poison::Guard p) : lock_(l), poison_(p) {}
   // Always inline, also where a panic unwinds past a guard: an out-of-line
   // call there takes the guard's address, and every `LockResult` holding one

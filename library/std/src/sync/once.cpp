@@ -51,7 +51,7 @@ void wait(::std::atomic<usize>& state_and_queue, usize current) {
       continue;  // `current` now holds the value seen
     // The parker remembers an unpark that comes before the park, so the
     // wake-up cannot be lost; spurious returns just park again.
-    while (!node.signaled.load(::std::memory_order_acquire)) me.parker().park();
+    while (!node.signaled.load(::std::memory_order_acquire)) sys_common::Inner::as_inner(me).park();
     return;
   }
 }

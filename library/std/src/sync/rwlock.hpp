@@ -7,6 +7,9 @@
 
 namespace tarn::std::sync {
 
+using sys_common::poison::LockResult;
+using sys_common::poison::TryLockResult;
+
 template <class T>
 class RwLock;
 
@@ -83,13 +86,13 @@ class RwLock {
   /// lock would result in deadlock" when this thread holds the write lock, and
   /// "rwlock maximum reader count exceeded" when 2^29 - 1 read locks are
   /// already held or waited for.
-  sys_common::poison::LockResult<RwLockReadGuard<T>> read() const {
+  LockResult<RwLockReadGuard<T>> read() const {
     inner_.read();
     return read_guard();
   }
   /// A read lock without blocking; `Err` with `is_would_block()` while a writer
   /// holds it.
-  sys_common::poison::TryLockResult<RwLockReadGuard<T>> try_read() const {
+  TryLockResult<RwLockReadGuard<T>> try_read() const {
     using E = sys_common::poison::TryLockError<RwLockReadGuard<T>>;
     if (!inner_.try_read()) return Err(E::would_block());
     auto r = read_guard();
@@ -101,13 +104,13 @@ class RwLock {
   /// write lock. A thread that holds a read lock and asks for the write lock
   /// waits forever: read locks are counted, not owned, so that case is not
   /// detected.
-  sys_common::poison::LockResult<RwLockWriteGuard<T>> write() const {
+  LockResult<RwLockWriteGuard<T>> write() const {
     inner_.write();
     return write_guard();
   }
   /// The write lock without blocking; `Err` with `is_would_block()` while anyone
   /// holds it.
-  sys_common::poison::TryLockResult<RwLockWriteGuard<T>> try_write() const {
+  TryLockResult<RwLockWriteGuard<T>> try_write() const {
     using E = sys_common::poison::TryLockError<RwLockWriteGuard<T>>;
     if (!inner_.try_write()) return Err(E::would_block());
     auto r = write_guard();

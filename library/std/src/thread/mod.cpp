@@ -34,7 +34,7 @@ Thread Thread::new_(Option<String> name, const Location& loc) {
                                 .expect("thread name may not contain interior null bytes", loc);
     cname = Some(c.into_bytes_with_nul());
   }
-  return Thread(Arc<Inner>::new_(static_cast<Option<Vec<u8>>&&>(cname), ThreadId::new_()));
+  return Thread(Arc<detail::Inner>::new_(static_cast<Option<Vec<u8>>&&>(cname), ThreadId::new_()));
 }
 
 Option<Str> Thread::name() const {
@@ -52,9 +52,9 @@ Thread current(const Location& loc) {
   return static_cast<Option<Thread>&&>(t).unwrap();
 }
 
-void park() { current().parker().park(); }
+void park() { sys_common::Inner::as_inner(current()).park(); }
 
-void park_timeout(Duration dur) { current().parker().park_timeout(dur); }
+void park_timeout(Duration dur) { sys_common::Inner::as_inner(current()).park_timeout(dur); }
 
 void park_timeout_ms(u32 ms) { park_timeout(Duration::from_millis(ms)); }
 

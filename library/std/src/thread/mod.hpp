@@ -19,6 +19,7 @@
 #include "tarn/std/sys/unix/thread.hpp"
 #include "tarn/std/sys_common/thread.hpp"
 #include "tarn/std/sys_common/thread_parker/futex.hpp"
+#include "tarn/std/sys_common/inner.hpp"
 
 namespace tarn::std::thread {
 
@@ -44,17 +45,15 @@ class ThreadId {
   u64 id_;
 };
 
-/// Internal: the shared state behind a `Thread` handle.
+namespace detail {
+// The shared state behind a `Thread` handle.
 struct Inner {
-  /// Internal: the name's bytes and a terminating NUL.
   Option<Vec<u8>> name;  // the name's bytes and a terminating NUL
-  /// Internal: the id.
   ThreadId id;
-  /// Internal: the token `park` waits on.
-  sys_common::thread_parker::Parker parker;
-  /// Internal.
+  sys_common::thread_parker::Parker parker;  // the token `park` waits on
   Inner(Option<Vec<u8>> n, ThreadId i) : name(static_cast<Option<Vec<u8>>&&>(n)), id(i) {}
 };
+}  // namespace detail
 
 /// A shared handle of a thread: its id, its name and its parking token.
 /// `current()` gives this thread's; copies come from `clone()`.
@@ -75,20 +74,22 @@ class TARN_EXPORT Thread {
     return inner_->name.is_some() ? reinterpret_cast<const char*>(inner_->name->as_ptr()) : nullptr;
   }
   /// Wakes the thread from `park`, or makes its next `park` return at once.
-  void unpark() const { const_cast<Inner&>(*inner_).parker.unpark(); }
+  void unpark() const { const_cast<detail::Inner&>(*inner_).parker.unpark(); }
   /// Another handle of the same thread.
   Thread clone() const { return Thread(inner_); }
-  /// Internal: the parker, only parked by the thread it belongs to.
-  sys_common::thread_parker::Parker& parker() const { return const_cast<Inner&>(*inner_).parker; }
   /// Whether both handles are of the same thread.
-  static bool ptr_eq(const Thread& a, const Thread& b) { return Arc<Inner>::ptr_eq(a.inner_, b.inner_); }
+  static bool ptr_eq(const Thread& a, const Thread& b) { return Arc<detail::Inner>::ptr_eq(a.inner_, b.inner_); }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_struct("Thread").field("id", id()).field("name", name()).finish();
   }
 
  private:
-  explicit Thread(Arc<Inner> i) : inner_(static_cast<Arc<Inner>&&>(i)) {}
-  Arc<Inner> inner_;
+  friend struct sys_common::Inner;
+  explicit Thread(Arc<detail::Inner> i) : inner_(static_cast<Arc<detail::Inner>&&>(i)) {}
+  // The platform part of the handle: its parking token, parked only by the
+  // thread it belongs to.
+  sys_common::thread_parker::Parker& as_inner() const { return const_cast<detail::Inner&>(*inner_).parker; }
+  Arc<detail::Inner> inner_;
 };
 
 /// This thread's handle. Panics "use of std::thread::current() is not possible

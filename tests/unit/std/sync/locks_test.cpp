@@ -36,8 +36,12 @@ TEST(Mutex, LockGivesTheValueAndTryLockSeesTheHolder) {
 TEST(Mutex, PoisonedLockStillGivesItsGuard) {
   Mutex<int> m(1);
   EXPECT_FALSE(m.is_poisoned());
-  // Poisoning needs a panic that unwinds; the flag is set directly here.
-  const_cast<tarn::std::sys_common::poison::Flag&>(m.lock().unwrap().guard_poison()).set(true);
+  // A holder that panics poisons the mutex as its guard unwinds.
+  EXPECT_EQ(support::panic_message([&] {
+              auto held = m.lock().unwrap();
+              tarn::panic("holder failed");
+            }),
+            "holder failed");
   EXPECT_TRUE(m.is_poisoned());
   auto r = m.lock();
   ASSERT_TRUE(r.is_err());

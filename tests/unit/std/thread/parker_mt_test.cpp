@@ -19,7 +19,7 @@ void drain() { thread::park_timeout(Duration::zero()); }
 
 // Waits until `t`'s parker is asleep, so an unpark must wake it.
 void until_parked(const Thread& t) {
-  while (t.parker().state() != P::PARKED) std::this_thread::yield();
+  while (tarn::std::sys_common::Inner::as_inner(t).state() != P::PARKED) std::this_thread::yield();
 }
 
 TEST(ParkerStress, PingPong) {

@@ -118,12 +118,12 @@ TEST(Parker, UnparkBeforeParkReturnsAtOnceAndCountsOnce) {
   using P = tarn::std::sys_common::thread_parker::Parker;
   me.unpark();
   me.unpark();
-  EXPECT_EQ(me.parker().state(), P::NOTIFIED);
+  EXPECT_EQ(tarn::std::sys_common::Inner::as_inner(me).state(), P::NOTIFIED);
   thread::park();
-  EXPECT_EQ(me.parker().state(), P::EMPTY);
+  EXPECT_EQ(tarn::std::sys_common::Inner::as_inner(me).state(), P::EMPTY);
   // The second park has no notification left: it waits for the time-out.
   thread::park_timeout(Duration::from_millis(1));
-  EXPECT_EQ(me.parker().state(), P::EMPTY);
+  EXPECT_EQ(tarn::std::sys_common::Inner::as_inner(me).state(), P::EMPTY);
   thread::park_timeout_ms(0);
 }
 

@@ -19,7 +19,7 @@ bool SignalToken::signal() const {
 
 void WaitToken::wait() && {
   Inner& in = const_cast<Inner&>(*inner_);
-  while (!in.woken.load(::std::memory_order_seq_cst)) in.thread.parker().park();
+  while (!in.woken.load(::std::memory_order_seq_cst)) sys_common::Inner::as_inner(in.thread).park();
   Arc<Inner> release(static_cast<Arc<Inner>&&>(inner_));
 }
 
@@ -29,7 +29,7 @@ bool WaitToken::wait_max_until(time::Instant end) && {
   while (!in.woken.load(::std::memory_order_seq_cst)) {
     time::Instant now = time::Instant::now();
     if (now >= end) return false;
-    in.thread.parker().park_timeout(end - now);
+    sys_common::Inner::as_inner(in.thread).park_timeout(end - now);
   }
   return true;
 }

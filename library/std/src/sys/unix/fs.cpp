@@ -119,7 +119,7 @@ io::Result<FileAttr> attr_of(int dirfd, const char* path, int flags, F classic) 
 }
 
 io::Result<::tarn::std::time::SystemTime> system_time(i64 sec, i64 nsec) {
-  return Ok(::tarn::std::time::SystemTime::from_timespec(unix_::time::Timespec{sec, nsec}));
+  return Ok(::tarn::std::time::SystemTime::from_timespec(timespec{sec, nsec}));
 }
 
 }  // namespace
@@ -619,6 +619,24 @@ Walk::Walk(Path root) { path_.extend_from_slice(root.as_bytes()); }
 WalkStep Walk::error(int err, usize depth) { return WalkStep{WalkStep::Error, false, false, 0, depth, 0, err, false}; }
 
 WalkStep Walk::next() {
+  for (;;) {
+    WalkStep s = step();
+    // Errors come at every depth: a shallow one may hide a whole subtree.
+    if (s.kind == WalkStep::Entry && s.depth < min_depth) continue;
+    return s;
+  }
+}
+
+void Walk::defer(WalkStep s, usize mark) { deferred_.push(Deferred{s, mark}); }
+
+void Walk::defer_dir(usize mark) { defer(*dirs_.pop(), mark); }
+
+WalkStep Walk::step() {
+  if (!deferred_.is_empty()) {
+    Deferred d = deferred_.remove(0);
+    path_.truncate(d.mark);
+    return d.step;
+  }
   if (!started_) {
     started_ = true;
     if (::memchr(path_.as_ptr(), 0, path_.len()) != nullptr) return error(EINVAL, 0);
@@ -632,22 +650,29 @@ WalkStep Walk::next() {
     (void)path_.pop();
     if (r == -1) return error(err, 0);
     u32 mode = st.st_mode & S_IFMT;
-    if (S_ISDIR(mode) && max_depth > 0) {
-      pending_ = true;
-      pending_name_ = 0;
-      pending_followed_ = followed;
-    }
-    return WalkStep{WalkStep::Entry, is_link, followed, mode, 0, st.st_ino, 0, false};
+    WalkStep s{WalkStep::Entry, is_link, followed, mode, 0, st.st_ino, 0, false};
+    if (!S_ISDIR(mode) || max_depth == 0) return s;
+    pending_ = true;
+    pending_name_ = 0;
+    pending_followed_ = followed;
+    if (!contents_first) return s;
+    pending_step_ = s;
   }
   for (;;) {
     if (pending_) {
-      if (Option<WalkStep> s = enter_pending()) return *s;
+      if (Option<WalkStep> s = enter_pending()) {
+        // Not entered: the directory itself still comes, after its error.
+        if (contents_first) defer(pending_step_, path_.len());
+        return *s;
+      }
+      if (contents_first) dirs_.push(pending_step_);
     }
     if (levels_.is_empty()) return WalkStep{WalkStep::End, false, false, 0, 0, 0, 0, false};
     if (levels_.top().dir == nullptr) {
       if (auto r = levels_.reopen_top(DirLevels::Reopen::Resume); r.is_err()) {
         DirLevel l = levels_.pop();
         path_.truncate(l.mark);
+        if (contents_first) defer_dir(l.mark);
         return error(r.error().raw_os_error().unwrap_or(EIO), levels_.len());
       }
     }
@@ -656,12 +681,20 @@ WalkStep Walk::next() {
     if (e == nullptr) {
       int err = errno;
       DirLevel l = levels_.pop();
-      if (err == 0) continue;
+      if (err == 0 && !contents_first) continue;
       path_.truncate(l.mark);
+      if (contents_first) defer_dir(l.mark);
+      if (err == 0) return step();
       return error(err, levels_.len());
     }
     if (detail::dot_or_dotdot(e->d_name)) continue;
-    return entry_of(*e);
+    WalkStep s = entry_of(*e);
+    // Contents first, a directory to enter waits for what is in it.
+    if (contents_first && pending_) {
+      pending_step_ = s;
+      continue;
+    }
+    return s;
   }
 }
 
@@ -727,10 +760,13 @@ Option<WalkStep> Walk::enter_pending() {
 }
 
 void Walk::skip_current_dir() {
-  if (pending_)
+  if (pending_) {
     pending_ = false;
-  else if (!levels_.is_empty())
-    (void)levels_.pop();
+  } else if (!levels_.is_empty()) {
+    DirLevel l = levels_.pop();
+    // Contents first, the directory whose rest is skipped still comes.
+    if (contents_first) defer_dir(l.mark);
+  }
 }
 
 namespace testing {

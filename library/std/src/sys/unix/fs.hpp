@@ -407,13 +407,16 @@ struct WalkStep {
 // root is opened relative to its parent with O_NOFOLLOW unless links are to
 // be followed, so a directory swapped for a link is never entered; followed
 // links are checked against the directories above them, so that a cycle is
-// an error entry instead of an endless walk.
+// an error entry instead of an endless walk. Contents first, a directory's
+// own step waits beside its level until the level is done.
 class TARN_EXPORT Walk {
  public:
   explicit Walk(Path root);
   Walk(Walk&&) = default;
   Walk& operator=(Walk&&) = delete;
   bool follow_links = false;
+  bool contents_first = false;
+  usize min_depth = 0;
   usize max_depth = static_cast<usize>(-1);
   WalkStep next();
   // The path of the last step.
@@ -424,6 +427,12 @@ class TARN_EXPORT Walk {
   WalkStep error(int err, usize depth);
   WalkStep entry_of(const struct dirent64& e);
   Option<WalkStep> enter_pending();
+  // Later helpers stay out of the exported symbols (the class's are fixed).
+  __attribute__((visibility("hidden"))) WalkStep step();
+  // Contents first: the level just closed is done, so its directory comes
+  // next, with the path cut back to it.
+  __attribute__((visibility("hidden"))) void defer_dir(usize mark);
+  __attribute__((visibility("hidden"))) void defer(WalkStep s, usize mark);
 
   Vec<u8> path_;
   DirLevels levels_;
@@ -431,6 +440,16 @@ class TARN_EXPORT Walk {
   bool pending_ = false;  // the last entry is a directory still to be entered
   bool pending_followed_ = false;
   usize pending_name_ = 0;  // where its name starts in `path_`
+  WalkStep pending_step_{};  // contents first: the pending directory's own step
+  Vec<WalkStep> dirs_;       // contents first: each level's directory, deepest last
+  // Contents first: directories done and still to be yielded, in order, each
+  // with the length of its path (an error about a directory comes before the
+  // directory itself, and a skip may close its parent right after it).
+  struct Deferred {
+    WalkStep step;
+    usize mark;
+  };
+  Vec<Deferred> deferred_;
 };
 
 // Walks by descriptor and never follows a link met on the way: a directory

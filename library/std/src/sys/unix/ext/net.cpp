@@ -145,7 +145,7 @@ io::Result<::std::pair<UnixStream, SocketAddr>> UnixListener::accept() const {
   Socket s = TARN_TRY(inner_.accept(&a, &len));
   // A failed conversion drops (closes) the accepted socket.
   SocketAddr from = TARN_TRY(SocketAddr::from_parts(a, len));
-  return Ok(::std::pair<UnixStream, SocketAddr>(UnixStream(static_cast<Socket&&>(s)), from));
+  return Ok(::std::pair<UnixStream, SocketAddr>(sys_common::Inner::from_inner<UnixStream>(static_cast<Socket&&>(s)), from));
 }
 
 io::Result<UnixListener> UnixListener::try_clone() const {

@@ -16,6 +16,7 @@
 #include "tarn/std/path.hpp"
 #include "tarn/std/sys/unix/ext/ucred.hpp"
 #include "tarn/std/sys/unix/net.hpp"
+#include "tarn/std/sys_common/inner.hpp"
 
 namespace tarn::std::sys::unix_::ext::net {
 
@@ -112,9 +113,6 @@ class SocketAddr {
 /// @snippet unix.cpp stream
 class UnixStream : public io::Read<UnixStream>, public io::Write<UnixStream> {
  public:
-  /// Wraps a platform socket; programs use `connect`, `pair` or
-  /// `UnixListener::accept`.
-  explicit UnixStream(Socket s) : inner_(static_cast<Socket&&>(s)) {}
   /// Connects to the socket bound at `path`: one attempt, an `EINTR` is
   /// reported, not retried. Errors: `NotFound` when nothing is bound there,
   /// `ConnectionRefused` when nobody listens, `PermissionDenied`; a path
@@ -181,12 +179,14 @@ class UnixStream : public io::Read<UnixStream>, public io::Write<UnixStream> {
   i32 into_raw_fd() { return inner_.into_raw_fd(); }
   /// Takes ownership of a connected Unix stream socket descriptor.
   static UnixStream from_raw_fd(i32 fd) { return UnixStream(Socket::from_raw_fd(fd)); }
-  const Socket& as_inner() const { return inner_; }
 
   // UnixStream { fd, local, peer }, the addresses only when they can be had.
   TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
  private:
+  friend struct sys_common::Inner;
+  explicit UnixStream(Socket s) : inner_(static_cast<Socket&&>(s)) {}
+  const Socket& as_inner() const { return inner_; }
   Socket inner_;
 };
 
@@ -203,8 +203,6 @@ using Incoming = ::tarn::std::net::incoming::Incoming<UnixListener, UnixStream>;
 /// @snippet unix.cpp stream
 class UnixListener {
  public:
-  /// Wraps a platform socket; programs use `bind`.
-  explicit UnixListener(Socket s) : inner_(static_cast<Socket&&>(s)) {}
   /// Creates the socket file at `path` and listens (backlog 128). Errors:
   /// `AddrInUse` when the path exists (a file of a listener gone too),
   /// `NotFound` or `PermissionDenied` for its directory; the path errors of
@@ -237,11 +235,13 @@ class UnixListener {
   i32 into_raw_fd() { return inner_.into_raw_fd(); }
   /// Takes ownership of a listening Unix socket descriptor.
   static UnixListener from_raw_fd(i32 fd) { return UnixListener(Socket::from_raw_fd(fd)); }
-  const Socket& as_inner() const { return inner_; }
 
   TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
  private:
+  friend struct sys_common::Inner;
+  explicit UnixListener(Socket s) : inner_(static_cast<Socket&&>(s)) {}
+  const Socket& as_inner() const { return inner_; }
   Socket inner_;
 };
 
@@ -254,8 +254,6 @@ core::iter::Cursor<Incoming> UnixListener::begin() const { return incoming().beg
 /// @snippet unix.cpp datagram
 class UnixDatagram {
  public:
-  /// Wraps a platform socket; programs use `bind`, `unbound` or `pair`.
-  explicit UnixDatagram(Socket s) : inner_(static_cast<Socket&&>(s)) {}
   /// A socket bound to a new socket file at `path`; the errors of
   /// `UnixListener::bind`.
   TARN_EXPORT static io::Result<UnixDatagram> bind(Path path);
@@ -318,11 +316,13 @@ class UnixDatagram {
   i32 into_raw_fd() { return inner_.into_raw_fd(); }
   /// Takes ownership of a Unix datagram socket descriptor.
   static UnixDatagram from_raw_fd(i32 fd) { return UnixDatagram(Socket::from_raw_fd(fd)); }
-  const Socket& as_inner() const { return inner_; }
 
   TARN_EXPORT core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
  private:
+  friend struct sys_common::Inner;
+  explicit UnixDatagram(Socket s) : inner_(static_cast<Socket&&>(s)) {}
+  const Socket& as_inner() const { return inner_; }
   Socket inner_;
 };
 
