@@ -106,6 +106,18 @@ constexpr bool is_multi_pass() {
 template <class... Its>
 inline constexpr bool all_multi_pass = (is_multi_pass<Its>() && ...);
 
+// Iterators over storage whose elements stay put are walked in place:
+// `walk_begin()` and `walk_end()` (const, one C++ iterator type) span what
+// is left without advancing the iterator, and begin()/end() give them
+// instead of a Cursor. Such C++ iterators make each item afresh on `*`
+// (references into the storage, or a pair of them, or a sub-slice), so
+// they can go backwards and be copied freely.
+template <class It>
+concept Walks = requires(const It& it) {
+  it.walk_begin();
+  it.walk_end();
+};
+
 template <class It>
 inline constexpr bool walks_copy = ::std::is_copy_constructible_v<It> && ::std::is_move_assignable_v<It>;
 
@@ -274,17 +286,28 @@ class Iterator {
  public:
   // ---- C++ range glue
   auto begin() {
-    if constexpr (walks_copy<D>)
+    if constexpr (Walks<D>)
+      return self().walk_begin();
+    else if constexpr (walks_copy<D>)
       return Cursor<D>(self());
     else
       return Cursor<D*>(&self());
   }
   template <class Self = D>
-    requires walks_copy<Self>
-  Cursor<Self> begin() const {
-    return Cursor<Self>(self());
+    requires walks_copy<Self> || Walks<Self>
+  auto begin() const {
+    if constexpr (Walks<Self>)
+      return static_cast<const Self&>(*this).walk_begin();
+    else
+      return Cursor<Self>(self());
   }
-  End end() const { return {}; }
+  template <class Self = D>
+  auto end() const {
+    if constexpr (Walks<Self>)
+      return static_cast<const Self&>(*this).walk_end();
+    else
+      return End{};
+  }
   // (Templates, so that the checks wait until `D` is complete.)
   template <class Self = D>
     requires Exact<Self>
@@ -1173,6 +1196,55 @@ FromFn<F> from_fn(F f) {
   return FromFn<F>(static_cast<F&&>(f));
 }
 
+// The walk of a `Project` over an iterator that is walked in place: one
+// part of each pair the inner walk shows, as the reference the pair holds.
+template <class P, bool Second>
+class PartWalk {
+  using Pair = ::std::remove_cvref_t<decltype(*::std::declval<const P&>())>;
+
+ public:
+  using reference = ::std::conditional_t<Second, typename Pair::second_type, typename Pair::first_type>;
+  static_assert(::std::is_reference_v<reference>, "a walked pair holds references into the storage");
+  using value_type = ::std::remove_cvref_t<reference>;
+  using difference_type = isize;
+
+  PartWalk() = default;
+  explicit PartWalk(P p) : p_(static_cast<P&&>(p)) {}
+  reference operator*() const {
+    if constexpr (Second)
+      return (*p_).second;
+    else
+      return (*p_).first;
+  }
+  ::std::remove_reference_t<reference>* operator->() const { return &**this; }
+  PartWalk& operator++() {
+    ++p_;
+    return *this;
+  }
+  PartWalk operator++(int) {
+    PartWalk old = *this;
+    ++p_;
+    return old;
+  }
+  PartWalk& operator--()
+    requires requires(P& p) { --p; }
+  {
+    --p_;
+    return *this;
+  }
+  PartWalk operator--(int)
+    requires requires(P& p) { --p; }
+  {
+    PartWalk old = *this;
+    --p_;
+    return old;
+  }
+  friend bool operator==(const PartWalk& a, const PartWalk& b) { return a.p_ == b.p_; }
+
+ private:
+  P p_{};
+};
+
 // One part of each pair another iterator yields: `Keys<It>` the first,
 // `Values<It>` the second. Parts that are references stay references.
 template <class It, bool Second>
@@ -1193,6 +1265,16 @@ class Project : public Iterator<Project<It, Second>> {
     requires requires(const It& i) { i.len(); }
   {
     return it_.len();
+  }
+  auto walk_begin() const
+    requires Walks<It>
+  {
+    return PartWalk<decltype(it_.walk_begin()), Second>(it_.walk_begin());
+  }
+  auto walk_end() const
+    requires Walks<It>
+  {
+    return PartWalk<decltype(it_.walk_end()), Second>(it_.walk_end());
   }
 
  private:

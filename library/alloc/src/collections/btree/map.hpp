@@ -173,8 +173,9 @@ class RangeBase {
     return item(kv);
   }
   Option<Item> next_back_unchecked() { return item(Tree<K, V>::next_back_unchecked(&back_)); }
+  H front() const { return front_; }
+  H back() const { return back_; }
 
- private:
   // How many leaves ahead of the one being entered are requested. A leaf
   // takes a few nanoseconds to walk once it is in cache but far longer to
   // arrive from memory, and the next leaf's address is only known once the
@@ -224,11 +225,72 @@ class RangeBase {
   // that find their addresses, since nothing else uses them.
   static void prefetch_line(const char* p) { asm volatile("prefetcht0 %0" : : "m"(*p)); }
 
+ private:
   static Option<Item> item(H kv) { return Some(Item(*kv.node->key(kv.idx), *kv.node->val(kv.idx))); }
   H front_, back_;
 };
 
 }  // namespace detail
+
+// The C++ iterator over a map and its `iter()`, `iter_mut()` and `range()`:
+// a place between two pairs, held as the one leaf edge there, showing the
+// pair after it. `*w` builds that pair of references afresh, as a `const`
+// pair (so `auto& [k, v]` binds to it and `v` is still `V&`), and nothing
+// refers into the walk itself: it can step backwards, and
+// `std::views::reverse`, `std::ranges::prev` and reverse iterators are
+// sound.
+template <class K, class V, bool Mut = false>
+class Walk {
+  using T = detail::Tree<K, V>;
+  using H = Handle<K, V>;
+
+ public:
+  using value_type = detail::ItemOf<K, V, Mut>;
+  using difference_type = isize;
+  // What `->` points into: the pair `*` gives.
+  struct Arrow {
+    value_type kv;
+    const value_type* operator->() const { return &kv; }
+  };
+
+  Walk() : e_{nullptr, 0, 0} {}
+  explicit Walk(H leaf_edge) : e_(leaf_edge) {}
+  const value_type operator*() const {
+    H kv = e_;
+    if (kv.idx >= kv.node->len()) T::next_kv(e_, &kv);
+    return value_type(*kv.node->key(kv.idx), *kv.node->val(kv.idx));
+  }
+  Arrow operator->() const { return Arrow{**this}; }
+  Walk& operator++() {
+    // Most steps stay inside a leaf.
+    if (e_.idx < e_.node->len()) [[likely]] {
+      ++e_.idx;
+      return *this;
+    }
+    H kv = T::next_unchecked(&e_);
+    detail::RangeBase<K, V, Mut>::prefetch_leaves_ahead(kv);
+    return *this;
+  }
+  Walk operator++(int) {
+    Walk old = *this;
+    ++*this;
+    return old;
+  }
+  Walk& operator--() {
+    (void)T::next_back_unchecked(&e_);
+    return *this;
+  }
+  Walk operator--(int) {
+    Walk old = *this;
+    --*this;
+    return old;
+  }
+  // Every gap between two pairs has exactly one leaf edge.
+  friend bool operator==(const Walk& a, const Walk& b) { return a.e_ == b.e_; }
+
+ private:
+  H e_;
+};
 
 // `range(...)`: the pairs between two bounds, in key order.
 template <class K, class V, bool Mut = false>
@@ -236,6 +298,8 @@ class Range : public detail::RangeBase<K, V, Mut>, public core::iter::Iterator<R
  public:
   static constexpr bool multi_pass = true;
   explicit Range(detail::RangeBase<K, V, Mut> b) : detail::RangeBase<K, V, Mut>(b) {}
+  Walk<K, V, Mut> walk_begin() const { return Walk<K, V, Mut>(this->front()); }
+  Walk<K, V, Mut> walk_end() const { return Walk<K, V, Mut>(this->back()); }
 };
 
 // `iter()`/`iter_mut()`: every pair in key order; knows how many are left.
@@ -257,6 +321,8 @@ class Iter : public core::iter::Iterator<Iter<K, V, Mut>> {
     return range_.next_back_unchecked();
   }
   usize len() const { return left_; }
+  Walk<K, V, Mut> walk_begin() const { return Walk<K, V, Mut>(range_.front()); }
+  Walk<K, V, Mut> walk_end() const { return Walk<K, V, Mut>(range_.back()); }
 
  private:
   detail::RangeBase<K, V, Mut> range_;
@@ -519,10 +585,12 @@ class BTreeMap {
     length_ = 0;
     return it;
   }
-  core::iter::Cursor<Iter<K, V>> begin() const { return iter().begin(); }
-  // `for (auto& [k, v] : map)` may change the values in place.
-  core::iter::Cursor<Iter<K, V, true>> begin() { return iter_mut().begin(); }
-  core::iter::End end() const { return {}; }
+  // In key order, from either end. `for (auto& [k, v] : map)` may change
+  // the values in place.
+  Walk<K, V> begin() const { return Walk<K, V>(edge(false)); }
+  Walk<K, V, true> begin() { return Walk<K, V, true>(edge(false)); }
+  Walk<K, V> end() const { return Walk<K, V>(edge(true)); }
+  Walk<K, V, true> end() { return Walk<K, V, true>(edge(true)); }
 
   // The pairs with keys between two bounds. A start after the end, or the
   // same key excluded at both ends, is a panic.
@@ -570,6 +638,13 @@ class BTreeMap {
   friend class VacantEntry<K, V>;
   friend class OccupiedEntry<K, V>;
 
+  // The first or the last leaf edge.
+  H edge(bool last) const {
+    if (!root_.node) return H{nullptr, 0, 0};
+    if (!last) return H{T::first_leaf(root_.node, root_.height), 0, 0};
+    auto* l = T::last_leaf(root_.node, root_.height);
+    return H{l, 0, l->len()};
+  }
   template <bool Mut = false>
   detail::RangeBase<K, V, Mut> full() const {
     if (!root_.node) return {};

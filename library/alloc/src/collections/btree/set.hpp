@@ -48,8 +48,10 @@ class BTreeSet : public entry::SetBase<T, map::BTreeMap<T, Unit>> {
     return Range(map_.range(lo, hi, loc));
   }
   IntoIter into_iter() && { return IntoIter(static_cast<Map&&>(map_).into_iter()); }
-  core::iter::Cursor<Iter> begin() const { return iter().begin(); }
-  core::iter::End end() const { return {}; }
+  // The C++ iterator: references to the values in order, from either end.
+  using Walk = core::iter::PartWalk<map::Walk<T, Unit>, false>;
+  Walk begin() const { return Walk(map_.begin()); }
+  Walk end() const { return Walk(map_.end()); }
 
   friend bool operator==(const BTreeSet& a, const BTreeSet& b) { return a.map_ == b.map_; }
   friend core::cmp::Ordering operator<=>(const BTreeSet& a, const BTreeSet& b) { return a.map_ <=> b.map_; }

@@ -72,6 +72,51 @@ using ItemOf = ::std::pair<const K&, ::std::conditional_t<Mut, V&, const V&>>;
 template <class K, class V, class S>
 class HashMap;
 
+// The C++ iterator over a map and its `iter()`/`iter_mut()`: forward, in
+// bucket order. `*w` builds the pair of references into the bucket afresh,
+// as a `const` pair (so `auto& [k, v]` binds to it and `v` is still `V&`);
+// nothing refers into the walk itself, so copies replay the same pairs.
+template <class K, class V, bool Mut = false>
+class Walk {
+  using Table = table::RawTable<detail::Bucket<K, V>>;
+
+ public:
+  using value_type = detail::ItemOf<K, V, Mut>;
+  using difference_type = isize;
+  // What `->` points into: the pair `*` gives.
+  struct Arrow {
+    value_type kv;
+    const value_type* operator->() const { return &kv; }
+  };
+
+  Walk() = default;
+  Walk(const Table* t, typename Table::FullBuckets rest) : t_(t), rest_(rest), left_(rest.len()) {
+    if (left_ != 0) rest_.next(&cur_);
+  }
+  const value_type operator*() const {
+    auto* b = t_->slot(cur_);
+    return value_type(b->key, b->value);
+  }
+  Arrow operator->() const { return Arrow{**this}; }
+  Walk& operator++() {
+    if (--left_ != 0) rest_.next(&cur_);
+    return *this;
+  }
+  Walk operator++(int) {
+    Walk old = *this;
+    ++*this;
+    return old;
+  }
+  // Walks of one map are at the same place when as many pairs are left.
+  friend bool operator==(const Walk& a, const Walk& b) { return a.left_ == b.left_; }
+
+ private:
+  const Table* t_ = nullptr;
+  typename Table::FullBuckets rest_;
+  usize cur_ = 0;
+  usize left_ = 0;
+};
+
 template <class K, class V, bool Mut = false>
 class Iter : public core::iter::Iterator<Iter<K, V, Mut>> {
   using Table = table::RawTable<detail::Bucket<K, V>>;
@@ -88,6 +133,8 @@ class Iter : public core::iter::Iterator<Iter<K, V, Mut>> {
     return Some(Item(b->key, b->value));
   }
   usize len() const { return it_.len(); }
+  Walk<K, V, Mut> walk_begin() const { return Walk<K, V, Mut>(t_, it_); }
+  Walk<K, V, Mut> walk_end() const { return {}; }
 
  private:
   const Table* t_ = nullptr;
@@ -278,10 +325,11 @@ class HashMap {
   Values<K, V> values() const { return Values<K, V>(iter()); }
   Values<K, V, true> values_mut() { return Values<K, V, true>(iter_mut()); }
   IntoIter<K, V> into_iter() && { return IntoIter<K, V>(static_cast<Table&&>(table_)); }
-  core::iter::Cursor<Iter<K, V>> begin() const { return iter().begin(); }
   // `for (auto& [k, v] : map)` may change the values in place.
-  core::iter::Cursor<Iter<K, V, true>> begin() { return iter_mut().begin(); }
-  core::iter::End end() const { return {}; }
+  Walk<K, V> begin() const { return iter().walk_begin(); }
+  Walk<K, V, true> begin() { return iter_mut().walk_begin(); }
+  Walk<K, V> end() const { return {}; }
+  Walk<K, V, true> end() { return {}; }
 
   // Same pairs, whatever the order.
   friend bool operator==(const HashMap& a, const HashMap& b) {

@@ -33,8 +33,10 @@ class HashSet : public ::tarn::alloc::collections::entry::SetBase<T, map::HashMa
 
   Iter iter() const { return Iter(map_.iter()); }
   IntoIter into_iter() && { return IntoIter(static_cast<Map&&>(map_).into_iter()); }
-  core::iter::Cursor<Iter> begin() const { return iter().begin(); }
-  core::iter::End end() const { return {}; }
+  // The C++ iterator: forward, references to the values.
+  using Walk = core::iter::PartWalk<map::Walk<T, Unit>, false>;
+  Walk begin() const { return Walk(map_.begin()); }
+  Walk end() const { return Walk(map_.end()); }
 
   friend bool operator==(const HashSet& a, const HashSet& b) { return a.map_ == b.map_; }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const
