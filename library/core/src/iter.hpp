@@ -1298,6 +1298,134 @@ using Keys = Project<It, false>;
 template <class It>
 using Values = Project<It, true>;
 
+// ---- pipes: the adapters in C++ range style
+
+// What `|` takes on its left: an iterator, a named collection (walked by
+// `iter()`) or a temporary one that can be consumed (`into_iter()`).
+template <class X>
+concept Pipeable = Iterates<::std::remove_cvref_t<X>> ||
+                   (::std::is_lvalue_reference_v<X> && requires(X x) { x.iter(); }) ||
+                   (!::std::is_lvalue_reference_v<X> && requires(X&& x) { static_cast<X&&>(x).into_iter(); });
+
+// One step of a pipeline: `x | step` is the adapter applied to `x`'s
+// iterator, and steps compose before they are applied. Only the library's
+// iterators and collections take it, and a `std::views` adaptor only C++
+// ranges, so the two `|` never compete for the same operands.
+template <class G>
+class Pipe;
+template <class A, class B>
+auto operator|(Pipe<A> a, Pipe<B> b);
+
+template <class G>
+class Pipe {
+ public:
+  constexpr explicit Pipe(G g) : g_(static_cast<G&&>(g)) {}
+  template <class X>
+    requires Pipeable<X>
+  friend auto operator|(X&& x, Pipe p) {
+    return p.g_(into_iter(static_cast<X&&>(x)));
+  }
+
+ private:
+  template <class A, class B>
+  friend auto operator|(Pipe<A> a, Pipe<B> b);
+  G g_;
+};
+
+template <class A, class B>
+auto operator|(Pipe<A> a, Pipe<B> b) {
+  auto both = [a = static_cast<A&&>(a.g_), b = static_cast<B&&>(b.g_)](auto&& it) mutable {
+    return b(a(static_cast<decltype(it)&&>(it)));
+  };
+  return Pipe<decltype(both)>(static_cast<decltype(both)&&>(both));
+}
+
+namespace detail {
+// The steps, one function object each (objects rather than functions, so
+// that argument-dependent lookup never finds them).
+template <class F>
+auto step(F f) {
+  return Pipe<F>(static_cast<F&&>(f));
+}
+#define TARN_ITER_PIPE_1(Name, name)                                                            \
+  struct Name {                                                                                 \
+    template <class A>                                                                          \
+    auto operator()(A a) const {                                                                \
+      return step([a = static_cast<A&&>(a)](auto&& it) mutable {                                \
+        return static_cast<decltype(it)&&>(it).name(static_cast<A&&>(a));                       \
+      });                                                                                       \
+    }                                                                                           \
+  };
+#define TARN_ITER_PIPE_0(Name, name)                                                            \
+  struct Name {                                                                                 \
+    template <class It>                                                                         \
+    auto operator()(It&& it) const {                                                            \
+      return static_cast<It&&>(it).name();                                                      \
+    }                                                                                           \
+  };
+TARN_ITER_PIPE_1(Map, map)
+TARN_ITER_PIPE_1(Filter, filter)
+TARN_ITER_PIPE_1(FilterMap, filter_map)
+TARN_ITER_PIPE_1(TakeWhile, take_while)
+TARN_ITER_PIPE_1(SkipWhile, skip_while)
+TARN_ITER_PIPE_1(FlatMap, flat_map)
+TARN_ITER_PIPE_1(Inspect, inspect)
+TARN_ITER_PIPE_1(Take, take)
+TARN_ITER_PIPE_1(Skip, skip)
+TARN_ITER_PIPE_0(Enumerate, enumerate)
+TARN_ITER_PIPE_0(Rev, rev)
+TARN_ITER_PIPE_0(Peekable, peekable)
+TARN_ITER_PIPE_0(Flatten, flatten)
+TARN_ITER_PIPE_0(Fuse, fuse)
+TARN_ITER_PIPE_0(Cloned, cloned)
+TARN_ITER_PIPE_0(Copied, copied)
+#undef TARN_ITER_PIPE_0
+#undef TARN_ITER_PIPE_1
+struct StepBy {
+  auto operator()(usize n, const Location& loc = Location::caller()) const {
+    return step([n, loc](auto&& it) { return static_cast<decltype(it)&&>(it).step_by(n, loc); });
+  }
+};
+// The other side becomes an iterator where the step is written, as with
+// the members (a named collection is borrowed).
+struct Zip {
+  template <class O>
+  auto operator()(O&& o) const {
+    return step([o = into_iter(static_cast<O&&>(o))](auto&& it) mutable {
+      return static_cast<decltype(it)&&>(it).zip(static_cast<decltype(o)&&>(o));
+    });
+  }
+};
+struct Chain {
+  template <class O>
+  auto operator()(O&& o) const {
+    return step([o = into_iter(static_cast<O&&>(o))](auto&& it) mutable {
+      return static_cast<decltype(it)&&>(it).chain(static_cast<decltype(o)&&>(o));
+    });
+  }
+};
+}  // namespace detail
+
+inline constexpr detail::Map map{};
+inline constexpr detail::Filter filter{};
+inline constexpr detail::FilterMap filter_map{};
+inline constexpr detail::TakeWhile take_while{};
+inline constexpr detail::SkipWhile skip_while{};
+inline constexpr detail::FlatMap flat_map{};
+inline constexpr detail::Inspect inspect{};
+inline constexpr detail::Take take{};
+inline constexpr detail::Skip skip{};
+inline constexpr detail::StepBy step_by{};
+inline constexpr detail::Zip zip{};
+inline constexpr detail::Chain chain{};
+inline constexpr Pipe<detail::Enumerate> enumerate{detail::Enumerate{}};
+inline constexpr Pipe<detail::Rev> rev{detail::Rev{}};
+inline constexpr Pipe<detail::Peekable> peekable{detail::Peekable{}};
+inline constexpr Pipe<detail::Flatten> flatten{detail::Flatten{}};
+inline constexpr Pipe<detail::Fuse> fuse{detail::Fuse{}};
+inline constexpr Pipe<detail::Cloned> cloned{detail::Cloned{}};
+inline constexpr Pipe<detail::Copied> copied{detail::Copied{}};
+
 }  // namespace tarn::core::iter
 
 namespace tarn {

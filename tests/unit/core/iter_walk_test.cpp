@@ -224,11 +224,15 @@ TEST(HashWalk, ForwardCopiesReplayTheSamePairs) {
 
 // The model: every window or chunk of a plain vector, as vectors.
 using Parts = std::vector<std::vector<int>>;
+template <class It>
+Parts parts(It first, It last) {
+  Parts out;
+  for (; first != last; ++first) out.emplace_back((*first).begin(), (*first).end());
+  return out;
+}
 template <class R>
 Parts parts(R&& r) {
-  Parts out;
-  for (auto&& s : r) out.emplace_back(s.begin(), s.end());
-  return out;
+  return parts(rg::begin(r), rg::end(r));
 }
 
 TEST(SliceWalk, WindowsAndChunksByIndex) {
@@ -256,8 +260,7 @@ TEST(SliceWalk, WindowsAndChunksByIndex) {
         EXPECT_EQ(*(rg::end(c) - static_cast<isize>(chunks.size() - i)), *at);
       }
       Parts back(windows.rbegin(), windows.rend());
-      EXPECT_EQ(parts(rg::subrange(std::make_reverse_iterator(rg::end(w)), std::make_reverse_iterator(rg::begin(w)))),
-                back);
+      EXPECT_EQ(parts(std::make_reverse_iterator(rg::end(w)), std::make_reverse_iterator(rg::begin(w))), back);
 #ifdef TARN_HAVE_VIEWS
       Parts cback(chunks.rbegin(), chunks.rend());
       EXPECT_EQ(parts(c | std::views::reverse), cback);
