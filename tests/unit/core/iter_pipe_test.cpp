@@ -41,7 +41,9 @@ static_assert(std::is_same_v<decltype(std::declval<VI>() | iter::rev | iter::enu
 // Each `|` keeps to its own kind of step: a tarn step gives a tarn adapter,
 // a std::views step a view, on the same left side.
 static_assert(std::is_same_v<decltype(std::declval<VI>() | iter::take(1)), iter::Take<VI>>);
+#ifdef TARN_HAVE_VIEWS
 static_assert(rg::view<decltype(std::declval<VI>() | std::views::take(1))>);
+#endif
 // What is not a tarn iterator or collection does not take a tarn step.
 template <class X, class S>
 concept Takes = requires(X x, S s) { static_cast<X&&>(x) | s; };
