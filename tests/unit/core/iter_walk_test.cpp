@@ -149,7 +149,23 @@ TEST(OrderedWalk, RangesRunBothWaysBetweenTheirBounds) {
   EXPECT_EQ((*rg::prev(mid, 3)).first, std::prev(model_mid, 3)->first);
   EXPECT_EQ((*rg::next(mid, 3)).first, std::next(model_mid, 3)->first);
   EXPECT_EQ(rg::distance(m.begin(), mid), std::distance(f.model.begin(), model_mid));
+  // The C++17-style steps know the walk goes backwards too (as an input
+  // iterator, std::prev would step forward without end).
+  EXPECT_EQ(std::prev(m.end())->first, f.model.rbegin()->first);
+  auto back = mid;
+  std::advance(back, -5);
+  EXPECT_EQ(back->first, std::prev(model_mid, 5)->first);
+  EXPECT_EQ(std::distance(back, mid), 5);
 }
+
+// What C++17-style algorithms see: the category each walk has.
+template <class R>
+using Category = typename std::iterator_traits<rg::iterator_t<R>>::iterator_category;
+static_assert(std::is_same_v<Category<BTreeMap<int, int>&>, std::bidirectional_iterator_tag>);
+static_assert(std::is_same_v<Category<const BTreeSet<int>&>, std::bidirectional_iterator_tag>);
+static_assert(std::is_same_v<Category<HashMap<int, int>&>, std::forward_iterator_tag>);
+static_assert(std::is_same_v<Category<const HashSet<int>&>, std::forward_iterator_tag>);
+static_assert(std::is_same_v<Category<tarn::core::slice::Chunks<int>>, std::random_access_iterator_tag>);
 
 TEST(OrderedWalk, StepsAreUndoneByStepsBack) {
   Fixture f = build(1000);
@@ -258,6 +274,12 @@ TEST(SliceWalk, WindowsAndChunksByIndex) {
         EXPECT_EQ(parts(std::vector<Slice<const int>>{*at}), Parts{chunks[i]});
         EXPECT_EQ((rg::begin(c)[static_cast<isize>(i)]).len(), chunks[i].size());
         EXPECT_EQ(*(rg::end(c) - static_cast<isize>(chunks.size() - i)), *at);
+      }
+      if (!chunks.empty()) {
+        auto last = std::prev(rg::end(c));
+        EXPECT_EQ((*last).len(), chunks.back().size());
+        std::advance(last, -static_cast<isize>(chunks.size() - 1));
+        EXPECT_TRUE(last == rg::begin(c));
       }
       Parts back(windows.rbegin(), windows.rend());
       EXPECT_EQ(parts(std::make_reverse_iterator(rg::end(w)), std::make_reverse_iterator(rg::begin(w))), back);

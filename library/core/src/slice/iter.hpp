@@ -43,7 +43,9 @@ template <class T, bool Chunked>
 class SliceWalk {
  public:
   using value_type = Slice<T>;
+  using reference = Slice<T>;
   using difference_type = isize;
+  using iterator_category = ::std::random_access_iterator_tag;
 
   SliceWalk() = default;
   SliceWalk(T* ptr, usize len, usize n, usize at) : ptr_(ptr), len_(len), n_(n), at_(at) {}

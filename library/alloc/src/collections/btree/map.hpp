@@ -246,12 +246,15 @@ class Walk {
 
  public:
   using value_type = detail::ItemOf<K, V, Mut>;
+  using reference = const value_type;
   using difference_type = isize;
+  using iterator_category = ::std::bidirectional_iterator_tag;
   // What `->` points into: the pair `*` gives.
   struct Arrow {
     value_type kv;
     const value_type* operator->() const { return &kv; }
   };
+  using pointer = Arrow;
 
   Walk() : e_{nullptr, 0, 0} {}
   explicit Walk(H leaf_edge) : e_(leaf_edge) {}

@@ -82,12 +82,15 @@ class Walk {
 
  public:
   using value_type = detail::ItemOf<K, V, Mut>;
+  using reference = const value_type;
   using difference_type = isize;
+  using iterator_category = ::std::forward_iterator_tag;
   // What `->` points into: the pair `*` gives.
   struct Arrow {
     value_type kv;
     const value_type* operator->() const { return &kv; }
   };
+  using pointer = Arrow;
 
   Walk() = default;
   Walk(const Table* t, typename Table::FullBuckets rest) : t_(t), rest_(rest), left_(rest.len()) {
