@@ -25,17 +25,25 @@
 // adapters; `multi_pass` makes its cursors forward iterators. Items that are
 // references are `Option<T&>` (`SomeRef(x)`): range-for then binds to the
 // element itself. An iterator has no members named `begin` or `end` of its
-// own (range-for would take them), and the base has no `==`, so an
+// own (the base's walk it, see below), and the base has no `==`, so an
 // iterator's `==` compares its members itself rather than being defaulted.
 //
-// Cursors only step forward, also over double-ended iterators (the ordered
-// map's too): `--c` would need the item before the current one, which
-// `next_back()` (the far end) cannot give without re-running the iterator;
-// and a cursor holds the item it shows, which std::reverse_iterator would
-// read from a temporary copy (a dangling reference). Handing items out as
-// values instead would lose `auto& [k, v]`. Iterators over storage whose
-// elements stay put hand out their own cursors (a slice's `iter()`: plain
-// pointers, contiguous).
+// Cursors only step forward, also over double-ended iterators: `--c`
+// would need the item before the current one, which `next_back()` (the far
+// end) cannot give without re-running the iterator; and a cursor holds the
+// item it shows, which std::reverse_iterator would read from a temporary
+// copy (a dangling reference). Iterators over storage whose elements stay
+// put are walked in place instead (`walk_begin()`/`walk_end()`, see
+// `Walks`): C++ iterators that make each item afresh from a position, so
+// they run as far as the storage lets them: a slice's `iter()` as plain
+// pointers (contiguous), its windows and chunks by index (random access),
+// the ordered map by leaf edge (bidirectional, its pairs a `const` pair of
+// references so that `auto& [k, v]` still binds), hash maps by bucket
+// (forward). Adapters over them are cursors again.
+//
+// The adapters come as pipe steps too, for code written in C++ range style:
+// `v | iter::filter(p) | iter::map(f)`; they take only library iterators
+// and collections, so they never compete with `std::views` pipes.
 //
 // Range-for over an iterator walks a copy of it when it can be copied, and
 // the iterator itself (consuming it) when it owns what it yields. The
@@ -1543,6 +1551,12 @@ concept Pipeable = Iterates<::std::remove_cvref_t<X>> ||
 
 template <class G>
 class Pipe;
+namespace detail {
+template <class X>
+struct IsPipe : ::std::false_type {};
+template <class G>
+struct IsPipe<Pipe<G>> : ::std::true_type {};
+}  // namespace detail
 /// Two steps as one: `iter::filter(p) | iter::map(f)` applies `filter`,
 /// then `map`.
 template <class A, class B>
@@ -1569,6 +1583,14 @@ class Pipe {
     requires Pipeable<X>
   friend auto operator|(X&& x, Pipe p) {
     return p.g_(into_iter(static_cast<X&&>(x)));
+  }
+  /// Anything else on the left is a compile error that says what to do.
+  template <class X>
+    requires(!Pipeable<X> && !detail::IsPipe<::std::remove_cvref_t<X>>::value)
+  friend void operator|(X&&, Pipe) {
+    static_assert(detail::IsPipe<X>::value,
+                  "a tarn::iter pipe step takes a tarn iterator or collection on its left: walk a C++ "
+                  "container as a tarn::Slice (data and size), or pipe it into std::views instead");
   }
 
  private:

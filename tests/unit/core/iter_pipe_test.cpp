@@ -44,9 +44,12 @@ static_assert(std::is_same_v<decltype(std::declval<VI>() | iter::take(1)), iter:
 #ifdef TARN_HAVE_VIEWS
 static_assert(rg::view<decltype(std::declval<VI>() | std::views::take(1))>);
 #endif
-// What is not a tarn iterator or collection does not take a tarn step.
+// What is not a tarn iterator or collection does not take a tarn step (it
+// is a compile error that names the remedy, tests/compile_fail/iter_pipes.cpp).
 template <class X, class S>
-concept Takes = requires(X x, S s) { static_cast<X&&>(x) | s; };
+concept Takes = requires(X x, S s) {
+  { static_cast<X&&>(x) | s } -> iter::Iterates;
+};
 static_assert(Takes<Vec<int>&, decltype(iter::map(twice))> && Takes<const BTreeMap<int, int>&, decltype(iter::rev)>);
 static_assert(!Takes<std::vector<int>&, decltype(iter::map(twice))> && !Takes<int, decltype(iter::rev)>);
 

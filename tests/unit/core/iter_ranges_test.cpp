@@ -153,6 +153,7 @@ template <class R>
 constexpr bool indexed = rg::random_access_range<R> && rg::sized_range<R> && rg::common_range<R> && !rg::contiguous_range<R>;
 static_assert(indexed<tarn::core::slice::Windows<const int>> && indexed<tarn::core::slice::Chunks<int>>);
 static_assert(indexed<const tarn::core::slice::Windows<int>&> && indexed<const tarn::core::slice::Chunks<const int>&>);
+static_assert(indexed<tarn::core::slice::ChunksExact<int>> && indexed<tarn::core::slice::RChunks<const int>>);
 // Cursors hold the item they show, so they stay forward: a bidirectional
 // one may be dereferenced as a temporary copy (std::reverse_iterator does).
 // So are adapters over walks and what owns or computes its items.

@@ -258,13 +258,35 @@ TEST(SliceWalk, WindowsAndChunksByIndex) {
     Slice<const int> s(src.data(), len);
     for (usize n : {usize{1}, usize{2}, usize{5}, usize{23}, usize{30}}) {
       SCOPED_TRACE(testing::Message() << "len " << len << " n " << n);
-      Parts windows, chunks;
+      Parts windows, chunks, exact, rchunks;
       for (usize i = 0; i + n <= len; ++i) windows.emplace_back(src.begin() + i, src.begin() + i + n);
       for (usize i = 0; i < len; i += n) chunks.emplace_back(src.begin() + i, src.begin() + std::min(i + n, len));
+      for (usize i = 0; i + n <= len; i += n) exact.emplace_back(src.begin() + i, src.begin() + i + n);
+      for (usize e = len; e > 0; e -= std::min(e, n)) rchunks.emplace_back(src.begin() + (e - std::min(e, n)), src.begin() + e);
       auto w = s.windows(n);
       auto c = s.chunks(n);
       EXPECT_EQ(parts(w), windows);
       EXPECT_EQ(parts(c), chunks);
+      // Exact chunks leave the rest aside; chunks from the back end at the front.
+      auto x = s.chunks_exact(n);
+      auto r = s.rchunks(n);
+      EXPECT_EQ(parts(x), exact);
+      EXPECT_EQ(parts(r), rchunks);
+      EXPECT_EQ(std::vector<int>(x.remainder().begin(), x.remainder().end()),
+                std::vector<int>(src.begin() + exact.size() * n, src.begin() + len));
+      EXPECT_EQ(rg::size(x), exact.size());
+      EXPECT_EQ(rg::size(r), rchunks.size());
+      EXPECT_EQ(parts(std::make_reverse_iterator(rg::end(x)), std::make_reverse_iterator(rg::begin(x))),
+                Parts(exact.rbegin(), exact.rend()));
+      EXPECT_EQ(parts(std::make_reverse_iterator(rg::end(r)), std::make_reverse_iterator(rg::begin(r))),
+                Parts(rchunks.rbegin(), rchunks.rend()));
+      // The iterator model agrees with its own walk from both ends.
+      Parts r_back;
+      for (auto q = s.rchunks(n); auto p = q.next_back();) r_back.emplace_back(p->begin(), p->end());
+      EXPECT_EQ(r_back, Parts(rchunks.rbegin(), rchunks.rend()));
+      Parts x_back;
+      for (auto q = s.chunks_exact(n); auto p = q.next_back();) x_back.emplace_back(p->begin(), p->end());
+      EXPECT_EQ(x_back, Parts(exact.rbegin(), exact.rend()));
       EXPECT_EQ(rg::size(w), windows.size());
       EXPECT_EQ(rg::size(c), chunks.size());
       EXPECT_EQ(rg::end(c) - rg::begin(c), static_cast<isize>(chunks.size()));
@@ -294,6 +316,13 @@ TEST(SliceWalk, WindowsAndChunksByIndex) {
         (void)c.next_back();
         EXPECT_EQ(parts(c), Parts(chunks.begin() + 1, chunks.end() - 1));
         EXPECT_EQ(rg::size(c), chunks.size() - 2);
+        (void)r.next_back();
+        (void)r.next();
+        EXPECT_EQ(parts(r), Parts(rchunks.begin() + 1, rchunks.end() - 1));
+      }
+      if (exact.size() >= 2) {
+        (void)x.next_back();
+        EXPECT_EQ(parts(x), Parts(exact.begin(), exact.end() - 1));
       }
     }
   }

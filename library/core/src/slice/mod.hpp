@@ -22,6 +22,10 @@ template <class T>
 class Windows;
 template <class T>
 class Chunks;
+template <class T>
+class ChunksExact;
+template <class T>
+class RChunks;
 
 // "index out of bounds: the len is {len} but the index is {index}"
 [[noreturn]] TARN_EXPORT TARN_COLD void index_out_of_bounds(usize index, usize len);
@@ -106,6 +110,16 @@ struct Slice {
   }
   template <class L = panic::Location, class C = Chunks<T>>
   C chunks(usize n, const L& loc = L::caller()) const {
+    return C(*this, n, loc);
+  }
+  // Runs of exactly `n` (the rest is the iterator's `remainder()`), and
+  // runs of `n` from the back (the last, at the front, may be shorter).
+  template <class L = panic::Location, class C = ChunksExact<T>>
+  C chunks_exact(usize n, const L& loc = L::caller()) const {
+    return C(*this, n, loc);
+  }
+  template <class L = panic::Location, class C = RChunks<T>>
+  C rchunks(usize n, const L& loc = L::caller()) const {
     return C(*this, n, loc);
   }
   T& operator[](Index i) const { return *i.in(ptr, len_); }

@@ -232,38 +232,54 @@ class RangeBase {
 
 }  // namespace detail
 
-// The C++ iterator over a map and its `iter()`, `iter_mut()` and `range()`:
-// a place between two pairs, held as the one leaf edge there, showing the
-// pair after it. `*w` builds that pair of references afresh, as a `const`
-// pair (so `auto& [k, v]` binds to it and `v` is still `V&`), and nothing
-// refers into the walk itself: it can step backwards, and
-// `std::views::reverse`, `std::ranges::prev` and reverse iterators are
-// sound.
+/// The C++ iterator over a map and its `iter()`, `iter_mut()` and
+/// `range()`: bidirectional, in key order. `*w` builds the pair of
+/// references to the key and value afresh, as a `const` pair, so
+/// `auto& [k, v]` binds to it and `v` is still `V&`; nothing refers into the
+/// walk itself, so `std::views::reverse`, `std::ranges::prev` and reverse
+/// iterators are sound.
+///
+///     auto last = std::prev(map.end());            // the greatest key
+///     for (auto& [k, v] : map | std::views::reverse) v += 1;
+// A place between two pairs, held as the one leaf edge there, showing the
+// pair after it.
 template <class K, class V, bool Mut = false>
 class Walk {
   using T = detail::Tree<K, V>;
   using H = Handle<K, V>;
 
  public:
+  /// The pair of references a step shows.
   using value_type = detail::ItemOf<K, V, Mut>;
+  /// `*w`: a `const` pair, made afresh.
   using reference = const value_type;
+  /// Steps between two walks.
   using difference_type = isize;
+  /// For C++17-style algorithms (`std::prev`).
   using iterator_category = ::std::bidirectional_iterator_tag;
-  // What `->` points into: the pair `*` gives.
+  /// What `w->first` reads through: the pair `*w` gives.
   struct Arrow {
+    /// The pair.
     value_type kv;
+    /// The pair's address.
     const value_type* operator->() const { return &kv; }
   };
+  /// `w->`.
   using pointer = Arrow;
 
+  /// A walk of no map (equal to other such walks).
   Walk() : e_{nullptr, 0, 0} {}
+  /// The walk at the leaf edge before the pair it shows.
   explicit Walk(H leaf_edge) : e_(leaf_edge) {}
+  /// The pair after this place.
   const value_type operator*() const {
     H kv = e_;
     if (kv.idx >= kv.node->len()) T::next_kv(e_, &kv);
     return value_type(*kv.node->key(kv.idx), *kv.node->val(kv.idx));
   }
+  /// The pair after this place, for `w->first`.
   Arrow operator->() const { return Arrow{**this}; }
+  /// On past one pair.
   Walk& operator++() {
     // Most steps stay inside a leaf.
     if (e_.idx < e_.node->len()) [[likely]] {
@@ -274,20 +290,24 @@ class Walk {
     detail::RangeBase<K, V, Mut>::prefetch_leaves_ahead(kv);
     return *this;
   }
+  /// On past one pair; the walk as it was.
   Walk operator++(int) {
     Walk old = *this;
     ++*this;
     return old;
   }
+  /// Back over one pair.
   Walk& operator--() {
     (void)T::next_back_unchecked(&e_);
     return *this;
   }
+  /// Back over one pair; the walk as it was.
   Walk operator--(int) {
     Walk old = *this;
     --*this;
     return old;
   }
+  /// Whether two walks of one map are at the same place.
   // Every gap between two pairs has exactly one leaf edge.
   friend bool operator==(const Walk& a, const Walk& b) { return a.e_ == b.e_; }
 
@@ -301,7 +321,9 @@ class Range : public detail::RangeBase<K, V, Mut>, public core::iter::Iterator<R
  public:
   static constexpr bool multi_pass = true;
   explicit Range(detail::RangeBase<K, V, Mut> b) : detail::RangeBase<K, V, Mut>(b) {}
+  /// The C++ walk of the pairs left, from the first (`begin()`).
   Walk<K, V, Mut> walk_begin() const { return Walk<K, V, Mut>(this->front()); }
+  /// The end of that walk (`end()`).
   Walk<K, V, Mut> walk_end() const { return Walk<K, V, Mut>(this->back()); }
 };
 
@@ -324,7 +346,9 @@ class Iter : public core::iter::Iterator<Iter<K, V, Mut>> {
     return range_.next_back_unchecked();
   }
   usize len() const { return left_; }
+  /// The C++ walk of the pairs left, from the first (`begin()`).
   Walk<K, V, Mut> walk_begin() const { return Walk<K, V, Mut>(range_.front()); }
+  /// The end of that walk (`end()`).
   Walk<K, V, Mut> walk_end() const { return Walk<K, V, Mut>(range_.back()); }
 
  private:
@@ -588,11 +612,14 @@ class BTreeMap {
     length_ = 0;
     return it;
   }
-  // In key order, from either end. `for (auto& [k, v] : map)` may change
-  // the values in place.
+  /// The C++ walk of the pairs in key order, which runs both ways.
   Walk<K, V> begin() const { return Walk<K, V>(edge(false)); }
+  /// The same with the values writable: `for (auto& [k, v] : map)` may
+  /// change them in place.
   Walk<K, V, true> begin() { return Walk<K, V, true>(edge(false)); }
+  /// The end of the walk (`std::prev(map.end())` is the last pair).
   Walk<K, V> end() const { return Walk<K, V>(edge(true)); }
+  /// The end of the writable walk.
   Walk<K, V, true> end() { return Walk<K, V, true>(edge(true)); }
 
   // The pairs with keys between two bounds. A start after the end, or the

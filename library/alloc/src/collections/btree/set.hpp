@@ -48,9 +48,11 @@ class BTreeSet : public entry::SetBase<T, map::BTreeMap<T, Unit>> {
     return Range(map_.range(lo, hi, loc));
   }
   IntoIter into_iter() && { return IntoIter(static_cast<Map&&>(map_).into_iter()); }
-  // The C++ iterator: references to the values in order, from either end.
+  /// The C++ iterator: references to the values in order, bidirectional.
   using Walk = core::iter::PartWalk<map::Walk<T, Unit>, false>;
+  /// The walk from the least value.
   Walk begin() const { return Walk(map_.begin()); }
+  /// The end of the walk (`std::prev(set.end())` is the greatest value).
   Walk end() const { return Walk(map_.end()); }
 
   friend bool operator==(const BTreeSet& a, const BTreeSet& b) { return a.map_ == b.map_; }

@@ -33,9 +33,11 @@ class HashSet : public ::tarn::alloc::collections::entry::SetBase<T, map::HashMa
 
   Iter iter() const { return Iter(map_.iter()); }
   IntoIter into_iter() && { return IntoIter(static_cast<Map&&>(map_).into_iter()); }
-  // The C++ iterator: forward, references to the values.
+  /// The C++ iterator: forward, references to the values.
   using Walk = core::iter::PartWalk<map::Walk<T, Unit>, false>;
+  /// The walk over the values.
   Walk begin() const { return Walk(map_.begin()); }
+  /// The end of the walk.
   Walk end() const { return Walk(map_.end()); }
 
   friend bool operator==(const HashSet& a, const HashSet& b) { return a.map_ == b.map_; }
