@@ -169,6 +169,14 @@ static_assert(std::is_same_v<Category<tarn::core::slice::Chunks<int>>, std::rand
 
 TEST(OrderedWalk, StepsAreUndoneByStepsBack) {
   Fixture f = build(1000);
+  // A walk with writable values converts to a read-only one, as C++
+  // containers' iterators do, and compares with it.
+  auto writable = rg::next(f.map.begin(), 10);
+  decltype(std::as_const(f.map).begin()) read_only = writable;
+  EXPECT_TRUE(read_only == writable && writable == read_only);
+  EXPECT_EQ(read_only->first, writable->first);
+  EXPECT_FALSE(std::as_const(f.map).begin() == writable);
+  static_assert(!std::is_convertible_v<decltype(read_only), decltype(writable)>);
   const auto& m = f.map;
   auto a = m.begin();
   // Forward then back over every leaf and internal boundary.
@@ -233,6 +241,9 @@ TEST(HashWalk, ForwardCopiesReplayTheSamePairs) {
     for (int& v : m.values_mut()) v = -v;
     for (auto& [k, v] : m) v -= k;
     for (const auto& [k, v] : cm) EXPECT_EQ(v, -(k / 7) - k);
+    decltype(cm.begin()) read_only = rg::next(m.begin(), n > 0 ? 1 : 0);
+    EXPECT_TRUE(read_only == rg::next(m.begin(), n > 0 ? 1 : 0));
+    static_assert(!std::is_convertible_v<decltype(read_only), decltype(m.begin())>);
     auto hit = rg::find_if(cm, [](const auto& kv) { return kv.second == -8 - 56; });
     EXPECT_EQ(hit == cm.end(), n <= 8);
   }

@@ -271,6 +271,10 @@ class Walk {
   Walk() : e_{nullptr, 0, 0} {}
   /// The walk at the leaf edge before the pair it shows.
   explicit Walk(H leaf_edge) : e_(leaf_edge) {}
+  /// A walk with writable values, read only from here on.
+  template <bool M>
+    requires(M && !Mut)
+  Walk(const Walk<K, V, M>& w) : e_(w.e_) {}
   /// The pair after this place.
   const value_type operator*() const {
     H kv = e_;
@@ -312,6 +316,8 @@ class Walk {
   friend bool operator==(const Walk& a, const Walk& b) { return a.e_ == b.e_; }
 
  private:
+  template <class, class, bool>
+  friend class Walk;
   H e_;
 };
 

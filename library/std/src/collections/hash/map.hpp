@@ -106,6 +106,10 @@ class Walk {
   Walk(const Table* t, typename Table::FullBuckets rest) : t_(t), rest_(rest), left_(rest.len()) {
     if (left_ != 0) rest_.next(&cur_);
   }
+  /// A walk with writable values, read only from here on.
+  template <bool M>
+    requires(M && !Mut)
+  Walk(const Walk<K, V, M>& w) : t_(w.t_), rest_(w.rest_), cur_(w.cur_), left_(w.left_) {}
   /// The pair in the current bucket.
   const value_type operator*() const {
     auto* b = t_->slot(cur_);
@@ -129,6 +133,8 @@ class Walk {
   friend bool operator==(const Walk& a, const Walk& b) { return a.left_ == b.left_; }
 
  private:
+  template <class, class, bool>
+  friend class Walk;
   const Table* t_ = nullptr;
   typename Table::FullBuckets rest_;
   usize cur_ = 0;
