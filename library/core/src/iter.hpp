@@ -39,7 +39,8 @@
 // pointers (contiguous), its windows and chunks by index (random access),
 // the ordered map by leaf edge (bidirectional, its pairs a `const` pair of
 // references so that `auto& [k, v]` still binds), hash maps by bucket
-// (forward). Adapters over them are cursors again.
+// (forward). Adapters over them are cursors again, except `rev()` of what
+// walks both ways, which walks it backwards.
 //
 // The adapters come as pipe steps too, for code written in C++ range style:
 // `v | iter::filter(p) | iter::map(f)`; they take only library iterators
@@ -1081,6 +1082,58 @@ class StepBy : public Iterator<StepBy<It>> {
   bool first_ = true;
 };
 
+/// An iterator walked in place whose walk also steps back (the ordered
+/// map, a slice).
+template <class It>
+concept WalksBack = Walks<It> && requires(decltype(::std::declval<const It&>().walk_end()) w) { --w; };
+
+/// The C++ iterator of `rev()` over an iterator that `WalksBack`: the inner
+/// walk read backwards. `*` steps a copy back and reads through it, as
+/// std::reverse_iterator does; that is sound here because a walk makes its
+/// items afresh, so nothing refers into the copy.
+template <class P>
+class RevWalk {
+ public:
+  ///@{
+  /// What C++ needs of a bidirectional iterator, the inner walk's steps
+  /// the other way round.
+  using value_type = ::std::iter_value_t<P>;
+  using reference = ::std::iter_reference_t<P>;
+  using difference_type = isize;
+  using iterator_category = ::std::bidirectional_iterator_tag;
+
+  RevWalk() = default;
+  explicit RevWalk(P p) : p_(static_cast<P&&>(p)) {}
+  reference operator*() const {
+    P t = p_;
+    --t;
+    return *t;
+  }
+  RevWalk& operator++() {
+    --p_;
+    return *this;
+  }
+  RevWalk operator++(int) {
+    RevWalk old = *this;
+    --p_;
+    return old;
+  }
+  RevWalk& operator--() {
+    ++p_;
+    return *this;
+  }
+  RevWalk operator--(int) {
+    RevWalk old = *this;
+    ++p_;
+    return old;
+  }
+  friend bool operator==(const RevWalk& a, const RevWalk& b) { return a.p_ == b.p_; }
+  ///@}
+
+ private:
+  P p_{};
+};
+
 /// `it.rev()`: the items from the back.
 template <class It>
 class Rev : public Iterator<Rev<It>> {
@@ -1100,6 +1153,18 @@ class Rev : public Iterator<Rev<It>> {
     return it_.len();
   }
   ///@}
+  /// The walk of what is left from the back, when `It` is walked both ways.
+  auto walk_begin() const
+    requires WalksBack<It>
+  {
+    return RevWalk<decltype(it_.walk_end())>(it_.walk_end());
+  }
+  /// The end of that walk.
+  auto walk_end() const
+    requires WalksBack<It>
+  {
+    return RevWalk<decltype(it_.walk_begin())>(it_.walk_begin());
+  }
 
  private:
   It it_;

@@ -159,7 +159,10 @@ static_assert(indexed<tarn::core::slice::ChunksExact<int>> && indexed<tarn::core
 // So are adapters over walks and what owns or computes its items.
 static_assert(!rg::bidirectional_range<iter::Range<int>>);
 static_assert(!rg::bidirectional_range<decltype(std::declval<const BM&>().iter().filter([](const auto&) { return true; }))>);
-static_assert(!rg::bidirectional_range<decltype(std::declval<const BM&>().keys().rev())>);
+// `rev()` of what walks both ways walks back in place.
+static_assert(both_ways<decltype(std::declval<const BM&>().keys().rev())>);
+static_assert(both_ways<decltype(std::declval<BM&>().iter_mut().rev())> && both_ways<decltype(std::declval<VI>().rev())>);
+static_assert(!rg::bidirectional_range<decltype(std::declval<const BM&>().keys().rev().rev().skip(1))>);
 static_assert(!rg::forward_range<decltype(std::declval<BM&&>().into_iter())&>);
 static_assert(!rg::forward_range<decltype(std::declval<HM&&>().into_iter())&>);
 static_assert(!rg::forward_range<decltype(std::declval<const tarn::std::net::tcp::TcpListener&>().incoming())>);

@@ -96,6 +96,18 @@ TEST(OrderedWalk, BothWaysAgreeWithTheModel) {
       EXPECT_EQ(keys[i], back[i].first);
       EXPECT_EQ(vals[i], back[i].second);
     }
+    // `rev()` walks back in place, and its own reverse runs forward again.
+    auto r = m.iter().rev();
+    EXPECT_EQ(pairs(r.begin(), r.end()), back);
+    EXPECT_EQ(pairs(rg::rbegin(r), rg::rend(r)), fwd);
+    auto rk = m.keys().rev();
+    std::vector<int> rkeys(rk.begin(), rk.end());
+    EXPECT_EQ(rkeys, keys);
+    if (n > 2) {
+      (void)r.next();
+      (void)r.next_back();
+      EXPECT_EQ(pairs(r.begin(), r.end()), Pairs(back.begin() + 1, back.end() - 1));
+    }
 #ifdef TARN_HAVE_VIEWS
     EXPECT_EQ(pairs(rg::begin(m | std::views::reverse), rg::end(m | std::views::reverse)), back);
     std::vector<int> vk;
@@ -118,12 +130,16 @@ TEST(OrderedWalk, ChangesValuesInPlaceFromEitherEnd) {
     for (int& v : f.map.values_mut()) v += 1;
     auto vals = f.map.values_mut();
     for (auto w = rg::rbegin(vals); w != rg::rend(vals); ++w) *w *= 2;
+    for (auto& [k, v] : f.map.iter_mut().rev()) {
+      EXPECT_GE(k, 0);
+      v -= 2;
+    }
 #ifdef TARN_HAVE_VIEWS
     for (auto&& [k, v] : f.map | std::views::reverse) v -= k;
 #else
     for (auto&& [k, v] : f.map) v -= k;
 #endif
-    for (const auto& [k, v] : f.model) EXPECT_EQ(*f.map.get(k), (2 * k + 1) * 2 - k);
+    for (const auto& [k, v] : f.model) EXPECT_EQ(*f.map.get(k), (2 * k + 1) * 2 - 2 - k);
     EXPECT_EQ(f.map.len(), n);
   }
 }
