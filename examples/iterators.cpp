@@ -1,6 +1,7 @@
 // Iterators: every library iterator has `next()`, lazy adapters as members,
 // and is a C++ range, so range-for, std::ranges and std::views take it.
 #include <algorithm>
+#include <iterator>
 
 #include <tarn/main.hpp>
 #include <tarn/std.hpp>
@@ -40,6 +41,12 @@ static void run() {
   auto words = tarn::str::split("to be or not to be", " ");
   auto longest = std::ranges::max_element(words, {}, [](tarn::Str w) { return w.len(); });
   tarn::println("longest: {}, \"be\" {} times", *longest, std::ranges::count(words, tarn::Str("be")));
+
+  // The ordered map runs both ways, its values by reference; pipes read like C++ ranges.
+  auto last = std::prev(stock.end());
+  tarn::println("last: {} = {}", last->first, last->second);
+  auto big = stock.values() | tarn::iter::filter([](const int& n) { return n > 40; }) | tarn::iter::copied;
+  tarn::println("over 40: {}", big.sum());
 }
 
 TARN_MAIN(run)

@@ -1,8 +1,8 @@
 // HashMap<u64, u64> against absl::flat_hash_map (its default hash, and the
 // same SipHash-1-3 as Tarn, which isolates the table from the hash) and
 // std::unordered_map: inserting, finding (hits, and misses, each probed in a
-// shuffled order that is not the insertion order) and erasing 10^6 random
-// keys, plus the hash alone (Tarn's keyed SipHash-1-3 against absl's default
+// shuffled order that is not the insertion order), erasing and walking 10^6
+// random keys, plus the hash alone (Tarn's keyed SipHash-1-3 against absl's default
 // hash) to show how much of the time is hashing. The Fast* operations are
 // Tarn's map with `FastState` against absl's table with its own hash, also
 // with text keys (`HashMap<String, u64>` against
@@ -110,6 +110,20 @@ void LookupMiss(benchmark::State& st) {
 template <class Ops>
 void Erase(benchmark::State& st) {
   remove_all<Ops>(st, keys(), keys());
+}
+
+// Every pair once by range-for, in each table's own order (the sum does not
+// depend on it).
+template <class Ops>
+void Iterate(benchmark::State& st) {
+  static const auto* m = filled<Ops>(keys());
+  uint64_t acc = 0;
+  for (auto _ : st) {
+    acc = 0;
+    for (const auto& [k, v] : *m) acc += k ^ v;
+    benchmark::DoNotOptimize(acc);
+  }
+  st.counters["digest"] = static_cast<double>(acc % 1000000007);
 }
 
 void Tarn_HashOnly(benchmark::State& st) {
@@ -283,6 +297,7 @@ TARN_BENCH_ALL(Insert);
 TARN_BENCH_ALL(LookupHit);
 TARN_BENCH_ALL(LookupMiss);
 TARN_BENCH_ALL(Erase);
+TARN_BENCH_ALL(Iterate);
 TARN_BENCH_FAST(Insert);
 TARN_BENCH_FAST(LookupHit);
 TARN_BENCH_FAST(LookupMiss);

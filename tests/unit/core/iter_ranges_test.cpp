@@ -71,8 +71,19 @@ static_assert(sized_input<decltype(std::declval<const BTreeMap<int, int>&>().ite
 static_assert(input<decltype(std::declval<BTreeMap<int, int>&&>().into_iter())>);
 static_assert(input<decltype(std::declval<const BTreeSet<int>&>().iter())>);
 static_assert(input<decltype(std::declval<const HashSet<int>&>().iter())>);
-static_assert(std::is_same_v<rg::range_reference_t<HashMap<int, int>&>, std::pair<const int&, int&>&>);
-static_assert(std::is_same_v<rg::range_reference_t<const BTreeMap<int, int>&>, std::pair<const int&, const int&>&>);
+// Maps are walked in place: a `const` pair of references made afresh on each
+// `*` (so `auto& [k, v]` binds), or a plain reference for their parts and sets.
+static_assert(std::is_same_v<rg::range_reference_t<HashMap<int, int>&>, const std::pair<const int&, int&>>);
+static_assert(std::is_same_v<rg::range_reference_t<const BTreeMap<int, int>&>, const std::pair<const int&, const int&>>);
+static_assert(std::is_same_v<rg::range_reference_t<BTreeMap<int, int>&>, const std::pair<const int&, int&>>);
+static_assert(std::is_same_v<rg::range_reference_t<const BTreeSet<int>&>, const int&>);
+static_assert(std::is_same_v<rg::range_reference_t<const HashSet<int>&>, const int&>);
+static_assert(std::is_same_v<rg::range_reference_t<decltype(std::declval<const BTreeMap<int, int>&>().keys())>, const int&>);
+static_assert(std::is_same_v<rg::range_reference_t<decltype(std::declval<BTreeMap<int, int>&>().values_mut())>, int&>);
+static_assert(std::is_same_v<rg::range_reference_t<decltype(std::declval<HashMap<int, int>&>().values_mut())>, int&>);
+// Windows and chunks are sub-slices cut out afresh.
+static_assert(std::is_same_v<rg::range_reference_t<tarn::core::slice::Windows<const int>>, Slice<const int>>);
+static_assert(std::is_same_v<rg::range_reference_t<tarn::core::slice::Chunks<int>>, Slice<int>>);
 // The system's iterators.
 static_assert(input<decltype(std::declval<const tarn::Path&>().components())>);
 static_assert(input<decltype(std::declval<const tarn::Path&>().iter())>);
@@ -113,9 +124,47 @@ static_assert(rg::forward_range<decltype(std::declval<const BTreeSet<int>&>().it
 static_assert(rg::forward_range<decltype(std::declval<const tarn::Path&>().components())>);
 static_assert(rg::forward_range<decltype(std::declval<VI>().map(m).filter(f).enumerate().zip(iter::range(0, 3)))>);
 static_assert(rg::forward_range<decltype(std::declval<VI>().flat_map([](const int& x) { return iter::range(0, x); }))>);
+// The ordered map, its parts, its ranges and the ordered set run both ways
+// (common ranges, so reverse iterators and std::views::reverse take them).
+template <class R>
+constexpr bool both_ways = rg::bidirectional_range<R> && rg::common_range<R> && !rg::random_access_range<R>;
+using BM = BTreeMap<int, int>;
+using BS = BTreeSet<int>;
+static_assert(both_ways<BM&> && both_ways<const BM&>);
+static_assert(both_ways<decltype(std::declval<const BM&>().iter())> && both_ways<decltype(std::declval<BM&>().iter_mut())>);
+static_assert(both_ways<decltype(std::declval<const BM&>().keys())> && both_ways<decltype(std::declval<const BM&>().values())>);
+static_assert(both_ways<decltype(std::declval<BM&>().values_mut())>);
+static_assert(both_ways<decltype(std::declval<const BM&>().range(tarn::Included(1), tarn::Unbounded))>);
+static_assert(both_ways<decltype(std::declval<BM&>().range_mut(tarn::Unbounded, tarn::Excluded(1)))>);
+static_assert(both_ways<const BS&> && both_ways<decltype(std::declval<const BS&>().iter())>);
+static_assert(both_ways<decltype(std::declval<const BS&>().range(tarn::Included(1), tarn::Included(2)))>);
+// Hash maps and sets are forward: copies replay the same pairs, and the
+// references they give stay valid.
+template <class R>
+constexpr bool forward_only = rg::forward_range<R> && rg::common_range<R> && !rg::bidirectional_range<R>;
+using HM = HashMap<int, int>;
+static_assert(forward_only<HM&> && forward_only<const HM&> && forward_only<const HashSet<int>&>);
+static_assert(forward_only<decltype(std::declval<const HM&>().iter())> && forward_only<decltype(std::declval<HM&>().iter_mut())>);
+static_assert(forward_only<decltype(std::declval<const HM&>().keys())> && forward_only<decltype(std::declval<HM&>().values_mut())>);
+static_assert(forward_only<decltype(std::declval<const HashSet<int>&>().iter())>);
+// Slices cut into windows and chunks: random access and sized, not contiguous
+// (each item is a slice of its own).
+template <class R>
+constexpr bool indexed = rg::random_access_range<R> && rg::sized_range<R> && rg::common_range<R> && !rg::contiguous_range<R>;
+static_assert(indexed<tarn::core::slice::Windows<const int>> && indexed<tarn::core::slice::Chunks<int>>);
+static_assert(indexed<const tarn::core::slice::Windows<int>&> && indexed<const tarn::core::slice::Chunks<const int>&>);
+static_assert(indexed<tarn::core::slice::ChunksExact<int>> && indexed<tarn::core::slice::RChunks<const int>>);
 // Cursors hold the item they show, so they stay forward: a bidirectional
 // one may be dereferenced as a temporary copy (std::reverse_iterator does).
-static_assert(!rg::bidirectional_range<BTreeMap<int, int>&> && !rg::bidirectional_range<iter::Range<int>>);
+// So are adapters over walks and what owns or computes its items.
+static_assert(!rg::bidirectional_range<iter::Range<int>>);
+static_assert(!rg::bidirectional_range<decltype(std::declval<const BM&>().iter().filter([](const auto&) { return true; }))>);
+// `rev()` of what walks both ways walks back in place.
+static_assert(both_ways<decltype(std::declval<const BM&>().keys().rev())>);
+static_assert(both_ways<decltype(std::declval<BM&>().iter_mut().rev())> && both_ways<decltype(std::declval<VI>().rev())>);
+static_assert(!rg::bidirectional_range<decltype(std::declval<const BM&>().keys().rev().rev().skip(1))>);
+static_assert(!rg::forward_range<decltype(std::declval<BM&&>().into_iter())&>);
+static_assert(!rg::forward_range<decltype(std::declval<HM&&>().into_iter())&>);
 static_assert(!rg::forward_range<decltype(std::declval<const tarn::std::net::tcp::TcpListener&>().incoming())>);
 static_assert(!rg::forward_range<tarn::sync::mpsc::Receiver<int>::Iter>);
 static_assert(!rg::forward_range<tarn::fs::ReadDir&>);

@@ -461,6 +461,8 @@ TEST(Adapters, StepByZeroPanics) {
   Vec<int> v = {1, 2};
   EXPECT_PANIC_DEATH((void)v.as_slice().windows(0), "window size must be non-zero");
   EXPECT_PANIC_DEATH((void)v.as_slice().chunks(0), "chunk size must be non-zero");
+  EXPECT_PANIC_DEATH((void)v.as_slice().chunks_exact(0), "chunk size must be non-zero");
+  EXPECT_PANIC_DEATH((void)v.as_slice().rchunks(0), "chunk size must be non-zero");
 }
 
 TEST(Adapters, OwnedItemsMoveThroughWithoutCopies) {

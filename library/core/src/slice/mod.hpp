@@ -24,6 +24,10 @@ class Windows;
 /// Consecutive runs of a slice (`chunks`).
 template <class T>
 class Chunks;
+template <class T>
+class ChunksExact;
+template <class T>
+class RChunks;
 
 /// Panics "index out of bounds: the len is <len> but the index is <index>".
 [[noreturn]] TARN_EXPORT TARN_COLD void index_out_of_bounds(usize index, usize len);
@@ -134,8 +138,21 @@ struct Slice {
   C chunks(usize n, const L& loc = L::caller()) const {
     return C(*this, n, loc);
   }
+<<<<<<< HEAD
   /// Element `i`; panics "index out of bounds: the len is <len> but the index
   /// is <i>" at the caller's line.
+=======
+  // Runs of exactly `n` (the rest is the iterator's `remainder()`), and
+  // runs of `n` from the back (the last, at the front, may be shorter).
+  template <class L = panic::Location, class C = ChunksExact<T>>
+  C chunks_exact(usize n, const L& loc = L::caller()) const {
+    return C(*this, n, loc);
+  }
+  template <class L = panic::Location, class C = RChunks<T>>
+  C rchunks(usize n, const L& loc = L::caller()) const {
+    return C(*this, n, loc);
+  }
+>>>>>>> c-iter3
   T& operator[](Index i) const { return *i.in(ptr, len_); }
   /// Element `i`, which the caller knows is in bounds.
   constexpr T& get_unchecked(usize i) const { return ptr[i]; }

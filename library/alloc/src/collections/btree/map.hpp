@@ -180,8 +180,9 @@ class RangeBase {
     return item(kv);
   }
   Option<Item> next_back_unchecked() { return item(Tree<K, V>::next_back_unchecked(&back_)); }
+  H front() const { return front_; }
+  H back() const { return back_; }
 
- private:
   // How many leaves ahead of the one being entered are requested. A leaf
   // takes a few nanoseconds to walk once it is in cache but far longer to
   // arrive from memory, and the next leaf's address is only known once the
@@ -231,11 +232,101 @@ class RangeBase {
   // that find their addresses, since nothing else uses them.
   static void prefetch_line(const char* p) { asm volatile("prefetcht0 %0" : : "m"(*p)); }
 
+ private:
   static Option<Item> item(H kv) { return Some(Item(*kv.node->key(kv.idx), *kv.node->val(kv.idx))); }
   H front_, back_;
 };
 
 }  // namespace detail
+
+/// The C++ iterator over a map and its `iter()`, `iter_mut()` and
+/// `range()`: bidirectional, in key order. `*w` builds the pair of
+/// references to the key and value afresh, as a `const` pair, so
+/// `auto& [k, v]` binds to it and `v` is still `V&`; nothing refers into the
+/// walk itself, so `std::views::reverse`, `std::ranges::prev` and reverse
+/// iterators are sound.
+///
+///     auto last = std::prev(map.end());            // the greatest key
+///     for (auto& [k, v] : map | std::views::reverse) v += 1;
+// A place between two pairs, held as the one leaf edge there, showing the
+// pair after it.
+template <class K, class V, bool Mut = false>
+class Walk {
+  using T = detail::Tree<K, V>;
+  using H = Handle<K, V>;
+
+ public:
+  /// The pair of references a step shows.
+  using value_type = detail::ItemOf<K, V, Mut>;
+  /// `*w`: a `const` pair, made afresh.
+  using reference = const value_type;
+  /// Steps between two walks.
+  using difference_type = isize;
+  /// For C++17-style algorithms (`std::prev`).
+  using iterator_category = ::std::bidirectional_iterator_tag;
+  /// What `w->first` reads through: the pair `*w` gives.
+  struct Arrow {
+    /// The pair.
+    value_type kv;
+    /// The pair's address.
+    const value_type* operator->() const { return &kv; }
+  };
+  /// `w->`.
+  using pointer = Arrow;
+
+  /// A walk of no map (equal to other such walks).
+  Walk() : e_{nullptr, 0, 0} {}
+  /// The walk at the leaf edge before the pair it shows.
+  explicit Walk(H leaf_edge) : e_(leaf_edge) {}
+  /// A walk with writable values, read only from here on.
+  template <bool M>
+    requires(M && !Mut)
+  Walk(const Walk<K, V, M>& w) : e_(w.e_) {}
+  /// The pair after this place.
+  const value_type operator*() const {
+    H kv = e_;
+    if (kv.idx >= kv.node->len()) T::next_kv(e_, &kv);
+    return value_type(*kv.node->key(kv.idx), *kv.node->val(kv.idx));
+  }
+  /// The pair after this place, for `w->first`.
+  Arrow operator->() const { return Arrow{**this}; }
+  /// On past one pair.
+  Walk& operator++() {
+    // Most steps stay inside a leaf.
+    if (e_.idx < e_.node->len()) [[likely]] {
+      ++e_.idx;
+      return *this;
+    }
+    H kv = T::next_unchecked(&e_);
+    detail::RangeBase<K, V, Mut>::prefetch_leaves_ahead(kv);
+    return *this;
+  }
+  /// On past one pair; the walk as it was.
+  Walk operator++(int) {
+    Walk old = *this;
+    ++*this;
+    return old;
+  }
+  /// Back over one pair.
+  Walk& operator--() {
+    (void)T::next_back_unchecked(&e_);
+    return *this;
+  }
+  /// Back over one pair; the walk as it was.
+  Walk operator--(int) {
+    Walk old = *this;
+    --*this;
+    return old;
+  }
+  /// Whether two walks of one map are at the same place.
+  // Every gap between two pairs has exactly one leaf edge.
+  friend bool operator==(const Walk& a, const Walk& b) { return a.e_ == b.e_; }
+
+ private:
+  template <class, class, bool>
+  friend class Walk;
+  H e_;
+};
 
 /// The pairs of a range, in key order (from either end), from `range()` and
 /// `range_mut()`.
@@ -246,6 +337,10 @@ class Range : public detail::RangeBase<K, V, Mut>, public core::iter::Iterator<R
   static constexpr bool multi_pass = true;
   /// Over the pairs between two leaf edges.
   explicit Range(detail::RangeBase<K, V, Mut> b) : detail::RangeBase<K, V, Mut>(b) {}
+  /// The C++ walk of the pairs left, from the first (`begin()`).
+  Walk<K, V, Mut> walk_begin() const { return Walk<K, V, Mut>(this->front()); }
+  /// The end of that walk (`end()`).
+  Walk<K, V, Mut> walk_end() const { return Walk<K, V, Mut>(this->back()); }
 };
 
 /// Every pair in key order, from `iter()` and `iter_mut()` (values
@@ -275,6 +370,10 @@ class Iter : public core::iter::Iterator<Iter<K, V, Mut>> {
   }
   /// The pairs still to come.
   usize len() const { return left_; }
+  /// The C++ walk of the pairs left, from the first (`begin()`).
+  Walk<K, V, Mut> walk_begin() const { return Walk<K, V, Mut>(range_.front()); }
+  /// The end of that walk (`end()`).
+  Walk<K, V, Mut> walk_end() const { return Walk<K, V, Mut>(range_.back()); }
 
  private:
   detail::RangeBase<K, V, Mut> range_;
@@ -599,13 +698,15 @@ class BTreeMap {
     length_ = 0;
     return it;
   }
-  /// The start, for range-for: `for (auto [k, v] : map)` in key order.
-  core::iter::Cursor<Iter<K, V>> begin() const { return iter().begin(); }
-  /// The start, for range-for: `for (auto& [k, v] : map)` may change the values
-  /// in place.
-  core::iter::Cursor<Iter<K, V, true>> begin() { return iter_mut().begin(); }
-  /// The end, for range-for.
-  core::iter::End end() const { return {}; }
+  /// The C++ walk of the pairs in key order, which runs both ways.
+  Walk<K, V> begin() const { return Walk<K, V>(edge(false)); }
+  /// The same with the values writable: `for (auto& [k, v] : map)` may
+  /// change them in place.
+  Walk<K, V, true> begin() { return Walk<K, V, true>(edge(false)); }
+  /// The end of the walk (`std::prev(map.end())` is the last pair).
+  Walk<K, V> end() const { return Walk<K, V>(edge(true)); }
+  /// The end of the writable walk.
+  Walk<K, V, true> end() { return Walk<K, V, true>(edge(true)); }
 
   /// The pairs with keys between two bounds, in key order:
   /// `m.range(tarn::Included(2), tarn::Excluded(5))`, `m.range(tarn::Unbounded,
@@ -658,6 +759,13 @@ class BTreeMap {
   friend class VacantEntry<K, V>;
   friend class OccupiedEntry<K, V>;
 
+  // The first or the last leaf edge.
+  H edge(bool last) const {
+    if (!root_.node) return H{nullptr, 0, 0};
+    if (!last) return H{T::first_leaf(root_.node, root_.height), 0, 0};
+    auto* l = T::last_leaf(root_.node, root_.height);
+    return H{l, 0, l->len()};
+  }
   template <bool Mut = false>
   detail::RangeBase<K, V, Mut> full() const {
     if (!root_.node) return {};

@@ -68,10 +68,12 @@ class BTreeSet : public entry::SetBase<T, map::BTreeMap<T, Unit>> {
   }
   /// The values moved out in order; the set is left empty.
   IntoIter into_iter() && { return IntoIter(static_cast<Map&&>(map_).into_iter()); }
-  /// The start, for range-for.
-  core::iter::Cursor<Iter> begin() const { return iter().begin(); }
-  /// The end, for range-for.
-  core::iter::End end() const { return {}; }
+  /// The C++ iterator: references to the values in order, bidirectional.
+  using Walk = core::iter::PartWalk<map::Walk<T, Unit>, false>;
+  /// The walk from the least value.
+  Walk begin() const { return Walk(map_.begin()); }
+  /// The end of the walk (`std::prev(set.end())` is the greatest value).
+  Walk end() const { return Walk(map_.end()); }
 
   /// The same values.
   friend bool operator==(const BTreeSet& a, const BTreeSet& b) { return a.map_ == b.map_; }

@@ -86,6 +86,75 @@ using ItemOf = ::std::pair<const K&, ::std::conditional_t<Mut, V&, const V&>>;
 template <class K, class V, class S>
 class HashMap;
 
+/// The C++ iterator over a map and its `iter()`/`iter_mut()`: forward, in
+/// bucket order. `*w` builds the pair of references into the bucket
+/// afresh, as a `const` pair, so `auto& [k, v]` binds to it and `v` is
+/// still `V&`; nothing refers into the walk itself, so copies replay the
+/// same pairs and references stay valid while the map is not changed.
+template <class K, class V, bool Mut = false>
+class Walk {
+  using Table = table::RawTable<detail::Bucket<K, V>>;
+
+ public:
+  /// The pair of references a step shows.
+  using value_type = detail::ItemOf<K, V, Mut>;
+  /// `*w`: a `const` pair, made afresh.
+  using reference = const value_type;
+  /// Steps between two walks.
+  using difference_type = isize;
+  /// For C++17-style algorithms.
+  using iterator_category = ::std::forward_iterator_tag;
+  /// What `w->first` reads through: the pair `*w` gives.
+  struct Arrow {
+    /// The pair.
+    value_type kv;
+    /// The pair's address.
+    const value_type* operator->() const { return &kv; }
+  };
+  /// `w->`.
+  using pointer = Arrow;
+
+  /// The end of every walk.
+  Walk() = default;
+  /// The walk over the buckets `rest` has still to give.
+  Walk(const Table* t, typename Table::FullBuckets rest) : t_(t), rest_(rest), left_(rest.len()) {
+    if (left_ != 0) rest_.next(&cur_);
+  }
+  /// A walk with writable values, read only from here on.
+  template <bool M>
+    requires(M && !Mut)
+  Walk(const Walk<K, V, M>& w) : t_(w.t_), rest_(w.rest_), cur_(w.cur_), left_(w.left_) {}
+  /// The pair in the current bucket.
+  const value_type operator*() const {
+    auto* b = t_->slot(cur_);
+    return value_type(b->key, b->value);
+  }
+  /// The current pair, for `w->first`.
+  Arrow operator->() const { return Arrow{**this}; }
+  /// On to the next full bucket.
+  Walk& operator++() {
+    if (--left_ != 0) rest_.next(&cur_);
+    return *this;
+  }
+  /// On to the next full bucket; the walk as it was.
+  Walk operator++(int) {
+    Walk old = *this;
+    ++*this;
+    return old;
+  }
+  /// Whether two walks of one map are at the same place.
+  // They are when as many pairs are left.
+  friend bool operator==(const Walk& a, const Walk& b) { return a.left_ == b.left_; }
+
+ private:
+  template <class, class, bool>
+  friend class Walk;
+  const Table* t_ = nullptr;
+  typename Table::FullBuckets rest_;
+  usize cur_ = 0;
+  usize left_ = 0;
+};
+
 /// An iterator over a `HashMap`'s pairs, `(const K&, const V&)` (or `V&` when
 /// `Mut`), in the table's order. O(capacity) for the whole walk.
 template <class K, class V, bool Mut = false>
@@ -110,6 +179,10 @@ class Iter : public core::iter::Iterator<Iter<K, V, Mut>> {
   }
   /// The pairs still to come.
   usize len() const { return it_.len(); }
+  /// The C++ walk of the pairs left (`begin()`).
+  Walk<K, V, Mut> walk_begin() const { return Walk<K, V, Mut>(t_, it_); }
+  /// The end of that walk (`end()`).
+  Walk<K, V, Mut> walk_end() const { return {}; }
 
  private:
   const Table* t_ = nullptr;
@@ -369,13 +442,15 @@ class HashMap {
   Values<K, V, true> values_mut() { return Values<K, V, true>(iter_mut()); }
   /// The pairs moved out; the map is left empty.
   IntoIter<K, V> into_iter() && { return IntoIter<K, V>(static_cast<Table&&>(table_)); }
-  /// The start, for range-for: `for (auto [k, v] : map)`.
-  core::iter::Cursor<Iter<K, V>> begin() const { return iter().begin(); }
-  /// The start, for range-for: `for (auto& [k, v] : map)` may change the values
-  /// in place.
-  core::iter::Cursor<Iter<K, V, true>> begin() { return iter_mut().begin(); }
-  /// The end, for range-for.
-  core::iter::End end() const { return {}; }
+  /// The C++ walk of the pairs, forward.
+  Walk<K, V> begin() const { return iter().walk_begin(); }
+  /// The same with the values writable: `for (auto& [k, v] : map)` may
+  /// change them in place.
+  Walk<K, V, true> begin() { return iter_mut().walk_begin(); }
+  /// The end of the walk.
+  Walk<K, V> end() const { return {}; }
+  /// The end of the writable walk.
+  Walk<K, V, true> end() { return {}; }
 
   /// The same pairs, whatever the order.
   friend bool operator==(const HashMap& a, const HashMap& b) {

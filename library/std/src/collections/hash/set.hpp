@@ -50,10 +50,12 @@ class HashSet : public ::tarn::alloc::collections::entry::SetBase<T, map::HashMa
   Iter iter() const { return Iter(map_.iter()); }
   /// The values moved out; the set is left empty.
   IntoIter into_iter() && { return IntoIter(static_cast<Map&&>(map_).into_iter()); }
-  /// The start, for range-for.
-  core::iter::Cursor<Iter> begin() const { return iter().begin(); }
-  /// The end, for range-for.
-  core::iter::End end() const { return {}; }
+  /// The C++ iterator: forward, references to the values.
+  using Walk = core::iter::PartWalk<map::Walk<T, Unit>, false>;
+  /// The walk over the values.
+  Walk begin() const { return Walk(map_.begin()); }
+  /// The end of the walk.
+  Walk end() const { return Walk(map_.end()); }
 
   /// The same values, whatever the order.
   friend bool operator==(const HashSet& a, const HashSet& b) { return a.map_ == b.map_; }
