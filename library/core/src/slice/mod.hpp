@@ -24,8 +24,10 @@ class Windows;
 /// Consecutive runs of a slice (`chunks`).
 template <class T>
 class Chunks;
+/// Runs of exactly n elements of a slice (`chunks_exact`).
 template <class T>
 class ChunksExact;
+/// Runs of a slice from the back (`rchunks`).
 template <class T>
 class RChunks;
 
@@ -138,21 +140,20 @@ struct Slice {
   C chunks(usize n, const L& loc = L::caller()) const {
     return C(*this, n, loc);
   }
-<<<<<<< HEAD
-  /// Element `i`; panics "index out of bounds: the len is <len> but the index
-  /// is <i>" at the caller's line.
-=======
-  // Runs of exactly `n` (the rest is the iterator's `remainder()`), and
-  // runs of `n` from the back (the last, at the front, may be shorter).
+  /// Runs of exactly `n` elements; what is left over is the iterator's
+  /// `remainder()`. Panics "chunk size must be non-zero" when `n` is 0.
   template <class L = panic::Location, class C = ChunksExact<T>>
   C chunks_exact(usize n, const L& loc = L::caller()) const {
     return C(*this, n, loc);
   }
+  /// Runs of `n` elements from the back (the last run given, at the front,
+  /// may be shorter). Panics "chunk size must be non-zero" when `n` is 0.
   template <class L = panic::Location, class C = RChunks<T>>
   C rchunks(usize n, const L& loc = L::caller()) const {
     return C(*this, n, loc);
   }
->>>>>>> c-iter3
+  /// Element `i`; panics "index out of bounds: the len is <len> but the index
+  /// is <i>" at the caller's line.
   T& operator[](Index i) const { return *i.in(ptr, len_); }
   /// Element `i`, which the caller knows is in bounds.
   constexpr T& get_unchecked(usize i) const { return ptr[i]; }

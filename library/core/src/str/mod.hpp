@@ -50,10 +50,17 @@ struct Str {
   constexpr Str(const char* p, usize n) : ptr_(p), len_(n) {}
   /// `n` bytes at `p`, which must be UTF-8 (not checked).
   Str(const u8* p, usize n) : ptr_(reinterpret_cast<const char*>(p)), len_(n) {}
-  /// A string literal, without its terminating NUL: `Str s = "text";`. Only
-  /// constants: a `char` buffer must say its length.
+  /// A string literal, without its terminating NUL: `Str s = "text";`. Also
+  /// when the literal is passed on first, as containers and pairs do
+  /// (`BTreeMap<int, Str> m = {{3, "c"}};`): any `const char` array is taken
+  /// whole but for its last byte, as a literal is.
   template <usize N>
-  consteval Str(const char (&lit)[N]) : ptr_(lit), len_(N - 1) {}
+  constexpr Str(const char (&lit)[N]) : ptr_(lit), len_(N - 1) {}
+  /// A `char` buffer's text: up to its first NUL, or all of it. Panics "a C++
+  /// string is not UTF-8: {error}" naming the caller's line when that text is
+  /// not UTF-8.
+  template <usize N, class L = panic::Location>
+  Str(char (&buf)[N], const L& loc = L::caller()) : Str(checked_cxx(buf, c_len(buf, N), loc)) {}
 
   /// A C++ string's bytes, checked. Panics "a C++ string is not UTF-8:
   /// {error}" naming the caller's line when they are not UTF-8
@@ -68,6 +75,12 @@ struct Str {
     return S(ptr_, len_);
   }
 
+  /// Internal: the length of the text in an n-byte buffer, up to a NUL.
+  static constexpr usize c_len(const char* s, usize n) {
+    usize i = 0;
+    while (i < n && s[i] != 0) ++i;
+    return i;
+  }
   /// The bytes at `s` up to its first NUL, which must be UTF-8 (not
   /// checked). O(n).
   static constexpr Str from_c(const char* s) {

@@ -2,6 +2,11 @@
 // defaults of optional texts, written as C++ code writes them.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/panic.hpp"
 #include "support/prelude.hpp"
 
 using tarn::BTreeMap;
@@ -58,6 +63,36 @@ TEST(LiteralKeys, OptionalTextDefaults) {
   EXPECT_EQ(none.unwrap_or("dflt"), Str("dflt"));
   EXPECT_EQ(some.unwrap_or("dflt"), Str("set"));
   EXPECT_EQ(Option<Str>(tarn::None).unwrap_or("moved"), Str("moved"));
+}
+
+// Literals handed on through a forwarding reference before they become a
+// `Str`: pairs, initializer lists of pairs, emplacing containers.
+TEST(LiteralKeys, LiteralsPassedOnBecomeTexts) {
+  BTreeMap<int, Str> m = {{3, "c"}, {1, "a"}};
+  std::pair<Str, int> p("x", 1);
+  std::vector<std::pair<int, Str>> v;
+  v.emplace_back(2, "bb");
+  auto q = std::make_pair(1, Str("made"));
+  EXPECT_EQ(m.get(3).unwrap(), Str("c"));
+  EXPECT_EQ(m.get(1).unwrap(), Str("a"));
+  EXPECT_EQ(p.first, Str("x"));
+  EXPECT_EQ(v[0].second, Str("bb"));
+  EXPECT_EQ(v[0].second.len(), 2u);
+  EXPECT_EQ(q.second, Str("made"));
+  static const char table[] = "whole";
+  EXPECT_EQ(Str(table).len(), 5u);
+}
+
+// A char buffer is its text up to the first NUL, checked as UTF-8.
+TEST(LiteralKeys, CharBuffersAreTextUpToTheirNul) {
+  char buf[16] = "host";
+  Str s = buf;
+  EXPECT_EQ(s, Str("host"));
+  char full[3] = {'a', 'b', 'c'};
+  EXPECT_EQ(Str(full), Str("abc"));
+  char bad[4] = {'a', static_cast<char>(0xff), 0, 0};
+  std::string msg = support::panic_message([&] { (void)Str(bad); });
+  EXPECT_EQ(msg.rfind("a C++ string is not UTF-8: ", 0), 0u) << msg;
 }
 
 }  // namespace
