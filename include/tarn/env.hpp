@@ -1,5 +1,7 @@
-// The process environment: `tarn::env` (variables, arguments, the current
-// and well-known directories).
+/// @file
+/// The process environment, as `tarn::env`.
+/// - `tarn::env`: variables, arguments, the current and well-known directories.
+/// - Everything of tarn/fs.hpp, which paths need.
 #pragma once
 
 #include "tarn/fs.hpp"

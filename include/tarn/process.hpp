@@ -1,4 +1,7 @@
-// Child processes: `tarn::process` (commands, their stdio, waiting, exit).
+/// @file
+/// Child processes, as `tarn::process`.
+/// - `tarn::process`: commands, their stdio, waiting, exit and abort.
+/// - Everything of tarn/io.hpp.
 #pragma once
 
 #include "tarn/io.hpp"

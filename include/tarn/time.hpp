@@ -1,4 +1,7 @@
-// Clocks and durations: `tarn::time` (`Duration`, `Instant`, `SystemTime`) and `tarn::Duration`.
+/// @file
+/// Clocks and durations, as `tarn::time`.
+/// - `tarn::Duration` (`tarn::core::time`).
+/// - `tarn::time`: `Instant` and `SystemTime`, with their errors.
 #pragma once
 
 #include "tarn/core/time.hpp"
