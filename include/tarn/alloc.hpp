@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// The `alloc` level: the heap-owning types, with everything of tarn/core.hpp.
 /// - `tarn::Vec`: the growable array (`tarn::alloc::vec`).
 /// - `tarn::String` and `tarn::Cow`: owned text and text that may be borrowed;

@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// Backtraces, as `tarn::backtrace`.
 /// - `tarn::backtrace`: capture, print, and resolve frames to names, files
 ///   and lines.

@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// Collections, as `tarn::collections`.
 /// - `tarn::Vec` and `tarn::String`, with the sorts of slices.
 /// - `tarn::HashMap` and `tarn::HashSet`: hashed, with the entry interface.

@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// The `core` level: no operating system, no heap.
 /// - `tarn::Option` and `tarn::Result` with `TARN_TRY`; `tarn::convert`,
 ///   the error conversions `TARN_TRY` uses.

@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// The process environment, as `tarn::env`.
 /// - `tarn::env`: variables, arguments, the current and well-known directories.
 /// - Everything of tarn/fs.hpp, which paths need.

@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// Formatting and printing, as `tarn::fmt`.
 /// - `tarn::format`, `tarn::write`, `tarn::format_args`: formatting into a
 ///   `String` or a sink.

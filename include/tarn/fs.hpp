@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// Files, directories and paths.
 /// - `tarn::fs`: files, metadata, directories, links, copying.
 /// - `tarn::path`, `tarn::Path`, `tarn::PathBuf`: paths.

@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// Input and output, as `tarn::io`.
 /// - `tarn::io`: the `Read`, `Write`, `BufRead` and `Seek` interfaces,
 ///   buffering, `Cursor`, copying, the standard streams, `io::Error`.

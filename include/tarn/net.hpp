@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// Networking, as `tarn::net`.
 /// - `tarn::net`: addresses, TCP and UDP sockets, name resolution.
 /// - The Unix-domain sockets and peer credentials; their public names

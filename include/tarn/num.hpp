@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// Numbers, as `tarn::num`.
 /// - `tarn::num`: integer and float parsing and their errors, `NonZero`,
 ///   `try_from` between integer types.

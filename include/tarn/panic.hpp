@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// Panics.
 /// - `tarn::catch_unwind` and `tarn::resume_unwind`: stopping and restarting
 ///   a panic.

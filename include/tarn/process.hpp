@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// Child processes, as `tarn::process`.
 /// - `tarn::process`: commands, their stdio, waiting, exit and abort.
 /// - Everything of tarn/io.hpp.

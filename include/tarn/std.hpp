@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// The `std` level: operating-system services and the process runtime, with
 /// everything of tarn/alloc.hpp and every module's short name. A program that
 /// needs only a few modules compiles faster with their own headers, which

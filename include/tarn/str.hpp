@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// Text.
 /// - `tarn::Str` and `tarn::String` with their text members
 ///   (`s.split(',')`, `s.to_uppercase()`).

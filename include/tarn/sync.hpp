@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// Locks and shared state, as `tarn::sync`.
 /// - `tarn::sync`: mutexes, read-write locks, condition variables, barriers,
 ///   one-time initialization.

@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// Threads, as `tarn::thread`.
 /// - `tarn::thread`: spawning, scoped threads, names, sleeping, parking.
 /// - `TARN_THREAD_LOCAL` and `LocalKey`: thread-local values.

@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// Clocks and durations, as `tarn::time`.
 /// - `tarn::Duration` (`tarn::core::time`).
 /// - `tarn::time`: `Instant` and `SystemTime`, with their errors.
