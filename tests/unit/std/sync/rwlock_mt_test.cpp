@@ -73,21 +73,24 @@ TEST(RwLockStress, MixedLoadKeepsWritersAloneAndWakesEveryone) {
   std::atomic<int> readers_in{0}, writers_in{0};
   std::atomic<bool> broken{false};
   std::atomic<usize> writes{0};
+  // Relaxed: the counters must not order the sections themselves, or they
+  // would hide a missing acquire or release of the lock from the sanitizer.
+  constexpr auto relaxed = std::memory_order_relaxed;
   auto write_section = [&](bool linger) {
-    if (writers_in.fetch_add(1) != 0 || readers_in.load() != 0) broken = true;
+    if (writers_in.fetch_add(1, relaxed) != 0 || readers_in.load(relaxed) != 0) broken.store(true, relaxed);
     g.a += 1;
     if (linger) std::this_thread::yield();
     g.b += 1;
-    writes.fetch_add(1, std::memory_order_relaxed);
-    writers_in.fetch_sub(1);
+    writes.fetch_add(1, relaxed);
+    writers_in.fetch_sub(1, relaxed);
   };
   auto read_section = [&](bool linger) {
-    readers_in.fetch_add(1);
-    if (writers_in.load() != 0) broken = true;
+    readers_in.fetch_add(1, relaxed);
+    if (writers_in.load(relaxed) != 0) broken.store(true, relaxed);
     usize a = g.a;
     if (linger) std::this_thread::yield();
-    if (g.b != a || g.a != a) broken = true;
-    readers_in.fetch_sub(1);
+    if (g.b != a || g.a != a) broken.store(true, relaxed);
+    readers_in.fetch_sub(1, relaxed);
   };
   std::vector<std::thread> ts;
   for (int t = 0; t < THREADS; ++t)
