@@ -81,8 +81,8 @@ TEST(PanicHookConcurrency, CountsArePerThread) {
 TEST(PanicHookConcurrency, HookReplacedWhileThreadsPanic) {
   support::Watchdog dog("set_hook against panicking threads");
   constexpr int PANICKERS = 4;
-  const int each = static_cast<int>(support::rounds(2'000));
-  const int swaps = static_cast<int>(support::rounds(500));
+  constexpr int each = static_cast<int>(support::rounds(2'000));
+  constexpr int swaps = static_cast<int>(support::rounds(500));
   static std::atomic<int> calls{0}, torn{0};
   // A hook whose state is whole only if it was copied in under the lock.
   auto hook = [](u64 id) {
@@ -95,7 +95,7 @@ TEST(PanicHookConcurrency, HookReplacedWhileThreadsPanic) {
   panicking::set_hook(hook(0));
   std::vector<std::thread> threads;
   for (int i = 0; i < PANICKERS; ++i)
-    threads.emplace_back([each] {
+    threads.emplace_back([] {
       for (int k = 0; k < each; ++k) (void)panic::catch_unwind([] { tarn::core::panicking::panic("swapped"); });
     });
   for (int k = 1; k <= swaps; ++k) panicking::set_hook(hook(static_cast<u64>(k)));
