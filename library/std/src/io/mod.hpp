@@ -439,7 +439,6 @@ inline Vec<u8> take_piece(Vec<u8>& pending, u8 delim) {
   return piece;
 }
 
-
 // What `Lines` and `Split` hold: a pointer to the reader they borrow, or
 // the reader they took over in an `Option`, whose assignment rebuilds it in
 // place; either way the iterator can be moved (into a `std::views`

@@ -176,12 +176,15 @@ TEST(Lines, WorkWithStdRanges) {
     return l.is_ok() && !l.value().is_empty() && !tarn::str::starts_with(l.value(), "#");
   });
   EXPECT_EQ(settings, 2);
+  // Clang 14 cannot compile libstdc++ 12's views; the GCC build checks them.
+#if !defined(__clang__) || __clang_major__ >= 15
   io::Cursor<Bytes> csv(Str("3,1,2").as_bytes());
   std::vector<std::string> sorted;
   for (auto piece : csv.split(',') | std::views::transform([](auto p) { return show(p); }))
     sorted.push_back(piece);
   std::ranges::sort(sorted);
   EXPECT_EQ(sorted, (Items{"1", "2", "3"}));
+#endif
 }
 
 // A socket read through a shared reference, without blocking: the part of
