@@ -1,4 +1,17 @@
-// The `alloc` level: heap-owning types.
+/// @file
+/// @ingroup headers
+/// The `alloc` level: the heap-owning types, with everything of tarn/core.hpp.
+/// - `tarn::Vec`: the growable array (`tarn::alloc::vec`).
+/// - `tarn::String` and `tarn::Cow`: owned text and text that may be borrowed;
+///   the text operations that make a new `String` (`tarn::alloc::str`).
+/// - `tarn::Box`, the callable boxes and `tarn::BoxAny` (`tarn::alloc::boxed`).
+/// - `tarn::Arc` and `Weak` (`tarn::alloc::sync`).
+/// - `tarn::BTreeMap`, `tarn::BTreeSet`, `tarn::TryReserveError`
+///   (`tarn::alloc::collections`).
+/// - `tarn::format` and `tarn::to_string` (`tarn::alloc::fmt`).
+/// - The sorts of slices (`tarn::alloc::slice`) and `into_boxed_array`.
+/// - `tarn::Global` and `tarn::handle_alloc_error`: the heap itself.
+/// - `tarn::task`: `Task` coroutines and the wakers made from an `Arc`.
 #pragma once
 
 #include "tarn/core.hpp"

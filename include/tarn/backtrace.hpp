@@ -1,5 +1,9 @@
-// Backtraces: `tarn::backtrace` (capture, print, resolve frames to names,
-// files and lines) and symbol demangling.
+/// @file
+/// @ingroup headers
+/// Backtraces, as `tarn::backtrace`.
+/// - `tarn::backtrace`: capture, print, and resolve frames to names, files
+///   and lines.
+/// - Symbol demangling for the printed names.
 #pragma once
 
 #include "tarn/backtrace/symbolize/mod.hpp"

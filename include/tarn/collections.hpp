@@ -1,5 +1,10 @@
-// Collections: `tarn::Vec`, `tarn::String`, `tarn::HashMap`, `tarn::HashSet`,
-// `tarn::BTreeMap`, `tarn::BTreeSet`, and `tarn::collections`.
+/// @file
+/// @ingroup headers
+/// Collections, as `tarn::collections`.
+/// - `tarn::Vec` and `tarn::String`, with the sorts of slices.
+/// - `tarn::HashMap` and `tarn::HashSet`: hashed, with the entry interface.
+/// - `tarn::BTreeMap` and `tarn::BTreeSet`: ordered.
+/// - `tarn::collections`: the map and set types with their iterators and errors.
 #pragma once
 
 #include "tarn/alloc/collections/btree/map.hpp"

@@ -1,4 +1,31 @@
-// The `core` level: no operating system, no heap.
+/// @file
+/// @ingroup headers
+/// The `core` level: no operating system, no heap.
+/// - `tarn::Option` and `tarn::Result` with `TARN_TRY`; `tarn::convert`,
+///   the error conversions `TARN_TRY` uses.
+/// - `tarn::panic`, `tarn::assert_`, `tarn::assert_eq` and `TARN_ASSERT`:
+///   panics and assertions.
+/// - The integer aliases (`u8` ... `i128`, `usize`), `Char` and `Unit`.
+/// - `tarn::Str` and its text operations (`tarn::core::str`),
+///   `tarn::core::char_` for characters, `tarn::core::ascii` and the Unicode
+///   version (`tarn::core::unicode`).
+/// - `tarn::core::fmt`: the formatting engine, `tarn::format_args` and
+///   `tarn::write`.
+/// - `tarn::core::num`: integer and float parsing, `NonZero`, checked
+///   conversion.
+/// - `tarn::Slice`, `tarn::Array` and `tarn::core::cmp`: views, arrays, order.
+/// - `tarn::iter`: the iterator model and its adapters.
+/// - `tarn::cell` and `tarn::core::sync::atomic`: interior mutability.
+/// - `tarn::core::hash`: hashing (SipHash and the fast hash).
+/// - `tarn::core::any` and `tarn::core::panic`: type identity, panic records.
+/// - `tarn::task` (`Poll`, `Context`, `Waker`) and `tarn::core::future`: the
+///   async model.
+/// - `tarn::Duration` (`tarn::core::time`).
+/// - `tarn::Layout`: allocation requests; `tarn::core::ptr`: raw storage moves.
+/// - `tarn::ffi::VaList`: C variadic arguments.
+///
+/// The short names `tarn::fmt`, `tarn::num` and `tarn::char_` come with
+/// their own headers (tarn/fmt.hpp, tarn/num.hpp, tarn/str.hpp).
 #pragma once
 
 #include "tarn/core/alloc/layout.hpp"

@@ -1,5 +1,8 @@
-// The process environment: `tarn::env` (variables, arguments, the current
-// and well-known directories).
+/// @file
+/// @ingroup headers
+/// The process environment, as `tarn::env`.
+/// - `tarn::env`: variables, arguments, the current and well-known directories.
+/// - Everything of tarn/fs.hpp, which paths need.
 #pragma once
 
 #include "tarn/fs.hpp"

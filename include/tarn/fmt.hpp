@@ -1,6 +1,12 @@
-// Formatting and printing: `tarn::format`, `tarn::print(ln)`, `tarn::eprint(ln)`,
-// `tarn::write`, the `Display`/`Debug` interfaces and the debug builders, as
-// `tarn::fmt`. Brings `String` and `Vec`, which `format` returns and prints.
+/// @file
+/// @ingroup headers
+/// Formatting and printing, as `tarn::fmt`.
+/// - `tarn::format`, `tarn::write`, `tarn::format_args`: formatting into a
+///   `String` or a sink.
+/// - `tarn::print(ln)`, `tarn::eprint(ln)`: printing to the standard streams.
+/// - `Display`, `Debug` and the other interfaces, `Formatter` and the debug
+///   builders (`tarn::fmt`).
+/// - `String` and `Vec`, which `format` returns and prints.
 #pragma once
 
 #include "tarn/alloc/fmt.hpp"

@@ -1,5 +1,10 @@
-// Files, directories and paths: `tarn::fs`, `tarn::path`, `tarn::Path`,
-// `tarn::PathBuf`, with OS strings and C strings.
+/// @file
+/// @ingroup headers
+/// Files, directories and paths.
+/// - `tarn::fs`: files, metadata, directories, links, copying.
+/// - `tarn::path`, `tarn::Path`, `tarn::PathBuf`: paths.
+/// - OS strings and C strings (`tarn::std::ffi`).
+/// - Everything of tarn/io.hpp, which files read and write through.
 #pragma once
 
 #include "tarn/io.hpp"

@@ -1,5 +1,10 @@
-// Input and output: `tarn::io` (readers, writers, buffering, the standard
-// streams, errors).
+/// @file
+/// @ingroup headers
+/// Input and output, as `tarn::io`.
+/// - `tarn::io`: the `Read`, `Write`, `BufRead` and `Seek` interfaces,
+///   buffering, `Cursor`, copying, the standard streams, `io::Error`.
+/// - `tarn::std::error`: the error interface.
+/// - Everything of tarn/fmt.hpp.
 #pragma once
 
 #include "tarn/fmt.hpp"

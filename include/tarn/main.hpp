@@ -1,4 +1,5 @@
 /// @file
+/// @ingroup headers
 /// The program side of the entry: `TARN_MAIN(f)` after the definition of `f`
 /// gives the program its C `main`, which enters through the runtime.
 #pragma once

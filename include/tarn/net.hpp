@@ -1,5 +1,10 @@
-// Networking: `tarn::net` (addresses, TCP and UDP sockets, name resolution)
-// and the Unix-domain sockets.
+/// @file
+/// @ingroup headers
+/// Networking, as `tarn::net`.
+/// - `tarn::net`: addresses, TCP and UDP sockets, name resolution.
+/// - The Unix-domain sockets and peer credentials; their public names
+///   (`tarn::os::unix::UnixStream`, ...) come with tarn/std.hpp.
+/// - Everything of tarn/io.hpp.
 #pragma once
 
 #include "tarn/io.hpp"

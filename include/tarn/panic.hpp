@@ -1,5 +1,10 @@
-// Panics: `tarn::catch_unwind`, `tarn::resume_unwind`, the panic hook
-// (`tarn::set_hook`, `tarn::take_hook`, `tarn::PanicInfo`).
+/// @file
+/// @ingroup headers
+/// Panics.
+/// - `tarn::catch_unwind` and `tarn::resume_unwind`: stopping and restarting
+///   a panic.
+/// - `tarn::set_hook`, `tarn::take_hook` and `tarn::PanicInfo`: the report.
+/// - Everything of tarn/fmt.hpp.
 #pragma once
 
 #include "tarn/fmt.hpp"

@@ -1,4 +1,8 @@
-// Child processes: `tarn::process` (commands, their stdio, waiting, exit).
+/// @file
+/// @ingroup headers
+/// Child processes, as `tarn::process`.
+/// - `tarn::process`: commands, their stdio, waiting, exit and abort.
+/// - Everything of tarn/io.hpp.
 #pragma once
 
 #include "tarn/io.hpp"

@@ -1,7 +1,28 @@
-// The `std` level: operating-system services and the process runtime, with
-// every module's umbrella header and short names. A program that needs only
-// a few modules compiles faster with their own headers (tarn/fmt.hpp,
-// tarn/fs.hpp, tarn/collections.hpp, ...), which give the same names.
+/// @file
+/// @ingroup headers
+/// The `std` level: operating-system services and the process runtime, with
+/// everything of tarn/alloc.hpp and every module's short name. A program that
+/// needs only a few modules compiles faster with their own headers, which
+/// give the same names:
+/// - tarn/backtrace.hpp: `tarn::backtrace`.
+/// - tarn/collections.hpp: `tarn::collections`, the maps and sets.
+/// - tarn/env.hpp: `tarn::env`.
+/// - tarn/fmt.hpp: `tarn::fmt`, formatting and printing.
+/// - tarn/fs.hpp: `tarn::fs`, `tarn::path`, OS strings and C strings.
+/// - tarn/io.hpp: `tarn::io`.
+/// - tarn/net.hpp: `tarn::net` and the Unix-domain sockets.
+/// - tarn/num.hpp: `tarn::num`.
+/// - tarn/panic.hpp: `tarn::catch_unwind` and the panic hook.
+/// - tarn/process.hpp: `tarn::process`.
+/// - tarn/str.hpp: `tarn::str` and `tarn::char_`.
+/// - tarn/sync.hpp: `tarn::sync`, `tarn::Arc`, `tarn::SyncOnceCell`.
+/// - tarn/thread.hpp: `tarn::thread`.
+/// - tarn/time.hpp: `tarn::time`.
+///
+/// Only here: `tarn::std::alloc` (the system allocator and the
+/// allocation-error hook), `tarn::os::unix`, `tarn::task::block_on`, and
+/// `tarn::ffi` with the OS and C strings beside `VaList`.
+/// Beside it: tarn/main.hpp (`TARN_MAIN`) and tarn/cxx.hpp (C++ interop).
 #pragma once
 
 #include "tarn/alloc.hpp"

@@ -1,8 +1,13 @@
-// Text: `tarn::Str` and `tarn::String` with their text members
-// (`s.split(',')`, `s.to_uppercase()`), the same operations as functions of
-// both levels in `tarn::str` (`tarn::str::split(s, ",")`,
-// `tarn::str::parse<int>(s)`, `tarn::str::join`), and characters in
-// `tarn::char_`.
+/// @file
+/// @ingroup headers
+/// Text.
+/// - `tarn::Str` and `tarn::String` with their text members
+///   (`s.split(',')`, `s.to_uppercase()`).
+/// - `tarn::str`: the same operations as functions of both levels
+///   (`tarn::str::split(s, ",")`, `tarn::str::parse<int>(s)`,
+///   `tarn::str::join`), UTF-8 validation and lossy decoding.
+/// - `tarn::char_`: character properties, case, escapes, `from_u32` and
+///   UTF-16 decoding.
 #pragma once
 
 #include "tarn/alloc/str.hpp"

@@ -1,5 +1,11 @@
-// Locks and shared state: `tarn::sync` (mutexes, read-write locks, condition
-// variables, barriers, one-time initialization, channels) and `tarn::Arc`.
+/// @file
+/// @ingroup headers
+/// Locks and shared state, as `tarn::sync`.
+/// - `tarn::sync`: mutexes, read-write locks, condition variables, barriers,
+///   one-time initialization.
+/// - `tarn::sync::mpsc`: channels.
+/// - `tarn::Arc`, and `tarn::SyncOnceCell` for lazily set statics.
+/// - Everything of tarn/fmt.hpp.
 #pragma once
 
 #include "tarn/alloc/sync.hpp"

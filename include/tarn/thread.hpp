@@ -1,5 +1,9 @@
-// Threads: `tarn::thread` (spawning, scoped threads, thread-local values,
-// sleeping, parking).
+/// @file
+/// @ingroup headers
+/// Threads, as `tarn::thread`.
+/// - `tarn::thread`: spawning, scoped threads, names, sleeping, parking.
+/// - `TARN_THREAD_LOCAL` and `LocalKey`: thread-local values.
+/// - Everything of tarn/fmt.hpp.
 #pragma once
 
 #include "tarn/fmt.hpp"

@@ -1,4 +1,8 @@
-// Clocks and durations: `tarn::time` (`Duration`, `Instant`, `SystemTime`) and `tarn::Duration`.
+/// @file
+/// @ingroup headers
+/// Clocks and durations, as `tarn::time`.
+/// - `tarn::Duration` (`tarn::core::time`).
+/// - `tarn::time`: `Instant` and `SystemTime`, with their errors.
 #pragma once
 
 #include "tarn/core/time.hpp"

@@ -1,3 +1,4 @@
+// Internal: the buffer and growth policy under `Vec`, `String` and the other growable arrays.
 // `RawVec<T>`: the growable buffer under `Vec`, `String` and every other
 // growable array. It fixes the growth policy; it does not track length.
 #pragma once

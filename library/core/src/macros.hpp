@@ -1,10 +1,13 @@
-// The panic and assertion forms for C++ programs: templates checked at
-// compile time, messages formatted only when the check fails, and the
-// caller's location.
-//   tarn::panic("bad index {}", i);
-//   tarn::assert_(n > 0, "n was {}", n);
-//   tarn::assert_eq(got, want);
-//   TARN_ASSERT(n > 0);          // "assertion failed: n > 0"
+/// @file
+/// The panic and assertion forms for C++ programs: templates checked at
+/// compile time, messages formatted only when the check fails, and the
+/// caller's location. (`TARN_TRY`, which passes errors up, is in
+/// tarn/core/result.hpp.)
+///
+///     tarn::panic("bad index {}", i);
+///     tarn::assert_(n > 0, "n was {}", n);
+///     tarn::assert_eq(got, want);
+///     TARN_ASSERT(n > 0);          // "assertion failed: n > 0"
 #pragma once
 
 #include <type_traits>
@@ -16,16 +19,25 @@
 
 namespace tarn {
 
-// A message template and the location of the call it is written in.
+/// A message template and the location of the call it is written in: what
+/// the forms below take first, so that a literal both checks its
+/// placeholders against `A` while compiling and records the caller's line.
+/// Not written by hand: a string literal converts to it.
 template <class... A>
 struct PanicFormat {
+  /// The checked template.
   core::fmt::compile::FormatString<A...> tmpl;
+  /// Where the literal was written.
   Location loc;
 
+  /// From the literal `s`, at the caller's location; a template that does
+  /// not fit `A` fails to compile.
   template <usize N>
   consteval PanicFormat(const char (&s)[N], Location l = Location::caller()) : tmpl(s), loc(l) {}
-  // Anything else (a `String`, a `Str`, a C++ string) is refused with the
-  // remedy rather than a failed conversion.
+  /// Anything else (a `String`, a `Str`, a C++ string) is refused while
+  /// compiling with the remedy rather than a failed conversion: "the message
+  /// is a literal template checked at compile time: for a text made at run
+  /// time write ("{}", text), as in tarn::panic("{}", text)".
   template <class S>
     requires(!::std::is_array_v<::std::remove_cvref_t<S>>)
   PanicFormat(const S&, Location l = Location::caller()) : tmpl(""), loc(l) {
@@ -35,10 +47,14 @@ struct PanicFormat {
   }
 };
 
+/// `PanicFormat<A...>` with `A` deduced from the arguments alone.
 template <class... A>
 using PanicFormatFor = PanicFormat<::std::type_identity_t<A>...>;
 
-// A panic with a formatted message; a plain literal is the payload itself.
+/// Panics with the message `f` formatted with `args`, at the caller's
+/// line. A template without placeholders is the message itself: the payload
+/// `catch_unwind` gives is then a `Str`.
+/// @snippet macros.cpp panic
 template <class... A>
 [[noreturn]] TARN_COLD void panic(PanicFormatFor<A...> f, const A&... args) {
   core::fmt::compile::Request<A...> r(f.tmpl, args...);
@@ -71,22 +87,31 @@ template <class L, class R>
 
 }  // namespace detail
 
-// "assertion failed" when `cond` is false; TARN_ASSERT names the condition.
+/// Panics "assertion failed" at the caller's line when `cond` is false;
+/// `TARN_ASSERT` also names the condition.
 inline void assert_(bool cond, const Location& loc = Location::caller()) {
   if (!cond) [[unlikely]]
     core::panicking::panic("assertion failed", loc);
 }
+/// Panics with the message `f` formatted with `args` when `cond` is false;
+/// the message is formatted only then.
+/// @snippet macros.cpp assert
 template <class... A>
 void assert_(bool cond, PanicFormatFor<A...> f, const A&... args) {
   if (!cond) [[unlikely]]
     panic<A...>(f, args...);
 }
 
+/// Panics when `left == right` is false, showing both in their Debug form:
+/// "assertion failed: `(left == right)`\n  left: `{:?}`,\n right: `{:?}`".
 template <class L, class R>
 void assert_eq(const L& left, const R& right, const Location& loc = Location::caller()) {
   if (!(left == right)) [[unlikely]]
     detail::assert_failed(detail::AssertKind::Eq, left, right, nullptr, loc);
 }
+/// The same with a message: ": " and `f` formatted with `args` follow the
+/// two values.
+/// @snippet macros.cpp assert_eq
 template <class L, class R, class... A>
 void assert_eq(const L& left, const R& right, PanicFormatFor<A...> f, const A&... args) {
   if (!(left == right)) [[unlikely]] {
@@ -95,11 +120,15 @@ void assert_eq(const L& left, const R& right, PanicFormatFor<A...> f, const A&..
   }
 }
 
+/// Panics when `left == right` is true, showing both in their Debug form:
+/// "assertion failed: `(left != right)`\n  left: `{:?}`,\n right: `{:?}`".
 template <class L, class R>
 void assert_ne(const L& left, const R& right, const Location& loc = Location::caller()) {
   if (left == right) [[unlikely]]
     detail::assert_failed(detail::AssertKind::Ne, left, right, nullptr, loc);
 }
+/// The same with a message: ": " and `f` formatted with `args` follow the
+/// two values.
 template <class L, class R, class... A>
 void assert_ne(const L& left, const R& right, PanicFormatFor<A...> f, const A&... args) {
   if (left == right) [[unlikely]] {
@@ -108,30 +137,35 @@ void assert_ne(const L& left, const R& right, PanicFormatFor<A...> f, const A&..
   }
 }
 
-// "internal error: entered unreachable code"
+/// Panics "internal error: entered unreachable code": marks a path that
+/// cannot be taken.
 [[noreturn]] inline TARN_COLD void unreachable(const Location& loc = Location::caller()) {
   core::panicking::panic("internal error: entered unreachable code", loc);
 }
+/// Panics "internal error: entered unreachable code: " and `f` formatted
+/// with `args`.
 template <class... A>
 [[noreturn]] TARN_COLD void unreachable(PanicFormatFor<A...> f, const A&... args) {
   core::fmt::compile::Request<A...> r(f.tmpl, args...);
   detail::panic_prefixed("internal error: entered unreachable code", r.arguments, f.loc);
 }
 
-// "not implemented"
+/// Panics "not implemented".
 [[noreturn]] inline TARN_COLD void unimplemented(const Location& loc = Location::caller()) {
   core::panicking::panic("not implemented", loc);
 }
+/// Panics "not implemented: " and `f` formatted with `args`.
 template <class... A>
 [[noreturn]] TARN_COLD void unimplemented(PanicFormatFor<A...> f, const A&... args) {
   core::fmt::compile::Request<A...> r(f.tmpl, args...);
   detail::panic_prefixed("not implemented", r.arguments, f.loc);
 }
 
-// "not yet implemented"
+/// Panics "not yet implemented": work still to do.
 [[noreturn]] inline TARN_COLD void todo(const Location& loc = Location::caller()) {
   core::panicking::panic("not yet implemented", loc);
 }
+/// Panics "not yet implemented: " and `f` formatted with `args`.
 template <class... A>
 [[noreturn]] TARN_COLD void todo(PanicFormatFor<A...> f, const A&... args) {
   core::fmt::compile::Request<A...> r(f.tmpl, args...);
@@ -140,7 +174,8 @@ template <class... A>
 
 }  // namespace tarn
 
-// "assertion failed: <the condition as written>"
+/// Panics "assertion failed: " and the condition as written when `cond` is
+/// false: `TARN_ASSERT(n > 0)` gives "assertion failed: n > 0".
 #define TARN_ASSERT(cond)                                                  \
   do {                                                                     \
     if (!(cond)) [[unlikely]]                                              \

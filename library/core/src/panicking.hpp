@@ -1,3 +1,4 @@
+// Internal: the panic entry points that the panic forms, assertions and checks call.
 // The core panic entry points. They never return. Messages built from
 // arguments come from `tarn::format_args` (tarn/core/fmt/compile.hpp):
 //   panic_fmt(tarn::format_args("bad value {}", v), loc);

@@ -12,13 +12,17 @@
 
 namespace tarn::core::ptr {
 
-// A move construction that cannot fail (the destructor may: the type trait
-// would count it, placement new does not).
+/// Whether a move construction of `T` cannot fail (the destructor may: the
+/// type trait would count it, placement new does not). The containers and
+/// sorts require it of their elements.
 template <class T>
 concept NothrowMove = requires(void* p, T&& v) {
   { ::new (p) T(static_cast<T&&>(v)) } noexcept;
 };
 
+/// Moves the value at `src` into the raw storage at `dst` and ends its life
+/// at `src`: a byte copy for trivially copyable types. Does not compile for
+/// a type without `NothrowMove` ("elements must move without failing").
 template <class T>
 inline void relocate(T* dst, T* src) {
   static_assert(NothrowMove<T>, "elements must move without failing");
@@ -30,7 +34,10 @@ inline void relocate(T* dst, T* src) {
   }
 }
 
-// `n` values from `src` to `dst`; the ranges may overlap.
+/// Relocates `n` values from `src` to `dst`; the ranges may overlap.
+/// @code
+/// tarn::core::ptr::relocate_n(p + 1, p, len);  // opens a gap at p[0]
+/// @endcode
 template <class T>
 inline void relocate_n(T* dst, T* src, usize n) {
   if constexpr (::std::is_trivially_copyable_v<T>) {
@@ -42,12 +49,21 @@ inline void relocate_n(T* dst, T* src, usize n) {
   }
 }
 
-// Storage for one value that may or may not be live; never destroys it.
+/// Storage for one value that may or may not be live; never constructs nor
+/// destroys it, the owner does.
+/// @code
+/// tarn::core::ptr::Slot<T> s;
+/// ::new (s.get()) T(args);  // live now; the owner calls s.get()->~T()
+/// @endcode
 template <class T>
 union Slot {
+  /// Empty storage.
   Slot() {}
+  /// Leaves the value alone.
   ~Slot() {}
+  /// The value, when live.
   T value;
+  /// Where the value lives.
   T* get() { return &value; }
 };
 

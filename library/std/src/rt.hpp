@@ -1,3 +1,4 @@
+// Internal: the runtime side of the program entry, which `TARN_MAIN` calls.
 // The runtime entry: prepares the process, runs the program's `main`, runs
 // the cleanup and returns the exit code.
 #pragma once

@@ -1,3 +1,4 @@
+// Internal: the vector level the UTF-8 and search kernels run at.
 // The vector level of the text kernels (UTF-8 validation, substring search):
 // the one place that turns the processor features (std_detect) into the
 // width those kernels run at.

@@ -10,23 +10,33 @@
 
 namespace tarn::core::char_ {
 
+/// A surrogate without its partner in UTF-16 input. Displays as "unpaired
+/// surrogate found: d800" (the unit in lower-case hexadecimal); Debug
+/// "DecodeUtf16Error { code: 55296 }".
 struct DecodeUtf16Error {
+  /// The unpaired surrogate.
   u16 code;
+  /// The unpaired surrogate.
   u16 unpaired_surrogate() const { return code; }
+  /// "unpaired surrogate found".
   static Str description() { return "unpaired surrogate found"; }
   TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
   TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;
+  /// Same unit.
   friend bool operator==(DecodeUtf16Error a, DecodeUtf16Error b) { return a.code == b.code; }
 };
 
-// Yields the units of a slice; the usual source for `DecodeUtf16`.
+/// Yields the units of a slice; the usual source for `DecodeUtf16`.
 class Utf16Units : public core::iter::Iterator<Utf16Units> {
  public:
+  /// Over the units of `s`, which it borrows.
   explicit Utf16Units(Slice<const u16> s) : p_(s.ptr), end_(s.ptr + s.len_) {}
+  /// The next unit, or None at the end.
   Option<u16> next() {
     if (p_ == end_) return None;
     return Some(*p_++);
   }
+  /// The units not yet yielded.
   usize remaining() const { return static_cast<usize>(end_ - p_); }
 
  private:
@@ -34,13 +44,21 @@ class Utf16Units : public core::iter::Iterator<Utf16Units> {
   const u16* end_;
 };
 
-// `I` has `Option<u16> next()`.
+/// Decodes UTF-16: yields a character for each unit outside the surrogates
+/// and for each high surrogate followed by a low one, and a
+/// `DecodeUtf16Error` for every other surrogate; a unit that breaks a pair
+/// is decoded on its own next. `I` has `Option<u16> next()`. Holds at most
+/// one unit of lookahead.
+/// @snippet text.cpp utf16
 template <class I>
 class DecodeUtf16 : public core::iter::Iterator<DecodeUtf16<I>> {
  public:
+  /// A character, or the unpaired surrogate.
   using Item = Result<Char, DecodeUtf16Error>;
+  /// Over the units `iter` yields.
   explicit DecodeUtf16(I iter) : iter_(static_cast<I&&>(iter)) {}
 
+  /// The next character or error, or None when the units are used up.
   Option<Item> next() {
     u16 u;
     if (buf_.is_some()) {
@@ -70,10 +88,12 @@ class DecodeUtf16 : public core::iter::Iterator<DecodeUtf16<I>> {
   Option<u16> buf_;
 };
 
+/// Decodes the units an iterator yields (`Option<u16> next()`).
 template <class I>
 DecodeUtf16<I> decode_utf16(I iter) {
   return DecodeUtf16<I>(static_cast<I&&>(iter));
 }
+/// Decodes the units of a slice.
 inline DecodeUtf16<Utf16Units> decode_utf16(Slice<const u16> units) {
   return DecodeUtf16<Utf16Units>(Utf16Units(units));
 }

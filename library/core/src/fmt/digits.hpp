@@ -1,3 +1,4 @@
+// Internal: the decimal digit writer of integer and float formatting.
 // Decimal digits in whole 64-bit words, for the integer and float writers:
 // no loop or branch on the digit count, which is rarely predictable, and
 // each word is stored once where a reader of the text will load it.

@@ -1,3 +1,4 @@
+// Internal: the formatting of `f32` and `f64` behind "{}", "{:?}", "{:e}" and "{:E}".
 // Display, Debug, LowerExp and UpperExp of f32 and f64: shortest round-trip
 // digits without a precision, exactly rounded digits with one, laid out by
 // flt2dec and padded by the formatter.

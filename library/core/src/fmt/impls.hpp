@@ -1,3 +1,4 @@
+// Internal: the Display and Debug forms that make the core types printable.
 // Display and Debug of the core vocabulary types: unit, Option, Result,
 // slices and arrays, tuples, RefCell, and the allocation records.
 #pragma once

@@ -1,3 +1,4 @@
+// Internal: the integer digit renderers behind every integer placeholder.
 // Integer formatting: decimal (64-bit and 128-bit paths), the four radixes,
 // decimal scientific notation, and the Debug form with its hex flags. Each
 // routine renders digits only; sign, prefix and padding are

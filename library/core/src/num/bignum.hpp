@@ -1,3 +1,4 @@
+// Internal: big integers for exact float printing and parsing.
 // Fixed-capacity unsigned big integers for exact float <-> decimal conversion.
 // No heap: the digits live inline, and exceeding the capacity is a panic.
 #pragma once

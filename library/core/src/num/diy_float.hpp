@@ -1,3 +1,4 @@
+// Internal: the wide software float of the fast float printing and parsing.
 // `Fp`: a bare software float (64-bit mantissa, binary exponent) for the fast
 // float <-> decimal algorithms, which need a wider mantissa than f64 has.
 #pragma once

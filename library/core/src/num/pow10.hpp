@@ -1,3 +1,4 @@
+// Internal: a table of powers of ten for number printing and parsing.
 // Powers of ten that fit a u64, shared by integer printing and float parsing.
 #pragma once
 

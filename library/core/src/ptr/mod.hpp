@@ -9,13 +9,14 @@
 
 namespace tarn::core::ptr {
 
-// Whether destroying a `T` can panic.
+/// Whether destroying a `T` cannot panic: the `noexcept` of an owning
+/// type's destructor.
 template <class T>
 inline constexpr bool NOTHROW_DROP = ::std::is_nothrow_destructible_v<T>;
 
-// Destroys `p[0..n)` front to back. When one destructor panics, the rest are
-// destroyed while the panic unwinds (a second panic then is a double panic,
-// which stops the process); none is destroyed twice.
+/// Destroys `p[0..n)` front to back. When one destructor panics, the rest
+/// are destroyed while the panic unwinds (a second panic then is a double
+/// panic, which stops the process); none is destroyed twice.
 template <class T>
 void drop_in_place(T* p, usize n) noexcept(NOTHROW_DROP<T>) {
   if constexpr (::std::is_trivially_destructible_v<T>) {

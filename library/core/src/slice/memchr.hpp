@@ -1,3 +1,4 @@
+// Internal: the word-at-a-time byte search of text patterns and the debug builders.
 // Byte search two machine words at a time, for code that cannot assume a C
 // library (the platform layer has its own over glibc).
 #pragma once

@@ -1,3 +1,4 @@
+// Internal: the unstable sort behind `sort_unstable`, with steps the stable sort shares.
 // The unstable sort: a pattern-defeating quicksort that never allocates,
 // falling back to heapsort when partitions keep coming out unbalanced. The
 // predicate is a strict less-than; it may panic at any call and the

@@ -9,26 +9,44 @@
 
 namespace tarn::core::str {
 
+/// One step of lossy decoding: a run of valid text and the broken sequence
+/// after it.
 struct Utf8LossyChunk {
+  /// The valid text before the break (may be empty).
   Str valid;
+  /// The broken sequence: the lead byte and the continuation bytes accepted
+  /// before the one that failed, 1 to 3 bytes; empty only in the last chunk.
   Bytes broken;  // at most 3 bytes; empty only in the last chunk
 };
 
-// Each call scans on from where the previous chunk ended.
+/// The chunks of a `Utf8Lossy`, front to back; empty input yields none.
+/// Linear time: each call scans on from where the previous chunk ended.
 class Utf8LossyChunksIter : public core::iter::Iterator<Utf8LossyChunksIter> {
  public:
+  /// Over `source`, which it borrows.
   explicit Utf8LossyChunksIter(Bytes source) : source_(source) {}
+  /// The next chunk, or None when the bytes are used up.
   Option<Utf8LossyChunk> next();
 
  private:
   Bytes source_;
 };
 
+/// A view of arbitrary bytes as text, each broken UTF-8 sequence shown as
+/// U+FFFD: Display writes the text (padded like a `Str` when the bytes are
+/// all valid), Debug quotes and escapes it with each broken byte as "\xff".
+/// `String::from_utf8_lossy` makes the owned form. Borrows the bytes; never
+/// allocates.
+/// @snippet text.cpp lossy
 class Utf8Lossy {
  public:
+  /// A view of `b`.
   static Utf8Lossy from_bytes(Bytes b) { return Utf8Lossy(b); }
+  /// A view of text that is valid already.
   static Utf8Lossy from_str(Str s) { return Utf8Lossy(s.as_bytes()); }
+  /// The valid runs and broken sequences, in order.
   Utf8LossyChunksIter chunks() const { return Utf8LossyChunksIter(bytes_); }
+  /// The bytes viewed.
   Bytes as_bytes() const { return bytes_; }
   TARN_EXPORT fmt::Result fmt_display(fmt::Formatter& f) const;
   TARN_EXPORT fmt::Result fmt_debug(fmt::Formatter& f) const;

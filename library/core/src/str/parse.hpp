@@ -29,6 +29,16 @@ concept HasFromStr = requires(Str s) {
 };
 }  // namespace detail
 
+/// `s` as a `T`, with the parser of `T` and its error type:
+/// `Result<T, num::ParseIntError>` for the integers (decimal, an optional
+/// sign) and the non-zero integers (`IntErrorKind::Zero` for "0"),
+/// `Result<T, num::ParseFloatError>` for `f32` and `f64`,
+/// `Result<bool, ParseBoolError>` ("true" or "false"),
+/// `Result<Char, char_::ParseCharError>` (exactly one character), and
+/// whatever `T::from_str(s)` returns for a type that has one (the network
+/// addresses: `AddrParseError`). A user type joins with a
+/// `static Result<T, E> from_str(Str)`. Any other type does not compile.
+/// @snippet text.cpp parse
 template <class T>
 auto parse(Str s) {
   if constexpr (::std::is_same_v<T, bool>)

@@ -7,7 +7,8 @@
 
 namespace tarn::core::unicode {
 
-// (major, minor, update) of the data the tables were generated from.
+/// (major, minor, update) of the Unicode data the tables were generated
+/// from: 13.0.0.
 inline constexpr u8 UNICODE_VERSION[3] = {13, 0, 0};
 
 using printable::is_printable;

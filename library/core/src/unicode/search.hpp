@@ -1,3 +1,4 @@
+// Internal: the walks over the generated Unicode tables, for properties and case mapping.
 // The table walks behind the generated Unicode tables (offset runs, bitsets,
 // the printable singletons-and-runs test, case rows) and the compile-time
 // entry points that shorten them. Internal to the library: the generated

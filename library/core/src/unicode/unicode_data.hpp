@@ -1,3 +1,4 @@
+// Internal: the generated Unicode lookups behind the `char_` properties and case mapping.
 // Unicode 13.0.0 character properties and case tables: pure lookups over
 // constant generated data (tools/unicode/generate.mjs), safe from any thread.
 #pragma once

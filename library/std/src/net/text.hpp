@@ -1,3 +1,4 @@
+// Internal: the address texts of the network addresses' Display forms.
 // Address texts rendered into fixed local buffers, shared by the Display forms
 // of the IP and socket addresses. Internal to the library.
 #pragma once

@@ -1,3 +1,4 @@
+// Internal: the B-tree nodes under `BTreeMap` and `BTreeSet`.
 // The nodes of the ordered map's B-tree and the operations on them: a leaf
 // holds up to 11 key-value pairs, an internal node adds 12 child edges. Every
 // child knows its parent and its slot there, so positions can climb. Nothing

@@ -1,3 +1,4 @@
+// Internal: the hash table under `HashMap` and `HashSet`.
 // The open-addressing table under `HashMap`: a power-of-two array of slots
 // with one control byte each (EMPTY, DELETED, or the top 7 bits of the
 // element's hash), probed 16 control bytes at a time with SSE2 compares.

@@ -1,3 +1,4 @@
+// Internal: the wake-up tokens of blocked channel users.
 // Wake-up tokens for channel waiters: the waiting thread keeps the
 // `WaitToken`, and whoever makes progress for it signals the `SignalToken`.
 #pragma once

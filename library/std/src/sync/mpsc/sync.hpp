@@ -1,3 +1,4 @@
+// Internal: the waiter queue of `sync_channel`.
 // The waiter queue of the synchronous channel: a FIFO of nodes that live on
 // the waiting threads' stacks, each holding its thread's signal token.
 #pragma once
