@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // Platform-independent helpers of the system allocator.
 #pragma once
 

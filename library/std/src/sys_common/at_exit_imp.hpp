@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // The at-exit queue: actions run by the runtime cleanup, in registration
 // order, in up to ten passes so that actions may register more actions.
 #pragma once

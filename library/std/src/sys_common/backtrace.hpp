@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // Backtraces on the panic path: whether TARN_BACKTRACE asks for one, the
 // process-wide lock resolutions run under, the printing
 // walk with its short style, and the two marker functions the short style

@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // The common condition variable: a boxed platform condition (so the owner
 // may move) checked against being used with two mutexes.
 #pragma once

@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // The one way into what the public types keep to themselves. A public type
 // that wraps a platform value keeps its constructors from that value and its
 // `as_inner`/`as_inner_mut`/`into_inner` private and befriends `Inner`; the

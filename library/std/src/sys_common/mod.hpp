@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // Platform-independent runtime glue: at-exit registration and the one-time
 // runtime cleanup.
 #pragma once

@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // The common mutexes: `StaticMutex` for process-wide statics (usable from
 // load time, never destroyed) and `MovableMutex`, which boxes its pthread
 // mutex so the owner may move.

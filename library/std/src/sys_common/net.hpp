@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // The socket logic shared by all platforms: creating, binding, listening and
 // accepting, socket options, kernel addresses to `SocketAddr`, and
 // `LookupHost`, the resolver over getaddrinfo. The public types of

@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // The byte representation of platform strings on Unix: `Slice` borrows the
 // bytes, `Buf` owns them. No encoding is assumed.
 #pragma once

@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // Lock poisoning: a lock released while its holder unwinds from a panic is
 // marked, and later lockers get the guard wrapped in a `PoisonError`.
 #pragma once

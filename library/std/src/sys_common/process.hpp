@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // `CommandEnv`: the environment changes of a command, kept in key order, and
 // their application to a snapshot of the process environment at spawn time.
 #pragma once

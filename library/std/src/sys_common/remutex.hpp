@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // `ReentrantMutex<T>`: a recursive lock around a value, handing out shared
 // access only (the holder may lock again, so exclusive access would alias).
 // Used by the standard output streams.

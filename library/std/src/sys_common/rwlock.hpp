@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // The common read-write lock, used only in statics (the panic hook's lock).
 #pragma once
 

@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // The default stack size of spawned threads.
 #pragma once
 

@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // The current-thread record: this thread's `Thread` handle and its stack
 // guard range, kept in a thread-local slot.
 #pragma once

@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // Thread-exit destructors for C libraries without `__cxa_thread_atexit_impl`:
 // a per-thread list kept under a thread-specific key.
 #pragma once

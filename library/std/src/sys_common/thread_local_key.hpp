@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // `StaticKey`: a POSIX thread-specific key usable in statics, created on
 // first use. Key 0 is the "not yet created" marker, so a real key 0 is
 // traded for another.

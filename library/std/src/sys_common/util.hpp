@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // Unbuffered, unlocked diagnostics on descriptor 2 and the fatal runtime
 // error path. Usable at any time, including inside a failing allocator.
 #pragma once

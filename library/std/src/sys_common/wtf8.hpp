@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // WTF-8: UTF-8 generalised to hold unpaired UTF-16 surrogates, each as a
 // 3-byte sequence starting with 0xED. Nothing on Unix produces it; it exists
 // for the platform-independent layer.

@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // The program arguments, captured from the dynamic loader when the library
 // is loaded and copied out on request.
 #pragma once

@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // The equality assertion that thin platform wrappers use for results POSIX
 // says cannot happen.
 #pragma once

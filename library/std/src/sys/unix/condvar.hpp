@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // The platform condition variable: a pthread condition bound to the
 // monotonic clock, so wall-clock changes do not move timed waits.
 #pragma once

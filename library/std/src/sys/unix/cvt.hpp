@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // The system-call wrappers every call of the library goes through: `cvt`
 // turns -1 into the last OS error, `cvt_r` repeats a call interrupted by a
 // signal, `cvt_nz` reads interfaces that return the error number.

@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // `FileDesc`: an owned file descriptor, closed when dropped. Files, pipes,
 // the standard streams and sockets are built on it. Each operation is one
 // system call; none retries on EINTR.

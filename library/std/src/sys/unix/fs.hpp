@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // The file system on Linux: files by descriptor, metadata through statx
 // (probed once per process) or the classic stat calls, directory streams,
 // links, copying, and the descriptor-based walks that list and remove a tree.

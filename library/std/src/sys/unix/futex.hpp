@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // Linux futex wait and wake on one 32-bit word, private to the process.
 #pragma once
 

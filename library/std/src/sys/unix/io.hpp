@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // The vector-I/O slices, laid out as `struct iovec` so that arrays of them go
 // to readv/writev unchanged.
 #pragma once

@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // Byte search through the C library, whose vectorised loops beat the
 // portable word-at-a-time versions in core.
 #pragma once

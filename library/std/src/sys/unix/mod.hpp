@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // Process preparation and the ways out of the process. This folder is the
 // only code that talks to the operating system.
 #pragma once

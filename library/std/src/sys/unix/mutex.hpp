@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // The platform mutexes: thin wrappers of pthread mutexes (normal and
 // recursive). They must not move once used; owners that move box them.
 #pragma once

@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // `Socket`: an owned socket descriptor with the calls that differ per
 // platform (creation flags, timed connect, accept, the receive variants,
 // timeouts), and `cvt_gai` for resolver results.

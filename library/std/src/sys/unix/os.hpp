@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // What the process knows about itself: errno and error texts, the
 // environment (every access under `ENV_LOCK`), the current directory, the
 // executable, the home and temporary directories, path lists and the C

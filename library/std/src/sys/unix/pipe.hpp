@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // Anonymous pipes for child processes: both ends close-on-exec, and `read2`,
 // which drains two pipes at once so that a child filling one of them cannot
 // stall a parent blocked on the other.

@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // The operating system's random bytes: the `getrandom` system call, and
 // "/dev/urandom" where the kernel lacks it or its pool is not ready yet.
 // Failures are panics; there is no error result.

@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // The platform read-write lock: one futex word that counts its readers, so a
 // read lock and its release are one atomic instruction each on the shared
 // line. It refuses the self-deadlocks it can see (reading or writing while

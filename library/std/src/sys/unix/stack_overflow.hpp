@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // Stack overflow protection: a SIGSEGV/SIGBUS handler on a small alternate
 // stack that reports a fault in the current thread's guard range as a stack
 // overflow, and hands every other fault back to the default action.

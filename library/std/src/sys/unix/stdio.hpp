@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // The platform standard streams: descriptors 0, 1 and 2, one system call per
 // operation with the descriptor clamps. No buffering and no closed-descriptor
 // rule here; the public streams add both.

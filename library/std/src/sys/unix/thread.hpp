@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // Platform threads: creation with the stack-size rules, the start routine,
 // joining, naming, sleeping and yielding; and the stack guard ranges used
 // by the overflow handler.

@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // Registration of thread-exit destructors for thread-local values: the C
 // library's own list when it has one, else the key-based fallback list.
 #pragma once

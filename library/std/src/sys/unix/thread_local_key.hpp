@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // POSIX thread-specific keys, the OS side of `StaticKey`.
 #pragma once
 

@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // The platform clocks: `Timespec` arithmetic shared by the monotonic
 // `Instant` and the wall-clock `SystemTime`.
 #pragma once

@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // `Weak`: an optional C-library symbol looked up once with dlsym and cached,
 // for functions that older C libraries lack.
 #pragma once

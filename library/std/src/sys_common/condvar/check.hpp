@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // Binds a condition variable to the first mutex it waits with: waiting
 // with two mutexes is undefined for pthreads, so it is refused instead.
 #pragma once

@@ -1,3 +1,4 @@
+// Internal (the code the platforms share): programs use the public modules, not this header.
 // The per-thread parker: one futex word. Only the owner parks; anyone
 // unparks. An unpark before a park makes that park return at once.
 #pragma once

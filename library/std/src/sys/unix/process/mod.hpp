@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // The platform side of child processes.
 #pragma once
 

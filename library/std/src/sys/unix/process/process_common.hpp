@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // The platform command: program, arguments and environment kept as C strings
 // and NULL-terminated pointer arrays, ready for execvp or posix_spawnp with
 // no allocation after fork; and the wiring of the child's standard streams.

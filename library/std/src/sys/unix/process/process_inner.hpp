@@ -1,3 +1,4 @@
+// Internal (the platform layer): programs use the public modules, not this header.
 // Starting children (posix_spawnp when the request allows, otherwise fork and
 // execvp with a close-on-exec pipe that carries an exec failure back),
 // waiting for and killing them, and decoding how they ended.
