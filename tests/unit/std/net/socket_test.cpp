@@ -264,6 +264,10 @@ TEST(Tcp, Ipv6LoopbackAndOnlyV6) {
   SocketAddr a = l.value().local_addr().unwrap();
   EXPECT_TRUE(a.is_ipv6());
   EXPECT_TRUE(l.value().only_v6().is_ok());
+  // The kernel takes the option only before the socket is bound.
+  auto late = l.value().set_only_v6(true);
+  ASSERT_TRUE(late.is_err());
+  EXPECT_EQ(late.error().kind(), io::ErrorKind::InvalidInput);
   TcpStream c = TcpStream::connect(a).unwrap();
   auto s = l.value().accept().unwrap();
   EXPECT_EQ(s.second, c.local_addr().unwrap());
@@ -322,6 +326,41 @@ TEST(Udp, RoundTripsPeekAndConnect) {
   ASSERT_TRUE(empty.is_err());
   EXPECT_EQ(empty.error().kind(), io::ErrorKind::WouldBlock);
   EXPECT_EQ(dbg(a), "UdpSocket { addr: " + disp(aa) + ", fd: " + std::to_string(a.as_raw_fd()) + " }");
+}
+
+// Both timeouts of a datagram socket: set, read back (rounded up to the
+// kernel's tick), refused when zero (and left as they were), cleared by None.
+TEST(Udp, TimeoutsSetReadBackClearAndRefuseZero) {
+  UdpSocket s = UdpSocket::bind(ANY_LOCAL).unwrap();
+  struct {
+    const char* name;
+    io::Result<Unit> (UdpSocket::*set)(Option<Duration>) const;
+    io::Result<Option<Duration>> (UdpSocket::*get)() const;
+  } timeouts[] = {
+      {"read", &UdpSocket::set_read_timeout, &UdpSocket::read_timeout},
+      {"write", &UdpSocket::set_write_timeout, &UdpSocket::write_timeout},
+  };
+  for (auto& t : timeouts) {
+    EXPECT_TRUE((s.*t.get)().unwrap().is_none()) << t.name;
+    (s.*t.set)(Some(Duration::new_(2, 500'000'999))).unwrap();
+    Option<Duration> got = (s.*t.get)().unwrap();
+    ASSERT_TRUE(got.is_some()) << t.name;
+    EXPECT_GE(*got, Duration::new_(2, 500'000'000)) << t.name;
+    EXPECT_LE(*got, Duration::new_(2, 520'000'000)) << t.name;
+    auto z = (s.*t.set)(Some(Duration::zero()));
+    ASSERT_TRUE(z.is_err()) << t.name;
+    EXPECT_EQ(z.error().kind(), io::ErrorKind::InvalidInput) << t.name;
+    EXPECT_EQ(disp(z.error()), "cannot set a 0 duration timeout") << t.name;
+    EXPECT_TRUE((s.*t.get)().unwrap() == got) << t.name;
+    (s.*t.set)(None).unwrap();
+    EXPECT_TRUE((s.*t.get)().unwrap().is_none()) << t.name;
+  }
+  // Each option is its own: setting one leaves the other unset.
+  s.set_write_timeout(Some(Duration::from_secs(4))).unwrap();
+  EXPECT_TRUE(s.read_timeout().unwrap().is_none());
+  s.set_read_timeout(Some(Duration::from_secs(1))).unwrap();
+  EXPECT_GE(*s.write_timeout().unwrap(), Duration::from_secs(4));
+  EXPECT_LT(*s.read_timeout().unwrap(), Duration::from_secs(2));
 }
 
 TEST(Udp, Options) {
