@@ -396,6 +396,118 @@ TEST(Udp, Options) {
   EXPECT_TRUE(s.take_error().unwrap().is_none());
 }
 
+// The provided reader and writer operations on streams held only as const
+// references, each case over a fresh connection whose writing end is shut
+// after the writer ran, so that the reader sees the end of the stream.
+template <class S>
+struct ConstCase {
+  const char* name;
+  void (*write)(const S&);
+  std::string (*read)(const S&);
+  const char* want;
+};
+
+std::string text_of(const tarn::Vec<u8>& v) {
+  return std::string(reinterpret_cast<const char*>(v.as_slice().ptr), v.len());
+}
+std::string text_of(const String& t) {
+  return std::string(t.as_str().data(), t.len());
+}
+std::string err_of(const io::Error& e) {
+  return "error " + dbg(e.kind()) + ": " + disp(e);
+}
+
+template <class S>
+const ConstCase<S> CONST_CASES[] = {
+    {"write_all, read_to_end",
+     [](const S& w) { w.write_all(B("abc")).unwrap(); },
+     [](const S& r) {
+       tarn::Vec<u8> v;
+       EXPECT_EQ(r.read_to_end(v).unwrap(), 3u);
+       return text_of(v);
+     },
+     "abc"},
+    {"write_fmt, read_to_string",
+     [](const S& w) { w.write_fmt(tarn::format_args("{}-{}", 4, "x")).unwrap(); },
+     [](const S& r) {
+       String t = String::from("<");
+       EXPECT_EQ(r.read_to_string(t).unwrap(), 3u);
+       return text_of(t);
+     },
+     "<4-x"},
+    {"tarn::write, read_exact",
+     [](const S& w) { tarn::write(w, "{:>3}|", 7).unwrap(); },
+     [](const S& r) {
+       char buf[4];
+       r.read_exact(Slice<u8>(reinterpret_cast<u8*>(buf), 4)).unwrap();
+       return std::string(buf, 4);
+     },
+     "  7|"},
+    {"write_all_vectored, BufReader read_to_string",
+     [](const S& w) {
+       io::IoSlice parts[] = {io::IoSlice(B("ab")), io::IoSlice(B("")), io::IoSlice(B("cd"))};
+       w.write_all_vectored(Slice<io::IoSlice>(parts)).unwrap();
+     },
+     [](const S& r) {
+       io::BufReader<const S&> in(r);
+       String t;
+       EXPECT_EQ(in.read_to_string(t).unwrap(), 4u);
+       return text_of(t);
+     },
+     "abcd"},
+    {"BufReader read_line, then read_to_end",
+     [](const S& w) { w.write_all(B("one\ntwo")).unwrap(); },
+     [](const S& r) {
+       io::BufReader<const S&> in(r);
+       String line;
+       in.read_line(line).unwrap();
+       tarn::Vec<u8> rest;
+       in.read_to_end(rest).unwrap();
+       return text_of(line) + "|" + text_of(rest);
+     },
+     "one\n|two"},
+    {"read_exact past the end",
+     [](const S& w) { w.write_all(B("ab")).unwrap(); },
+     [](const S& r) {
+       u8 buf[3];
+       return err_of(r.read_exact(Slice<u8>(buf)).error());
+     },
+     "error UnexpectedEof: failed to fill whole buffer"},
+    {"read_to_string of bytes that are not text",
+     [](const S& w) { w.write_all(B("ok\xff")).unwrap(); },
+     [](const S& r) {
+       String t = String::from("kept");
+       std::string e = err_of(r.read_to_string(t).error());
+       return e + " / " + text_of(t);
+     },
+     "error InvalidData: stream did not contain valid UTF-8 / kept"},
+};
+
+template <class S, class Pair>
+void run_const_cases(Pair make_pair) {
+  for (const ConstCase<S>& c : CONST_CASES<S>) {
+    auto [writer, reader] = make_pair();
+    const S& w = writer;
+    const S& r = reader;
+    c.write(w);
+    w.shutdown(Shutdown::Write).unwrap();
+    EXPECT_EQ(c.read(r), c.want) << c.name;
+  }
+}
+
+TEST(Tcp, ProvidedOperationsThroughAConstReference) {
+  run_const_cases<TcpStream>([] {
+    Connected p = connected_pair();
+    return std::pair<TcpStream, TcpStream>(static_cast<TcpStream&&>(p.client),
+                                           static_cast<TcpStream&&>(p.server));
+  });
+}
+
+TEST(Unix, ProvidedOperationsThroughAConstReference) {
+  using tarn::os::unix::UnixStream;
+  run_const_cases<UnixStream>([] { return UnixStream::pair().unwrap(); });
+}
+
 TEST(Sockets, EveryDescriptorIsCloseOnExec) {
   Connected p = connected_pair();
   TcpStream c2 = p.client.try_clone().unwrap();
