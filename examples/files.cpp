@@ -15,12 +15,12 @@ static tarn::io::Result<tarn::Unit> run_files() {
     TARN_TRY(w.flush());
   }
 
-  // Read it back line by line (read_line appends to the String).
+  // Read it back line by line: each line is an io::Result<String> without its "\n".
   tarn::io::BufReader<tarn::fs::File> r(TARN_TRY(tarn::fs::File::open(table)));
-  tarn::String text;
-  int count = 0;
-  while (TARN_TRY(r.read_line(text)) != 0) ++count;
-  tarn::print("{} lines:\n{}", count, text);
+  tarn::Vec<tarn::String> lines;
+  for (auto line : r.lines()) lines.push(TARN_TRY(line));
+  tarn::println("{} lines:", lines.len());
+  for (const tarn::String& line : lines) tarn::println("{}", line);
 
   // Whole files in one call, and what the directory holds.
   TARN_TRY(tarn::fs::write(dir.join("note.txt"), "short note\n"));

@@ -21,11 +21,9 @@ static tarn::io::Result<tarn::Unit> run_sockets() {
     // Reader and writer borrow the one stream: one descriptor a connection.
     tarn::io::BufReader<const TcpStream&> reader(stream);
     tarn::io::LineWriter<const TcpStream&> writer(stream);
-    tarn::String line;
     int answered = 0;
-    while (TARN_TRY(reader.read_line(line)) != 0) {
-      TARN_TRY(tarn::write(writer, "{}", tarn::str::to_uppercase(line)));
-      line.clear();
+    for (auto line : reader.lines()) {  // each line without its "\n"
+      TARN_TRY(tarn::write(writer, "{}\n", tarn::str::to_uppercase(TARN_TRY(line))));
       ++answered;
     }
     return tarn::Ok(answered);

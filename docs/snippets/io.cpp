@@ -58,6 +58,19 @@ static int run() {
   //! [bufreader]
   if (both != "one\ntwo\n") return 4;
 
+  //! [lines]
+  tarn::io::BufReader<tarn::fs::File> text_in(tarn::fs::File::open("lines.txt").unwrap());
+  tarn::Vec<tarn::String> words;
+  for (auto line : text_in.lines()) {  // an io::Result<String> each, without the "\n"
+    if (line.is_err()) break;          // or pass it up: TARN_TRY(line)
+    words.push(std::move(line).unwrap());
+  }
+  tarn::usize fields = 0;
+  for (auto field : tarn::io::Cursor(tarn::Str("a,b,c").as_bytes()).split(','))  // Vec<u8> pieces
+    fields += field.is_ok();
+  //! [lines]
+  if (words.len() != 2 || words[1] != "two" || fields != 3) return 12;
+
   //! [bufwriter]
   {
     tarn::io::BufWriter<tarn::fs::File> w(tarn::fs::File::create("out.txt").unwrap());

@@ -112,6 +112,11 @@ using namespace core::str::pattern;
 using namespace alloc::str;
 }  // namespace str
 using std::lazy::SyncOnceCell;
+// Platform and C strings are everyday types too (file names, arguments).
+using std::ffi::CStr;
+using std::ffi::CString;
+using std::ffi::OsStr;
+using std::ffi::OsString;
 using std::path::Path;
 using std::path::PathBuf;
 using std::panic::catch_unwind;

@@ -1,7 +1,11 @@
 // Panics as a whole process shows them; argv[1] picks the scenario.
 #include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "tarn/main.hpp"
@@ -28,6 +32,30 @@ void* panic_without_catcher(void*) { tarn::core::panicking::panic("nobody catche
 void* panic_in_catcher(void*) {
   auto r = panic::catch_unwind([] { tarn::core::panicking::panic("in a thread"); });
   say(r.is_err() ? "caught in thread\n" : "not caught\n");
+  return nullptr;
+}
+
+std::atomic<pid_t> hook_writer{0};
+
+// Whether the thread sleeps in the kernel (the state after the name in its
+// stat line).
+bool asleep(pid_t tid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return false;
+  char buf[512];
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = '\0';
+  const char* close = strrchr(buf, ')');
+  return close != nullptr && close[1] == ' ' && close[2] == 'S';
+}
+
+// Waits for the hook lock: the panicking thread's hook holds it for reading.
+void* swap_hook(void*) {
+  hook_writer = static_cast<pid_t>(::syscall(SYS_gettid));
+  panicking::set_hook(panicking::Hook([](const tarn::core::panic::PanicInfo&) {}));
   return nullptr;
 }
 
@@ -63,6 +91,21 @@ int run() {
     panicking::set_hook(panicking::Hook([](const tarn::core::panic::PanicInfo&) {
       say("hook ran\n");
       tarn::core::panicking::panic("from the hook");
+    }));
+    tarn::core::panicking::panic("first");
+  }
+  if (mode == Str("hook_reenters_past_writer")) {
+    panicking::set_hook(panicking::Hook([](const tarn::core::panic::PanicInfo&) {
+      static int calls = 0;
+      if (++calls == 1) {
+        pthread_t t;
+        pthread_create(&t, nullptr, swap_hook, nullptr);
+        while (hook_writer.load() == 0 || !asleep(hook_writer.load())) sched_yield();
+        say("hook 1, a writer waits\n");
+        // The double panic runs this hook again, under a second read lock.
+        tarn::core::panicking::panic("from the hook");
+      }
+      say("hook 2\n");
     }));
     tarn::core::panicking::panic("first");
   }

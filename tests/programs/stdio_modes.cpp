@@ -91,6 +91,29 @@ int run() {
     auto outer = io::stdout().lock();
     (void)outer.write_all(b("outer "));
     (void)io::stdout().write_all(b("inner\n"));  // same thread: must not deadlock
+  } else if (mode == "lines") {
+    // Errors are items: the walk goes on after them.
+    int n = 0;
+    for (auto line : io::stdin().lines()) {
+      if (line.is_ok())
+        tarn::println("{}:[{}]", ++n, line.value());
+      else
+        tarn::println("{}:error {:?}", ++n, line.error().kind());
+    }
+    // The walk's lock is gone: another thread can read standard input.
+    std::thread t([] {
+      String rest;
+      tarn::println("after: {}", io::stdin().read_line(rest).unwrap());
+    });
+    t.join();
+  } else if (mode == "lines-then-rest") {
+    // The lock's buffer keeps what the walk did not take.
+    {
+      auto lock = io::stdin().lock();
+      auto lines = lock.lines();
+      tarn::println("first: {:?}", lines.next().unwrap().unwrap());
+    }
+    for (auto piece : io::stdin().lock().split(' ')) tarn::println("piece: {:?}", piece.unwrap());
   }
   return 0;
 }

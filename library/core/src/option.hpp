@@ -335,8 +335,18 @@ class Option<T&> {
   /// `opt == None`.
   friend bool operator==(const Option& a, NoneType) { return a.p_ == nullptr; }
 
-  /// The referred value, or `dflt` (which must outlive the use).
-  T& unwrap_or(T& dflt) const { return p_ ? *p_ : dflt; }
+  /// The referred value, or `dflt`, a named value that outlives the use. A
+  /// temporary default (`map.get("k").unwrap_or("30")` makes a temporary
+  /// `String`) fails to compile: the reference would outlive it; take a value
+  /// with `.cloned().unwrap_or(...)` or `.copied().unwrap_or(...)`.
+  template <class U>
+  T& unwrap_or(U&& dflt) const {
+    static_assert(::std::is_lvalue_reference_v<U> && ::std::is_convertible_v<::std::remove_reference_t<U>*, T*>,
+                  "unwrap_or on an optional reference needs a default that outlives the use (a named value of the "
+                  "same type): a temporary would be destroyed first. For a value write .cloned().unwrap_or(...) or "
+                  ".copied().unwrap_or(...)");
+    return p_ ? *p_ : dflt;
+  }
   /// `Some(f(value))`, or `None`: `map.get("k").map(...)`. A reference that
   /// `f` returns stays a reference.
   template <class F>

@@ -36,9 +36,9 @@ void exception_cleanup(_Unwind_Reason_Code reason, _Unwind_Exception* exception)
 
 // Raises `payload`; returns the unwinder's reason code only when unwinding
 // could not start. The payload is then owned by the failed exception.
-// Inlined into the panic entries: every frame between a panic and its
-// catcher is walked by the unwinder in both phases, and this one need not
-// be a frame of its own.
+// Inlined into `tarn_panic`: every frame between a panic and its catcher
+// is walked by the unwinder in both phases, and this one need not be a
+// frame of its own.
 [[gnu::always_inline]] inline u32 raise(AnyRaw payload) {
   u8* mem = Global::alloc(Layout::new_<PanicException>());
   if (mem == nullptr) [[unlikely]]

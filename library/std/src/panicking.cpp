@@ -31,19 +31,15 @@ namespace {
 
 }  // namespace
 
-// Inlined into the panic entries of this file (built without semantic
-// interposition), where the debug information still names it: a frame fewer
-// for the unwinder to walk in both phases.
-#pragma GCC diagnostic push
-// Exported, hence not declared inline; inlinable all the same here.
-#pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::always_inline]] void tarn_panic(tarn::core::panic::BoxMeUp payload) {
+// Never inlined: this is the symbol a debugger stops at before unwinding
+// begins, and without debug information only a frame of its own is found
+// there. The raise is inlined into it, so it still costs a single frame.
+[[gnu::noinline]] void tarn_panic(tarn::core::panic::BoxMeUp payload) {
   // Any frame under this language's personality may catch, not only
   // `__tarn_try`; with none on the stack the unwinder says so (code 5).
-  // What `__tarn_start_panic` does, inlined for the same reason.
+  // What `__tarn_start_panic` does, inlined for the reason above.
   failed_to_initiate(tarn::panic_unwind::real_imp::raise(payload.take_box()));
 }
-#pragma GCC diagnostic pop
 
 namespace tarn::std::panicking {
 
@@ -316,7 +312,9 @@ void begin_panic_impl(BoxMeUp payload, const Location& loc) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
 // Inlined into the core entries where the build optimises the two files
-// together (see tarn_panic).
+// together: a frame fewer for the unwinder to walk in both phases, while
+// the debug information still names it. (Exported, hence not declared
+// inline; inlinable all the same.)
 [[gnu::always_inline]] void tarn_begin_unwind(const tarn::core::panic::PanicInfo* info) {
   using namespace tarn::std::panicking;
   const tarn::Location& loc = info->location();

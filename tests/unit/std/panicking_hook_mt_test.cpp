@@ -2,13 +2,17 @@
 // side of the hook lock), and each thread's panic count is its own.
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "process_harness.hpp"
 #include "support/prelude.hpp"
+#include "support/sanitizer.hpp"
+#include "support/watchdog.hpp"
 
 namespace panicking = tarn::std::panicking;
 namespace panic = tarn::std::panic;
@@ -69,6 +73,54 @@ TEST(PanicHookConcurrency, CountsArePerThread) {
   (void)panicking::take_hook();
   EXPECT_EQ(ok.load(), THREADS * 100);
   EXPECT_EQ(panicking::panic_count::GLOBAL_PANIC_COUNT.load(), 0u);
+}
+
+// Hooks replaced over and over while other threads panic: each panic runs
+// exactly one whole hook, the old or the new, and the replacing thread gets
+// its turns between the hooks.
+TEST(PanicHookConcurrency, HookReplacedWhileThreadsPanic) {
+  support::Watchdog dog("set_hook against panicking threads");
+  constexpr int PANICKERS = 4;
+  constexpr int each = static_cast<int>(support::rounds(2'000));
+  constexpr int swaps = static_cast<int>(support::rounds(500));
+  static std::atomic<int> calls{0}, torn{0};
+  // A hook whose state is whole only if it was copied in under the lock.
+  auto hook = [](u64 id) {
+    return panicking::Hook([id, check = ~id](const PanicInfo&) {
+      if (check != ~id) torn.fetch_add(1);
+      calls.fetch_add(1);
+    });
+  };
+  calls = 0;
+  panicking::set_hook(hook(0));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < PANICKERS; ++i)
+    threads.emplace_back([] {
+      for (int k = 0; k < each; ++k) (void)panic::catch_unwind([] { tarn::core::panicking::panic("swapped"); });
+    });
+  for (int k = 1; k <= swaps; ++k) panicking::set_hook(hook(static_cast<u64>(k)));
+  for (auto& t : threads) t.join();
+  (void)panicking::take_hook();
+  EXPECT_EQ(calls.load(), PANICKERS * each);
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(panicking::panic_count::GLOBAL_PANIC_COUNT.load(), 0u);
+}
+
+// A hook that panics takes the hook lock for reading a second time (the
+// double panic runs the hook again) while set_hook on another thread sleeps
+// on it for writing: readers go first, so the second hook runs and the
+// process stops as a double panic does, instead of both threads waiting for
+// each other.
+TEST(PanicHookConcurrency, DoublePanicHookRunsPastASleepingWriter) {
+  harness::Options o;
+  o.args = {"hook_reenters_past_writer"};
+  o.unset_env = {"TARN_BACKTRACE"};
+  o.timeout_seconds = 20;
+  harness::Outcome r = harness::run("panics", o);
+  EXPECT_FALSE(r.exited) << "exit code " << r.code;
+  EXPECT_EQ(r.signal, SIGILL);
+  EXPECT_EQ(r.out, "hook 1, a writer waits\nhook 2\n");
+  EXPECT_EQ(r.err, "thread panicked while panicking. aborting.\n");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ struct Str {
   /// string is not UTF-8: {error}" naming the caller's line when that text is
   /// not UTF-8.
   template <usize N, class L = panic::Location>
-    requires ::std::same_as<L, panic::Location>  // else `Str(buf, n)` lands here
+    requires ::std::same_as<L, panic::Location>  // `Str(buf, n)` stays the sized form
   Str(char (&buf)[N], const L& loc = L::caller()) : Str(checked_cxx(buf, c_len(buf, N), loc)) {}
 
   /// A C++ string's bytes, checked. Panics "a C++ string is not UTF-8:

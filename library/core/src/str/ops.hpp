@@ -424,14 +424,15 @@ auto rsplit_terminator(Str s, const P& p) {
   return split_terminator(s, p).rev();
 }
 
-/// At most `n` pieces (`splitn`): the last one is the rest of the text,
-/// matches and all.
-template <class Inner>
-class SplitN : public core::iter::Iterator<SplitN<Inner>> {
+/// At most `n` pieces (`splitn`, or `rsplitn` from the back when `Back`):
+/// the last one is the rest of the text, matches and all.
+template <class Inner, bool Back = false>
+class SplitN : public core::iter::Iterator<SplitN<Inner, Back>> {
  public:
   /// Copies replay the pieces.
   static constexpr bool multi_pass = true;
-  /// The first `n` pieces of a splitting iterator, the last taking the rest.
+  /// The first (or last) `n` pieces of a splitting iterator, the last taking
+  /// the rest.
   SplitN(Inner inner, usize n) : inner_(::std::move(inner)), left_(n) {}
   /// The next piece.
   Option<Str> next() {
@@ -443,10 +444,13 @@ class SplitN : public core::iter::Iterator<SplitN<Inner>> {
       Str h = inner_.matcher.haystack();
       return Some(Str(h.data() + inner_.start, inner_.end_ - inner_.start));
     }
-    return inner_.next();
+    if constexpr (Back)
+      return inner_.next_back();
+    else
+      return inner_.next();
   }
   fmt::Result fmt_debug(fmt::Formatter& f) const {
-    return f.debug_struct("SplitN").field("iter", inner_).field("count", left_).finish();
+    return f.debug_struct(Back ? Str("RSplitN") : Str("SplitN")).field("iter", inner_).field("count", left_).finish();
   }
 
  private:
@@ -463,31 +467,7 @@ SplitN<Split<P>> splitn(Str s, usize n, const P& p) {
 /// At most `n` pieces from the back (`rsplitn`): the last one is the rest
 /// at the front.
 template <class Inner>
-class RSplitN : public core::iter::Iterator<RSplitN<Inner>> {
- public:
-  /// Copies replay the pieces.
-  static constexpr bool multi_pass = true;
-  /// The last `n` pieces of a splitting iterator, the last taking the rest.
-  RSplitN(Inner inner, usize n) : inner_(::std::move(inner)), left_(n) {}
-  /// The next piece from the back.
-  Option<Str> next() {
-    if (left_ == 0) return None;
-    if (--left_ == 0) {
-      if (inner_.finished) return None;
-      inner_.finished = true;
-      Str h = inner_.matcher.haystack();
-      return Some(Str(h.data() + inner_.start, inner_.end_ - inner_.start));
-    }
-    return inner_.next_back();
-  }
-  fmt::Result fmt_debug(fmt::Formatter& f) const {
-    return f.debug_struct("RSplitN").field("iter", inner_).field("count", left_).finish();
-  }
-
- private:
-  Inner inner_;
-  usize left_;
-};
+using RSplitN = SplitN<Inner, true>;
 
 /// At most `n` pieces of `s` from the back; the last is the rest at the front.
 template <Pattern P>

@@ -38,6 +38,7 @@ Result<CString, FromVecWithNulError> CString::from_vec_with_nul(Vec<u8> v) {
 CString CString::from_vec_with_nul_unchecked(Vec<u8> v) { return CString(v.into_boxed_slice()); }
 
 Vec<u8> CString::into_bytes_with_nul() {
+  own();
   usize n = inner_.len();
   u8* p = inner_.begin();
   ::new (static_cast<void*>(&inner_)) Box<u8[]>();

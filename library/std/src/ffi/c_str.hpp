@@ -195,8 +195,8 @@ class tarn::alloc::boxed::Box<tarn::std::ffi::c_str::CStr> {
   /// Takes the array over, freeing the old one.
   Box& operator=(Box&&) noexcept = default;
 
-  /// The C string, borrowed.
-  CStr as_c_str() const { return CStr::from_bytes_with_nul_unchecked(Bytes(inner_.begin(), inner_.len())); }
+  /// The C string, borrowed; a box that was moved from holds the empty one.
+  CStr as_c_str() const { return inner_.len() ? CStr::from_bytes_with_nul_unchecked(inner_.as_slice()) : CStr(); }
   /// The C string, borrowed.
   operator CStr() const { return as_c_str(); }
   /// The C string, borrowed.
@@ -218,7 +218,9 @@ namespace tarn::std::ffi::c_str {
 /// passing names into the C library. `new_` checks for an interior NUL;
 /// it converts implicitly to `CStr`; move-only (`clone()` copies). When
 /// dropped its first byte is zeroed, so a pointer kept past the drop reads
-/// an empty string rather than stale text.
+/// an empty string rather than stale text. A value moved from, or emptied
+/// by `into_raw` or `into_bytes_with_nul`, is the empty C string, and
+/// dropping it does nothing.
 /// @snippet ffi.cpp c_string
 class CString {
  public:
@@ -277,17 +279,18 @@ class CString {
   /// The C string, borrowed.
   operator CStr() const { return as_c_str(); }
   /// The pointer for C calls, valid while this value lives.
-  const char* as_ptr() const { return reinterpret_cast<const char*>(inner_.begin()); }
+  const char* as_ptr() const { return reinterpret_cast<const char*>(as_bytes_with_nul().ptr); }
   /// The bytes without the NUL.
-  Bytes as_bytes() const { return Bytes(inner_.begin(), inner_.len() - 1); }
+  Bytes as_bytes() const { return as_bytes_with_nul().to(len_with_nul() - 1); }
   /// The bytes with the NUL.
-  Bytes as_bytes_with_nul() const { return Bytes(inner_.begin(), inner_.len()); }
+  Bytes as_bytes_with_nul() const { return inner_.len() ? inner_.as_slice() : Bytes(EMPTY, 1); }
   /// The length counting the NUL.
-  usize len_with_nul() const { return inner_.len(); }
+  usize len_with_nul() const { return inner_.len() ? inner_.len() : 1; }
 
   /// Gives the array away for C code to hold; `from_raw` takes it back
   /// (free it no other way).
   char* into_raw() {
+    own();
     char* p = reinterpret_cast<char*>(inner_.begin());
     ::new (static_cast<void*>(&inner_)) Box<u8[]>();
     return p;
@@ -301,7 +304,10 @@ class CString {
     return v;
   }
   /// The array as a boxed `CStr`, without copying.
-  Box<CStr> into_boxed_c_str() { return Box<CStr>(static_cast<Box<u8[]>&&>(inner_)); }
+  Box<CStr> into_boxed_c_str() {
+    own();
+    return Box<CStr>(static_cast<Box<u8[]>&&>(inner_));
+  }
   /// The bytes as a `String` when they are UTF-8; otherwise an
   /// `IntoStringError` that holds this C string intact.
   TARN_EXPORT Result<String, IntoStringError> into_string();
@@ -313,6 +319,12 @@ class CString {
 
  private:
   explicit CString(Box<u8[]> b) : inner_(static_cast<Box<u8[]>&&>(b)) {}
+  // What an emptied value shows: it owns no array.
+  static constexpr u8 EMPTY[1] = {0};
+  // An emptied value that gives its array away first gets one of its own.
+  void own() {
+    if (inner_.len() == 0) inner_ = Vec<u8>::from_slice(Bytes(EMPTY, 1)).into_boxed_slice();
+  }
   void wipe() {
     if (inner_.len() != 0) inner_.begin()[0] = 0;
   }

@@ -9,16 +9,30 @@
 
 namespace tarn::std::io {
 
+namespace detail {
+inline Error past_max_vec_len() {
+  return Error::new_(ErrorKind::InvalidInput, "cursor position exceeds maximum possible vector length");
+}
+}  // namespace detail
+
 // Writes `data` at `*pos`, zero-filling up to the position first and
-// overwriting before appending; always takes all of `data`.
+// overwriting before appending; takes all of `data` or, when the vector
+// cannot grow that far, nothing. The room is reserved before anything
+// changes, so a failed write leaves the vector and the position as they were.
 inline Result<usize> vec_write(u64& pos, Vec<u8>& vec, Bytes data) {
-  if (pos > static_cast<u64>(static_cast<usize>(-1)))
-    return Err(Error::new_(ErrorKind::InvalidInput,
-                           "cursor position exceeds maximum possible vector length"));
+  if (pos > static_cast<u64>(static_cast<usize>(-1))) return Err(detail::past_max_vec_len());
   usize p = static_cast<usize>(pos);
+  usize end;
+  if (__builtin_add_overflow(p, data.len(), &end)) return Err(detail::past_max_vec_len());
   usize len = vec.len();
+  if (end > len) {
+    auto room = vec.try_reserve(end - len);
+    if (room.is_err()) {
+      if (room.error().is_capacity_overflow()) return Err(detail::past_max_vec_len());
+      return Err(Error::new_(ErrorKind::Other, "out of memory growing the vector to the cursor position"));
+    }
+  }
   if (len < p) {
-    vec.reserve(p - len);
     ::memset(vec.as_ptr() + len, 0, p - len);
     vec.set_len(p);
     len = p;
@@ -26,7 +40,7 @@ inline Result<usize> vec_write(u64& pos, Vec<u8>& vec, Bytes data) {
   usize overwrite = data.len() < len - p ? data.len() : len - p;
   if (overwrite) ::memmove(vec.as_ptr() + p, data.ptr, overwrite);
   vec.extend_from_slice(data.from(overwrite));
-  pos = pos + data.len();
+  pos = end;
   return Ok(data.len());
 }
 
@@ -124,20 +138,31 @@ class Cursor : public Read<Cursor<T>>, public BufRead<Cursor<T>>, public Write<C
 
   /// Writes all of `data` at the position (see the class) and moves past it;
   /// not for `Cursor<Bytes>`. A position beyond the end grows the vector up
-  /// to it, as large as that is; only a position above the largest `usize`
-  /// is the `InvalidInput` error "cursor position exceeds maximum possible
-  /// vector length".
+  /// to it. When the vector cannot grow that far, nothing is written and the
+  /// position stays: an end beyond the largest vector is the `InvalidInput`
+  /// error "cursor position exceeds maximum possible vector length", memory
+  /// the allocator refuses the `Other` error "out of memory growing the
+  /// vector to the cursor position".
   Result<usize> write(Bytes data)
     requires(!::std::is_same_v<T, Bytes>)
   {
     return vec_write(pos_, vec(), data);
   }
-  /// Writes the slices in order, as `write` does.
+  /// Writes the slices in order, as `write` does. A slice that cannot be
+  /// written ends the call: with the count of the slices before it, or its
+  /// error when it is the first.
   Result<usize> write_vectored(Slice<const IoSlice> bufs)
     requires(!::std::is_same_v<T, Bytes>)
   {
     usize total = 0;
-    for (const IoSlice& b : bufs) total += TARN_TRY(vec_write(pos_, vec(), b.as_slice()));
+    for (const IoSlice& b : bufs) {
+      Result<usize> n = vec_write(pos_, vec(), b.as_slice());
+      if (n.is_err()) {
+        if (total == 0) return n;
+        break;
+      }
+      total += n.value();
+    }
     return Ok(total);
   }
   /// Does nothing.

@@ -16,6 +16,7 @@
 #include "tarn/core/fmt/builders.hpp"
 #include "tarn/core/fmt/mod.hpp"
 #include "tarn/core/fmt/num.hpp"
+#include "tarn/core/iter.hpp"
 #include "tarn/core/str/validations.hpp"
 #include "tarn/alloc/vec.hpp"
 #include "tarn/std/io/error.hpp"
@@ -448,6 +449,11 @@ class Write {
   Self& self() { return static_cast<Self&>(*this); }
 };
 
+template <class B>
+class Lines;
+template <class B>
+class Split;
+
 /// The provided operations of a buffered reader, as a base.
 template <class Self>
 class BufRead {
@@ -460,9 +466,130 @@ class BufRead {
   Result<usize> read_line(String& text) {
     return append_to_string(text, [this](Vec<u8>& v) { return io::read_until(self(), '\n', v); });
   }
+  /// The lines of the stream, each an `io::Result<String>` without its "\n"
+  /// or "\r\n": `for (auto line : reader.lines())`. The iterator borrows
+  /// this reader; called on a temporary it takes the reader over.
+  /// @snippet io.cpp lines
+  Lines<Self&> lines() & { return Lines<Self&>(self()); }
+  /// The lines of a reader taken over: `io::BufReader(file).lines()`.
+  Lines<Self> lines() && { return Lines<Self>(static_cast<Self&&>(self())); }
+  /// The pieces of the stream between the bytes `delim`, each an
+  /// `io::Result<Vec<u8>>` without the delimiter; the iterator borrows this
+  /// reader.
+  Split<Self&> split(u8 delim) & { return Split<Self&>(self(), delim); }
+  /// The pieces of a reader taken over.
+  Split<Self> split(u8 delim) && { return Split<Self>(static_cast<Self&&>(self()), delim); }
 
  private:
   Self& self() { return static_cast<Self&>(*this); }
+};
+
+namespace detail {
+// The line or piece that `read_until` gathered in `pending`, handed out with
+// its delimiter removed. The gathering buffer is kept for the next one; a
+// long piece takes it along rather than being copied.
+inline Vec<u8> take_piece(Vec<u8>& pending, u8 delim) {
+  if (pending.last().is_some() && *pending.last() == delim) (void)pending.pop();
+  if (pending.capacity() >= 16 * DEFAULT_BUF_SIZE) return static_cast<Vec<u8>&&>(pending);
+  Vec<u8> piece = Vec<u8>::from_slice(pending.as_slice());
+  pending.clear();
+  return piece;
+}
+
+// What `Lines` and `Split` hold: a pointer to the reader they borrow, or
+// the reader they took over in an `Option`, whose assignment rebuilds it in
+// place; either way the iterator can be moved (into a `std::views`
+// pipeline), also over a reader that cannot be assigned, such as a lock.
+template <class B>
+class HeldReader {
+ public:
+  explicit HeldReader(B&& b) : b_(Some(static_cast<B&&>(b))) {}
+  B& get() { return *b_; }
+
+ private:
+  Option<B> b_;
+};
+template <class B>
+class HeldReader<B&> {
+ public:
+  explicit HeldReader(B& b) : b_(&b) {}
+  B& get() { return *b_; }
+
+ private:
+  B* b_;
+};
+}  // namespace detail
+
+/// The lines of a buffered reader (`reader.lines()`): each item is an
+/// `io::Result<String>`, the line without its "\n" or "\r\n" (a lone "\r"
+/// stays); the last line needs no "\n", and the iteration ends at the end of
+/// the stream. A line that is not UTF-8 is the `InvalidData` error "stream
+/// did not contain valid UTF-8", and the lines after it follow. An error
+/// ends nothing: the next step reads on, and the bytes of a line read
+/// before a read error are kept for it (a socket's time-out loses no part
+/// of a line), so stop on an error unless it can pass. `B` is the reader
+/// (taken over) or a reference to it (borrowed).
+/// @snippet io.cpp lines
+template <class B>
+class Lines : public core::iter::Iterator<Lines<B>> {
+ public:
+  /// The lines of `reader`.
+  explicit Lines(B reader) : reader_(static_cast<B&&>(reader)) {}
+  /// Moves the walk: the reader (or the borrow of it) and any part line.
+  Lines(Lines&&) = default;
+  /// Moves the walk.
+  Lines& operator=(Lines&&) = default;
+  /// The next line, an error, or `None` at the end of the stream.
+  Option<Result<String>> next() {
+    Result<usize> n = reader_.get().read_until(u8('\n'), pending_);
+    if (n.is_err()) return Some(Result<String>(Err(static_cast<Result<usize>&&>(n).error())));
+    if (pending_.is_empty()) return None;
+    bool nl = *pending_.last() == u8('\n');
+    Vec<u8> line = detail::take_piece(pending_, u8('\n'));
+    if (nl && line.last().is_some() && *line.last() == u8('\r')) (void)line.pop();
+    if (!detail::is_utf8(line.as_slice()))
+      return Some(Result<String>(
+          Err(Error::new_(ErrorKind::InvalidData, "stream did not contain valid UTF-8"))));
+    return Some(Result<String>(Ok(String::from_utf8_unchecked(static_cast<Vec<u8>&&>(line)))));
+  }
+  /// The reader, to look at what is left in its buffer.
+  ::std::remove_reference_t<B>& get_mut() { return reader_.get(); }
+
+ private:
+  detail::HeldReader<B> reader_;
+  Vec<u8> pending_;
+};
+
+/// The pieces of a buffered reader between the bytes `delim`
+/// (`reader.split(',')`): each item is an `io::Result<Vec<u8>>` without the
+/// delimiter; the last piece needs none, and the iteration ends at the end
+/// of the stream ("a,,b," gives "a", "", "b"). Errors are items as in
+/// `Lines`: nothing ends, and a piece interrupted by a read error is
+/// completed by the next steps. `B` is the reader (taken over) or a
+/// reference to it (borrowed).
+template <class B>
+class Split : public core::iter::Iterator<Split<B>> {
+ public:
+  /// The pieces of `reader` between the bytes `delim`.
+  Split(B reader, u8 delim) : reader_(static_cast<B&&>(reader)), delim_(delim) {}
+  /// Moves the walk: the reader (or the borrow of it) and any part piece.
+  Split(Split&&) = default;
+  /// Moves the walk.
+  Split& operator=(Split&&) = default;
+  /// The next piece, an error, or `None` at the end of the stream.
+  Option<Result<Vec<u8>>> next() {
+    Result<usize> n = reader_.get().read_until(delim_, pending_);
+    if (n.is_err()) return Some(Result<Vec<u8>>(Err(static_cast<Result<usize>&&>(n).error())));
+    if (pending_.is_empty()) return None;
+    return Some(Result<Vec<u8>>(Ok(detail::take_piece(pending_, delim_))));
+  }
+  /// The reader, to look at what is left in its buffer.
+  ::std::remove_reference_t<B>& get_mut() { return reader_.get(); }
+
+ private:
+  detail::HeldReader<B> reader_;
+  Vec<u8> pending_;
+  u8 delim_;
 };
 
 }  // namespace tarn::std::io

@@ -147,6 +147,10 @@ class TARN_EXPORT Stdin {
   Result<Unit> read_exact(Slice<u8> buf) const;
   /// Appends one line, its "\n" included, to `text`; 0 at the end of input.
   Result<usize> read_line(String& text) const;
+  /// The lines of the input, each an `io::Result<String>` without its "\n"
+  /// or "\r\n" (see `Lines`); the input stays locked for the walk:
+  /// `for (auto line : io::stdin().lines())`.
+  Lines<StdinLock> lines() const { return lock().lines(); }
   /// Descriptor 0.
   static constexpr i32 as_raw_fd() { return 0; }
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const { return f.pad("Stdin { .. }"); }

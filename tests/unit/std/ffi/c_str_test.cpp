@@ -226,3 +226,65 @@ TEST(CStringConst, BytesAreReadOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every way a CString gives its array away leaves the empty C string behind.
+TEST(CString, EmptiedValuesAreTheEmptyCString) {
+  struct Case {
+    const char* how;
+    void (*empty)(CString&);
+  } cases[] = {
+      {"moved from", [](CString& s) { CString taken(static_cast<CString&&>(s)); }},
+      {"moved from by assignment",
+       [](CString& s) {
+         CString other = CString::new_("other").unwrap();
+         other = static_cast<CString&&>(s);
+       }},
+      {"into_raw", [](CString& s) { CString back = CString::from_raw(s.into_raw()); }},
+      {"into_bytes_with_nul", [](CString& s) { EXPECT_EQ(s.into_bytes_with_nul().len(), 6u); }},
+      {"into_bytes", [](CString& s) { EXPECT_EQ(s.into_bytes().len(), 5u); }},
+      {"into_boxed_c_str", [](CString& s) { Box<CStr> b = s.into_boxed_c_str(); }},
+      {"into_string", [](CString& s) { EXPECT_EQ(str(s.into_string().unwrap()), "full!"); }},
+  };
+  for (const Case& c : cases) {
+    CString s = CString::new_("full!").unwrap();
+    c.empty(s);
+    EXPECT_TRUE(s.as_bytes().is_empty()) << c.how;
+    EXPECT_EQ(bytes_of(s.as_bytes_with_nul()), std::vector<u8>{0}) << c.how;
+    EXPECT_EQ(s.len_with_nul(), 1u) << c.how;
+    ASSERT_NE(s.as_ptr(), nullptr) << c.how;
+    EXPECT_STREQ(s.as_ptr(), "") << c.how;
+    EXPECT_TRUE(s.as_c_str().to_bytes().is_empty()) << c.how;
+    EXPECT_EQ(str(tarn::format("{:?}", s)), "\"\"") << c.how;
+    EXPECT_TRUE(s == CString()) << c.how;
+    EXPECT_TRUE(s.clone() == CString()) << c.how;
+  }
+}
+
+// An emptied value can be emptied again, each way giving the empty C string
+// in storage of its own (ASan sees a bad free or a leak).
+TEST(CString, EmptiedValuesGiveAwayTheEmptyCString) {
+  CString a = CString::new_("x").unwrap();
+  CString taken(static_cast<CString&&>(a));
+  char* raw = a.into_raw();
+  EXPECT_STREQ(raw, "");
+  CString back = CString::from_raw(raw);
+  EXPECT_EQ(back.len_with_nul(), 1u);
+
+  CString b(static_cast<CString&&>(back));
+  EXPECT_EQ(bytes_of(back.into_bytes_with_nul().as_slice()), std::vector<u8>{0});
+  EXPECT_TRUE(back.into_bytes().is_empty());
+  EXPECT_EQ(str(back.into_string().unwrap()), "");
+  Box<CStr> boxed = back.into_boxed_c_str();
+  EXPECT_EQ(bytes_of(boxed.as_c_str().to_bytes_with_nul()), std::vector<u8>{0});
+
+  // A boxed CStr moved from is the empty C string too.
+  Box<CStr> moved(static_cast<Box<CStr>&&>(boxed));
+  EXPECT_EQ(bytes_of(boxed.as_c_str().to_bytes_with_nul()), std::vector<u8>{0});
+  EXPECT_STREQ(boxed.as_c_str().as_ptr(), "");
+  CString from_box = static_cast<Box<CStr>&&>(boxed).into_c_string();
+  EXPECT_TRUE(from_box.as_bytes().is_empty());
+}
+
+}  // namespace

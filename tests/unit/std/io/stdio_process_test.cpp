@@ -39,6 +39,24 @@ TEST(StdioProcess, LinesInLinesOut) {
   EXPECT_EQ(r.out, "1:alpha\n2:beta\n3:no newline");
 }
 
+TEST(StdioProcess, StdinLinesLockForTheWalk) {
+  harness::Options o;
+  o.input = "alpha\r\n\nbad \xff\nlone\rcr\nno newline";
+  auto r = run_mode("lines", o);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "1:[alpha]\n2:[]\n3:error InvalidData\n4:[lone\rcr]\n5:[no newline]\nafter: 0\n");
+}
+
+TEST(StdioProcess, StdinKeepsWhatALinesWalkLeft) {
+  harness::Options o;
+  o.input = "head\nb c";
+  auto r = run_mode("lines-then-rest", o);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "first: \"head\"\npiece: [98]\npiece: [99]\n");
+}
+
 TEST(StdioProcess, ExitFlushesAPartialLine) {
   auto r = run_mode("partial");
   ASSERT_TRUE(r.exited);

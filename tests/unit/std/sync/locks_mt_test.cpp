@@ -6,6 +6,7 @@
 
 #include "support/prelude.hpp"
 #include "support/sanitizer.hpp"
+#include "support/watchdog.hpp"
 
 using tarn::std::sync::Barrier;
 using tarn::std::sync::Condvar;
@@ -78,6 +79,7 @@ using Peer = plat::rwlock::testing::RWLockPeer;
 // may read again (the panic hook's lock is taken so when a hook panics), and
 // the writer gets in once the last reader leaves.
 TEST(RwLockRules, ReaderGetsInPastASleepingWriter) {
+  support::Watchdog dog("reader past a sleeping writer");
   plat::rwlock::RWLock l;
   l.read();
   std::atomic<bool> wrote{false};
@@ -102,6 +104,7 @@ TEST(RwLockRules, ReaderGetsInPastASleepingWriter) {
 // Readers that arrive while a writer holds the lock wait, counted; its
 // release lets all of them in at once.
 TEST(RwLockRules, WaitingReadersAllEnterWhenTheWriterLeaves) {
+  support::Watchdog dog("waiting readers");
   constexpr int READERS = 4;
   plat::rwlock::RWLock l;
   l.write();
@@ -126,6 +129,7 @@ TEST(RwLockRules, WaitingReadersAllEnterWhenTheWriterLeaves) {
 // Several writers asleep at once: each release hands on to the next, and
 // none is lost.
 TEST(RwLockRules, SleepingWritersAllGetTheirTurn) {
+  support::Watchdog dog("sleeping writers");
   constexpr int WRITERS = 4;
   plat::rwlock::RWLock l;
   l.read();
@@ -146,6 +150,7 @@ TEST(RwLockRules, SleepingWritersAllGetTheirTurn) {
 }
 
 TEST(RwLockStress, WritersSeeNoTornState) {
+  support::Watchdog dog("torn state");
   const usize rounds = support::rounds(20'000);
   struct Pair {
     usize a = 0, b = 0;
@@ -176,6 +181,7 @@ TEST(RwLockStress, WritersSeeNoTornState) {
 // The try paths against the blocking ones: while a writer is in, nobody
 // else is; readers share only with readers.
 TEST(RwLockStress, TryPathsKeepWritersExclusive) {
+  support::Watchdog dog("try paths");
   const usize rounds = support::rounds(20'000);
   RwLock<usize> l(0);
   std::atomic<int> readers{0}, writers{0};

@@ -175,6 +175,8 @@ class BufWriter : public Write<BufWriter<W>> {
   /// it). When the flush fails, the `IntoInnerError` holds the error and this
   /// whole writer, its unwritten bytes still buffered.
   ::tarn::Result<W, IntoInnerError<BufWriter>> into_inner() {
+    static_assert(!::std::is_reference_v<W>,
+                  "into_inner() hands back an owned writer; a BufWriter over a reference: call flush()");
     Result<Unit> r = flush_buf();
     if (r.is_err())
       return Err(IntoInnerError<BufWriter>(static_cast<BufWriter&&>(*this),

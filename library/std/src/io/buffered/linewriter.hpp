@@ -185,7 +185,21 @@ class LineWriter : public Write<LineWriter<W>> {
   /// Passes the partial line on and flushes the inner writer.
   Result<Unit> flush() { return inner_.flush(); }
 
+  /// Passes the buffered partial line on and hands back the inner writer
+  /// (without flushing it). When that fails, the `IntoInnerError` holds the
+  /// error and this whole line writer, its unwritten bytes still buffered.
+  ::tarn::Result<W, IntoInnerError<LineWriter>> into_inner() {
+    static_assert(!::std::is_reference_v<W>,
+                  "into_inner() hands back an owned writer; a LineWriter over a reference: call flush()");
+    auto r = inner_.into_inner();
+    if (r.is_ok()) return Ok(static_cast<decltype(r)&&>(r).value());
+    IntoInnerError<BufWriter<W>> e = static_cast<decltype(r)&&>(r).error();
+    LineWriter back(e.into_inner());
+    return Err(IntoInnerError<LineWriter>(static_cast<LineWriter&&>(back), e.into_error()));
+  }
+
  private:
+  explicit LineWriter(BufWriter<W>&& b) : inner_(static_cast<BufWriter<W>&&>(b)) {}
   BufWriter<W> inner_;
 };
 

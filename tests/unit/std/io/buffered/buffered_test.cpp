@@ -434,3 +434,27 @@ TEST(BufWriter, NoSecondFlushAfterTheInnerWriterPanicked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LineWriter, IntoInnerPassesThePartLineOnOrGivesTheWriterBack) {
+  io::LineWriter<scripted::Writer> ok(16, scripted::Writer());
+  ASSERT_TRUE(ok.write(bytes("a\nb")).is_ok());
+  scripted::Writer inner = ok.into_inner().unwrap();
+  EXPECT_EQ(inner.out, "a\nb");
+  EXPECT_EQ(inner.flushes, 0);  // the buffer is passed on, the writer not flushed
+
+  io::LineWriter<scripted::Writer> bad(16, scripted::Writer({-EPIPE}));
+  ASSERT_TRUE(bad.write(bytes("xy")).is_ok());
+  auto r = bad.into_inner();
+  ASSERT_TRUE(r.is_err());
+  EXPECT_EQ(r.error().error().kind(), ErrorKind::BrokenPipe);
+  io::LineWriter<scripted::Writer> back = r.error().into_inner();
+  EXPECT_EQ(str(back.buf_writer().buffer()), "xy");
+  // Still a line writer, its bytes in order once the writer takes them.
+  ASSERT_TRUE(back.write(bytes("z\n")).is_ok());
+  EXPECT_EQ(back.get_ref().out, "xyz\n");
+  EXPECT_PANIC_DEATH(bad.get_mut(), "called `Option::unwrap\\(\\)` on a `None` value");
+}
+
+}  // namespace
