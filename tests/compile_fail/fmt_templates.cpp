@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tarn/alloc.hpp"
+#include "tarn/core/macros.hpp"
 
 struct NoForms {};
 
@@ -39,7 +40,12 @@ void f() {
   (void)tarn::format("{}", NoForms{});
 #elif CASE == 15  // error: an argument does not implement Display
   (void)tarn::format("{}{}{}{}{}{}{}{}{}{}{}", 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, NoForms{});
+#elif CASE == 16  // error: text made at run time
+  tarn::panic(tarn::format("{}", one));
+#elif CASE == 17  // error: text made at run time
+  tarn::assert_(one == 1, tarn::Str("why"));
 #else
   (void)tarn::format("{} {:>4} {0:#x} {{}}", one, one);  // the control: compiles
+  if (one != 1) tarn::panic("{}", tarn::format("{}", one));
 #endif
 }

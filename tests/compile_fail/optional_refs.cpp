@@ -1,5 +1,5 @@
-// An optional reference's default must outlive the use: a temporary default
-// is refused with the remedy; a named one, also of a derived type, is taken.
+// An optional reference with a temporary default gives a value, never a
+// reference to the destroyed default; a named default gives a reference.
 #include "tarn/std.hpp"
 
 struct Base {
@@ -14,21 +14,18 @@ int use() {
   Derived d;
   tarn::Option<int&> some = tarn::SomeRef(seven);
   tarn::Option<const Base&> base = tarn::None;
-  // The control: named defaults, and values through copied()/cloned().
+  // The control: named defaults give references, temporaries values.
   tarn::String dflt = tarn::String::from("30");
   const tarn::String& got = map.get("k").unwrap_or(dflt);
   int& i = some.unwrap_or(seven);
   const Base& b = base.unwrap_or(d);
-  tarn::String owned = map.get("x").cloned().unwrap_or(tarn::String::from("30"));
-  int n = some.copied().unwrap_or(0);
-#if CASE == 1  // error: cloned\(\)\.unwrap_or
-  const tarn::String& dangling = map.get("k").unwrap_or("30");
-  (void)dangling;
-#elif CASE == 2  // error: copied\(\)\.unwrap_or
+  tarn::String owned = map.get("x").unwrap_or("30");
+  int n = some.unwrap_or(0);
+#if CASE == 1  // error: bind
   int& dangling = some.unwrap_or(0);
   (void)dangling;
-#elif CASE == 3  // error: outlives the use
-  const tarn::String& dangling = map.get("k").unwrap_or(tarn::String::from("30"));
+#elif CASE == 2  // error: bind
+  tarn::String& dangling = map.get("k").unwrap_or("30");
   (void)dangling;
 #endif
   return static_cast<int>(got.len()) + i + b.v + static_cast<int>(owned.len()) + n;

@@ -24,6 +24,15 @@ struct PanicFormat {
 
   template <usize N>
   consteval PanicFormat(const char (&s)[N], Location l = Location::caller()) : tmpl(s), loc(l) {}
+  // Anything else (a `String`, a `Str`, a C++ string) is refused with the
+  // remedy rather than a failed conversion.
+  template <class S>
+    requires(!::std::is_array_v<::std::remove_cvref_t<S>>)
+  PanicFormat(const S&, Location l = Location::caller()) : tmpl(""), loc(l) {
+    static_assert(sizeof(S) == 0,
+                  "the message is a literal template checked at compile time: for a text made at run time "
+                  "write (\"{}\", text), as in tarn::panic(\"{}\", text)");
+  }
 };
 
 template <class... A>

@@ -335,17 +335,27 @@ class Option<T&> {
   /// `opt == None`.
   friend bool operator==(const Option& a, NoneType) { return a.p_ == nullptr; }
 
-  /// The referred value, or `dflt`, a named value that outlives the use. A
-  /// temporary default (`map.get("k").unwrap_or("30")` makes a temporary
-  /// `String`) fails to compile: the reference would outlive it; take a value
-  /// with `.cloned().unwrap_or(...)` or `.copied().unwrap_or(...)`.
+  /// The referred value, or `dflt`, as a reference when `dflt` is a named
+  /// value of the type (`opt.unwrap_or(fallback)`).
   template <class U>
+    requires(::std::is_lvalue_reference_v<U> && ::std::is_convertible_v<::std::remove_reference_t<U>*, T*>)
   T& unwrap_or(U&& dflt) const {
-    static_assert(::std::is_lvalue_reference_v<U> && ::std::is_convertible_v<::std::remove_reference_t<U>*, T*>,
-                  "unwrap_or on an optional reference needs a default that outlives the use (a named value of the "
-                  "same type): a temporary would be destroyed first. For a value write .cloned().unwrap_or(...) or "
-                  ".copied().unwrap_or(...)");
     return p_ ? *p_ : dflt;
+  }
+  /// The referred value or `dflt` as a value, when `dflt` is a temporary or of
+  /// another type (`map.get("port").unwrap_or(80)`, `.unwrap_or("none")` for a
+  /// `String`): a copy (`clone()` for move-only types), so nothing refers to a
+  /// destroyed default.
+  template <class U>
+    requires(!(::std::is_lvalue_reference_v<U> && ::std::is_convertible_v<::std::remove_reference_t<U>*, T*>) &&
+             ::std::is_constructible_v<::std::remove_cv_t<T>, U &&>)
+  ::std::remove_cv_t<T> unwrap_or(U&& dflt) const {
+    using V = ::std::remove_cv_t<T>;
+    if (!p_) return V(static_cast<U&&>(dflt));
+    if constexpr (::std::is_copy_constructible_v<V>)
+      return *p_;
+    else
+      return p_->clone();
   }
   /// `Some(f(value))`, or `None`: `map.get("k").map(...)`. A reference that
   /// `f` returns stays a reference.

@@ -125,6 +125,16 @@ TEST(OptionResult, OptionalReferencesMapAndDefault) {
   tarn::String s = tarn::String::from("text");
   Option<const tarn::String&> sr = tarn::SomeRef(static_cast<const tarn::String&>(s));
   EXPECT_TRUE(sr.cloned().unwrap_or(tarn::String::from("")) == "text");
+  // A temporary default gives a value: the bound result outlives the
+  // statement (the sanitizers see a dangling one), the referred text is cloned.
+  Option<const tarn::String&> nr;
+  const tarn::String& fallback = nr.unwrap_or("none");
+  const tarn::String& found = sr.unwrap_or("none");
+  EXPECT_TRUE(fallback == "none");
+  EXPECT_TRUE(found == "text");
+  EXPECT_NE(found.as_ptr(), s.as_ptr());
+  const int& n = none.unwrap_or(3);
+  EXPECT_EQ(n, 3);
 }
 
 TEST(Layout, FromSizeAlignRejectsBadParameters) {
