@@ -15,8 +15,10 @@ static int run() {
   //! [args]
   tarn::Vec<tarn::String> words;
   for (auto a : tarn::env::args()) words.push(std::move(a));  // words[0] is the program
+  tarn::usize given = tarn::env::args().skip(1).count();  // the arguments after the name
+  tarn::Option<tarn::String> first = tarn::env::args().nth(1);  // the first of them, if any
   //! [args]
-  if (words.len() != 1) return 2;
+  if (words.len() != 1 || given != 0 || first.is_some()) return 2;
 
   //! [split_paths]
   tarn::usize dirs = 0;

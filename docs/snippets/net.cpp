@@ -1,13 +1,12 @@
-// The examples of tarn::net in the reference. A wrong result exits non-zero.
+// The examples of tarn::net in the reference, each with the names it uses.
+// A wrong result exits non-zero.
 #include <tarn/main.hpp>
 #include <tarn/std.hpp>
 
-using tarn::net::TcpListener;
-using tarn::net::TcpStream;
-using tarn::net::UdpSocket;
-
 static int run() {
   //! [tcp]
+  using tarn::net::TcpListener;
+  using tarn::net::TcpStream;
   auto listener = TcpListener::bind("127.0.0.1:0").unwrap();  // port 0: any free port
   auto addr = listener.local_addr().unwrap();
   auto server = tarn::thread::spawn([&listener] {
@@ -23,15 +22,19 @@ static int run() {
   client.read_to_string(reply).unwrap();  // "ping"
   server.join().unwrap();
   //! [tcp]
+  using tarn::net::TcpListener;
+  using tarn::net::TcpStream;
   if (reply != "ping") return 1;
 
   //! [udp]
+  using tarn::net::UdpSocket;
   auto a = UdpSocket::bind("127.0.0.1:0").unwrap();
   auto b = UdpSocket::bind("127.0.0.1:0").unwrap();
   a.send_to(tarn::Str("hi").as_bytes(), b.local_addr().unwrap()).unwrap();
   tarn::u8 buf[16];
   auto [n, from] = b.recv_from(tarn::Slice<tarn::u8>(buf, sizeof buf)).unwrap();  // 2, a's address
   //! [udp]
+  using tarn::net::UdpSocket;
   if (n != 2 || from != a.local_addr().unwrap()) return 2;
 
   //! [ip]
@@ -47,6 +50,7 @@ static int run() {
   if (!lan || text != "2001:db8::1" || !bad || any != Ipv6Addr::new_(0x2001, 0xdb8, 0, 0, 0, 0, 0, 1)) return 3;
 
   //! [socket_addr]
+  using tarn::net::Ipv4Addr;
   using tarn::net::SocketAddr;
   SocketAddr sa = SocketAddr::from_str("[fe80::1%2]:8080").unwrap();
   tarn::u32 scope = sa.as_v6()->scope_id();  // 2
@@ -59,11 +63,15 @@ static int run() {
     return 4;
 
   //! [to_socket_addrs]
+  using tarn::net::Ipv4Addr;
+  using tarn::net::SocketAddr;
   auto addrs = tarn::net::to_socket_addrs("localhost:631").unwrap();  // resolved by getaddrinfo
   for (SocketAddr a : addrs) tarn::println("{}", a);  // 127.0.0.1:631, perhaps [::1]:631
   auto pair = tarn::net::to_socket_addrs(std::pair(Ipv4Addr::LOCALHOST, 631)).unwrap();  // no lookup
   auto wrong = tarn::net::to_socket_addrs("localhost");  // InvalidInput: "invalid socket address"
   //! [to_socket_addrs]
+  using tarn::net::Ipv4Addr;
+  using tarn::net::SocketAddr;
   if (pair.len() != 1 || !wrong.is_err() || tarn::format("{}", wrong.error()) != "invalid socket address") return 5;
   return 0;
 }

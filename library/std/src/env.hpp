@@ -172,8 +172,9 @@ class TARN_EXPORT ArgsOs : public core::iter::Iterator<ArgsOs> {
   sys::unix_::args::Args inner_;
 };
 
-/// The arguments as text; one that is not UTF-8 panics "called
-/// `Result::unwrap()` on an `Err` value" when reached.
+/// The arguments as text, the program's name first (`skip(1)` leaves it
+/// out); one that is not UTF-8 panics "called `Result::unwrap()` on an
+/// `Err` value" when reached.
 /// @snippet env.cpp args
 class TARN_EXPORT Args : public core::iter::Iterator<Args> {
  public:
@@ -198,9 +199,14 @@ class TARN_EXPORT Args : public core::iter::Iterator<Args> {
   ArgsOs inner_;
 };
 
-/// The program's arguments, in any encoding.
+/// The program's arguments, in any encoding; the first is the program's
+/// name, as `args` gives them.
 inline ArgsOs args_os() { return sys_common::Inner::from_inner<ArgsOs>(sys::unix_::args::args()); }
-/// The program's arguments as text.
+/// The program's arguments as text. The first item is the program's name
+/// as it was started (`argv[0]`), so `args().len()` is one more than the
+/// arguments given; `args().skip(1)` walks only those, and `args().nth(1)`
+/// is the first of them (`None` when there is none).
+/// @snippet env.cpp args
 inline Args args() { return Args(args_os()); }
 
 /// The working directory. Errors: `NotFound` when it was removed, ...

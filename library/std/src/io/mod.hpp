@@ -345,28 +345,61 @@ Result<u64> copy(R& reader, W& writer) {
 /// io::Read<Mine>` declares `read` and gets the rest; declaring a member of the
 /// same name overrides one.
 /// @snippet io.cpp read_write
+///
+/// A reader whose own `read` is const (a socket, a file: the kernel keeps the
+/// state) gets each provided operation through a const reference too, so that
+/// one stream can feed a reader while a writer shares it.
+// The const forms are templates so that their constraint is checked at the
+// call, where `Self` is complete (Clang 14 checks a plain member's at the
+// base class, where it is not).
 template <class Self>
 class Read {
  public:
   /// Reads into the first non-empty slice.
   Result<usize> read_vectored(Slice<IoSliceMut> bufs) { return default_read_vectored(self(), bufs); }
+  /// `read_vectored` through a const reference, where `read` is const.
+  template <class S = Self>
+    requires IsRead<const S>
+  Result<usize> read_vectored(Slice<IoSliceMut> bufs) const {
+    return default_read_vectored(static_cast<const S&>(*this), bufs);
+  }
   /// Buffers are zeroed before `read` gets them.
   Initializer initializer() const { return Initializer::zeroing(); }
   /// Appends everything up to the end of the stream to `buf`; returns the count.
   Result<usize> read_to_end(Vec<u8>& buf) { return default_read_to_end(self(), buf); }
+  /// `read_to_end` through a const reference, where `read` is const.
+  template <class S = Self>
+    requires IsRead<const S>
+  Result<usize> read_to_end(Vec<u8>& buf) const {
+    return default_read_to_end(static_cast<const S&>(*this), buf);
+  }
   /// Appends the rest of the stream to `text`; the `InvalidData` error "stream
   /// did not contain valid UTF-8" (and `text` unchanged) when it is not text.
   Result<usize> read_to_string(String& text) { return default_read_to_string(self(), text); }
+  /// `read_to_string` through a const reference, where `read` is const.
+  template <class S = Self>
+    requires IsRead<const S>
+  Result<usize> read_to_string(String& text) const {
+    return default_read_to_string(static_cast<const S&>(*this), text);
+  }
   /// Fills all of `buf`; the `UnexpectedEof` error "failed to fill whole buffer"
   /// when the stream ends first.
   Result<Unit> read_exact(Slice<u8> buf) { return default_read_exact(self(), buf); }
+  /// `read_exact` through a const reference, where `read` is const.
+  template <class S = Self>
+    requires IsRead<const S>
+  Result<Unit> read_exact(Slice<u8> buf) const {
+    return default_read_exact(static_cast<const S&>(*this), buf);
+  }
 
  private:
   Self& self() { return static_cast<Self&>(*this); }
 };
 
 /// The provided operations of a writer, as a base: `class Mine : public
-/// io::Write<Mine>` declares `write` and `flush` and gets the rest.
+/// io::Write<Mine>` declares `write` and `flush` and gets the rest. Where
+/// `write` and `flush` are const (a socket, a file), so is each provided
+/// operation: `tarn::write(stream, ...)` works on a `const TcpStream&`.
 template <class Self>
 class Write {
  public:
@@ -374,19 +407,43 @@ class Write {
   Result<usize> write_vectored(Slice<const IoSlice> bufs) {
     return default_write_vectored(self(), bufs);
   }
+  /// `write_vectored` through a const reference, where `write` is const.
+  template <class S = Self>
+    requires IsWrite<const S>
+  Result<usize> write_vectored(Slice<const IoSlice> bufs) const {
+    return default_write_vectored(static_cast<const S&>(*this), bufs);
+  }
   /// False: `write_vectored` is not one system call here.
   bool is_write_vectored() const { return false; }
   /// Writes all of `data`, retrying short writes and `Interrupted`; the
   /// `WriteZero` error "failed to write whole buffer" when a write takes nothing.
   Result<Unit> write_all(Bytes data) { return default_write_all(self(), data); }
+  /// `write_all` through a const reference, where `write` is const.
+  template <class S = Self>
+    requires IsWrite<const S>
+  Result<Unit> write_all(Bytes data) const {
+    return default_write_all(static_cast<const S&>(*this), data);
+  }
   /// Writes all slices; it may change them.
   Result<Unit> write_all_vectored(Slice<IoSlice> bufs) {
     return default_write_all_vectored(self(), bufs);
+  }
+  /// `write_all_vectored` through a const reference, where `write` is const.
+  template <class S = Self>
+    requires IsWrite<const S>
+  Result<Unit> write_all_vectored(Slice<IoSlice> bufs) const {
+    return default_write_all_vectored(static_cast<const S&>(*this), bufs);
   }
   /// Formats into the writer:
   /// `w.write_fmt(tarn::format_args("{} {}\n", a, b))`. Returns the first
   /// I/O error.
   Result<Unit> write_fmt(const core::fmt::Arguments& args) { return default_write_fmt(self(), args); }
+  /// `write_fmt` through a const reference, where `write` is const.
+  template <class S = Self>
+    requires IsWrite<const S>
+  Result<Unit> write_fmt(const core::fmt::Arguments& args) const {
+    return default_write_fmt(static_cast<const S&>(*this), args);
+  }
 
  private:
   Self& self() { return static_cast<Self&>(*this); }

@@ -395,7 +395,7 @@ struct ToSocketAddrs<::std::pair<A, P>> {
   }
 };
 /// A host and a port: `std::pair("example.org", 80)`, resolved by
-/// `resolve_host_port`.
+/// `resolve_host_port`. The host is a text as for `ToSocketAddrs<H>`.
 template <detail::HostText H, detail::PortInt P>
 struct ToSocketAddrs<::std::pair<H, P>> {
   /// The addresses of the value.
@@ -405,6 +405,9 @@ struct ToSocketAddrs<::std::pair<H, P>> {
   }
 };
 /// A text: a socket address or "host:port", resolved by `resolve_text`.
+/// The text types are `Str`, `String`, `const char*` and `char*` (a C
+/// string, read to its NUL); a literal is `ToSocketAddrs<char[N]>`. A
+/// `std::string` or `std::string_view` is passed as `tarn::Str(s)`.
 template <detail::HostText H>
 struct ToSocketAddrs<H> {
   /// The addresses of the value.

@@ -24,8 +24,11 @@ using core::time::Duration;
 
 /// A connected TCP byte stream; dropping it closes the connection. All
 /// operations work through a const reference (the kernel serializes calls on
-/// one socket), so one stream can be read and written from two places without
-/// `try_clone`. The descriptor is close-on-exec.
+/// one socket), the provided ones of `io::Read` and `io::Write` too
+/// (`read_to_end`, `read_to_string`, `read_exact`, `write_all`, `write_fmt`,
+/// `tarn::write(stream, ...)`), so one stream can be read and written from two
+/// places without `try_clone`: `BufReader<const TcpStream&>` and
+/// `BufWriter<const TcpStream&>` share it. The descriptor is close-on-exec.
 /// @snippet net.cpp tcp
 class TcpStream : public io::Read<TcpStream>, public io::Write<TcpStream> {
  public:

@@ -264,6 +264,10 @@ TEST(Tcp, Ipv6LoopbackAndOnlyV6) {
   SocketAddr a = l.value().local_addr().unwrap();
   EXPECT_TRUE(a.is_ipv6());
   EXPECT_TRUE(l.value().only_v6().is_ok());
+  // The kernel takes the option only before the socket is bound.
+  auto late = l.value().set_only_v6(true);
+  ASSERT_TRUE(late.is_err());
+  EXPECT_EQ(late.error().kind(), io::ErrorKind::InvalidInput);
   TcpStream c = TcpStream::connect(a).unwrap();
   auto s = l.value().accept().unwrap();
   EXPECT_EQ(s.second, c.local_addr().unwrap());
@@ -324,6 +328,41 @@ TEST(Udp, RoundTripsPeekAndConnect) {
   EXPECT_EQ(dbg(a), "UdpSocket { addr: " + disp(aa) + ", fd: " + std::to_string(a.as_raw_fd()) + " }");
 }
 
+// Both timeouts of a datagram socket: set, read back (rounded up to the
+// kernel's tick), refused when zero (and left as they were), cleared by None.
+TEST(Udp, TimeoutsSetReadBackClearAndRefuseZero) {
+  UdpSocket s = UdpSocket::bind(ANY_LOCAL).unwrap();
+  struct {
+    const char* name;
+    io::Result<Unit> (UdpSocket::*set)(Option<Duration>) const;
+    io::Result<Option<Duration>> (UdpSocket::*get)() const;
+  } timeouts[] = {
+      {"read", &UdpSocket::set_read_timeout, &UdpSocket::read_timeout},
+      {"write", &UdpSocket::set_write_timeout, &UdpSocket::write_timeout},
+  };
+  for (auto& t : timeouts) {
+    EXPECT_TRUE((s.*t.get)().unwrap().is_none()) << t.name;
+    (s.*t.set)(Some(Duration::new_(2, 500'000'999))).unwrap();
+    Option<Duration> got = (s.*t.get)().unwrap();
+    ASSERT_TRUE(got.is_some()) << t.name;
+    EXPECT_GE(*got, Duration::new_(2, 500'000'000)) << t.name;
+    EXPECT_LE(*got, Duration::new_(2, 520'000'000)) << t.name;
+    auto z = (s.*t.set)(Some(Duration::zero()));
+    ASSERT_TRUE(z.is_err()) << t.name;
+    EXPECT_EQ(z.error().kind(), io::ErrorKind::InvalidInput) << t.name;
+    EXPECT_EQ(disp(z.error()), "cannot set a 0 duration timeout") << t.name;
+    EXPECT_TRUE((s.*t.get)().unwrap() == got) << t.name;
+    (s.*t.set)(None).unwrap();
+    EXPECT_TRUE((s.*t.get)().unwrap().is_none()) << t.name;
+  }
+  // Each option is its own: setting one leaves the other unset.
+  s.set_write_timeout(Some(Duration::from_secs(4))).unwrap();
+  EXPECT_TRUE(s.read_timeout().unwrap().is_none());
+  s.set_read_timeout(Some(Duration::from_secs(1))).unwrap();
+  EXPECT_GE(*s.write_timeout().unwrap(), Duration::from_secs(4));
+  EXPECT_LT(*s.read_timeout().unwrap(), Duration::from_secs(2));
+}
+
 TEST(Udp, Options) {
   UdpSocket s = UdpSocket::bind(ANY_LOCAL).unwrap();
   struct {
@@ -355,6 +394,118 @@ TEST(Udp, Options) {
     EXPECT_TRUE(v6.value().leave_multicast_v6(Ipv6Addr::new_(0xff02, 0, 0, 0, 0, 0, 0, 0x99), 0).is_err());
   }
   EXPECT_TRUE(s.take_error().unwrap().is_none());
+}
+
+// The provided reader and writer operations on streams held only as const
+// references, each case over a fresh connection whose writing end is shut
+// after the writer ran, so that the reader sees the end of the stream.
+template <class S>
+struct ConstCase {
+  const char* name;
+  void (*write)(const S&);
+  std::string (*read)(const S&);
+  const char* want;
+};
+
+std::string text_of(const tarn::Vec<u8>& v) {
+  return std::string(reinterpret_cast<const char*>(v.as_slice().ptr), v.len());
+}
+std::string text_of(const String& t) {
+  return std::string(t.as_str().data(), t.len());
+}
+std::string err_of(const io::Error& e) {
+  return "error " + dbg(e.kind()) + ": " + disp(e);
+}
+
+template <class S>
+const ConstCase<S> CONST_CASES[] = {
+    {"write_all, read_to_end",
+     [](const S& w) { w.write_all(B("abc")).unwrap(); },
+     [](const S& r) {
+       tarn::Vec<u8> v;
+       EXPECT_EQ(r.read_to_end(v).unwrap(), 3u);
+       return text_of(v);
+     },
+     "abc"},
+    {"write_fmt, read_to_string",
+     [](const S& w) { w.write_fmt(tarn::format_args("{}-{}", 4, "x")).unwrap(); },
+     [](const S& r) {
+       String t = String::from("<");
+       EXPECT_EQ(r.read_to_string(t).unwrap(), 3u);
+       return text_of(t);
+     },
+     "<4-x"},
+    {"tarn::write, read_exact",
+     [](const S& w) { tarn::write(w, "{:>3}|", 7).unwrap(); },
+     [](const S& r) {
+       char buf[4];
+       r.read_exact(Slice<u8>(reinterpret_cast<u8*>(buf), 4)).unwrap();
+       return std::string(buf, 4);
+     },
+     "  7|"},
+    {"write_all_vectored, BufReader read_to_string",
+     [](const S& w) {
+       io::IoSlice parts[] = {io::IoSlice(B("ab")), io::IoSlice(B("")), io::IoSlice(B("cd"))};
+       w.write_all_vectored(Slice<io::IoSlice>(parts)).unwrap();
+     },
+     [](const S& r) {
+       io::BufReader<const S&> in(r);
+       String t;
+       EXPECT_EQ(in.read_to_string(t).unwrap(), 4u);
+       return text_of(t);
+     },
+     "abcd"},
+    {"BufReader read_line, then read_to_end",
+     [](const S& w) { w.write_all(B("one\ntwo")).unwrap(); },
+     [](const S& r) {
+       io::BufReader<const S&> in(r);
+       String line;
+       in.read_line(line).unwrap();
+       tarn::Vec<u8> rest;
+       in.read_to_end(rest).unwrap();
+       return text_of(line) + "|" + text_of(rest);
+     },
+     "one\n|two"},
+    {"read_exact past the end",
+     [](const S& w) { w.write_all(B("ab")).unwrap(); },
+     [](const S& r) {
+       u8 buf[3];
+       return err_of(r.read_exact(Slice<u8>(buf)).error());
+     },
+     "error UnexpectedEof: failed to fill whole buffer"},
+    {"read_to_string of bytes that are not text",
+     [](const S& w) { w.write_all(B("ok\xff")).unwrap(); },
+     [](const S& r) {
+       String t = String::from("kept");
+       std::string e = err_of(r.read_to_string(t).error());
+       return e + " / " + text_of(t);
+     },
+     "error InvalidData: stream did not contain valid UTF-8 / kept"},
+};
+
+template <class S, class Pair>
+void run_const_cases(Pair make_pair) {
+  for (const ConstCase<S>& c : CONST_CASES<S>) {
+    auto [writer, reader] = make_pair();
+    const S& w = writer;
+    const S& r = reader;
+    c.write(w);
+    w.shutdown(Shutdown::Write).unwrap();
+    EXPECT_EQ(c.read(r), c.want) << c.name;
+  }
+}
+
+TEST(Tcp, ProvidedOperationsThroughAConstReference) {
+  run_const_cases<TcpStream>([] {
+    Connected p = connected_pair();
+    return std::pair<TcpStream, TcpStream>(static_cast<TcpStream&&>(p.client),
+                                           static_cast<TcpStream&&>(p.server));
+  });
+}
+
+TEST(Unix, ProvidedOperationsThroughAConstReference) {
+  using tarn::os::unix::UnixStream;
+  run_const_cases<UnixStream>([] { return UnixStream::pair().unwrap(); });
 }
 
 TEST(Sockets, EveryDescriptorIsCloseOnExec) {
