@@ -44,6 +44,11 @@ void f() {
   tarn::panic(tarn::format("{}", one));
 #elif CASE == 17  // error: text made at run time
   tarn::assert_(one == 1, tarn::Str("why"));
+#elif CASE == 18  // error: argument 1 has no Display form, only Debug: write \{:\?\}
+  (void)tarn::format("{} {}", one, tarn::Option<int>(tarn::Some(1)));
+#elif CASE == 19  // error: argument 0 does not implement Display: .*<tarn/cxx.hpp>
+  const char* c = "c";
+  (void)tarn::format("{}", c);
 #else
   (void)tarn::format("{} {:>4} {0:#x} {{}}", one, one);  // the control: compiles
   if (one != 1) tarn::panic("{}", tarn::format("{}", one));

@@ -170,12 +170,36 @@ constexpr void display_missing(usize index) {
   }
 }
 
+// A type with a Debug form but no Display form (an Option, a Vec, a path)
+// is printed with "{:?}"; a path also has `.display()`.
+template <class ArgumentType>
+constexpr void display_missing_has_debug(usize index) {
+  switch (index) {
+    case 0: format_template_error("argument 0 has no Display form, only Debug: write {:?} (a path prints through .display())"); break;
+    case 1: format_template_error("argument 1 has no Display form, only Debug: write {:?} (a path prints through .display())"); break;
+    case 2: format_template_error("argument 2 has no Display form, only Debug: write {:?} (a path prints through .display())"); break;
+    case 3: format_template_error("argument 3 has no Display form, only Debug: write {:?} (a path prints through .display())"); break;
+    case 4: format_template_error("argument 4 has no Display form, only Debug: write {:?} (a path prints through .display())"); break;
+    case 5: format_template_error("argument 5 has no Display form, only Debug: write {:?} (a path prints through .display())"); break;
+    case 6: format_template_error("argument 6 has no Display form, only Debug: write {:?} (a path prints through .display())"); break;
+    case 7: format_template_error("argument 7 has no Display form, only Debug: write {:?} (a path prints through .display())"); break;
+    case 8: format_template_error("argument 8 has no Display form, only Debug: write {:?} (a path prints through .display())"); break;
+    case 9: format_template_error("argument 9 has no Display form, only Debug: write {:?} (a path prints through .display())"); break;
+    default: format_template_error("an argument has no Display form, only Debug: write {:?} (a path prints through .display())"); break;
+  }
+}
+
 template <usize Index, class T>
 constexpr void argument<Index, T>::does_not_implement(Trait t) {
-  if (t == Trait::Display)
-    display_missing<T>(Index);
-  else
+  // A C string pointer's Debug form is its address, so it keeps the remedy
+  // of <tarn/cxx.hpp>.
+  constexpr bool c_string = ::std::is_same_v<T, const char*> || ::std::is_same_v<T, char*>;
+  if (t != Trait::Display)
     trait_missing(t);
+  else if constexpr (Implements<Debug, T> && !c_string)
+    display_missing_has_debug<T>(Index);
+  else
+    display_missing<T>(Index);
 }
 
 struct Placeholder {
@@ -512,7 +536,10 @@ usize as_count(const T& v) {
 /// "unmatched '}' in format template (write \"}}\" for a brace)", "placeholder
 /// refers to a missing argument", "an argument is never used by the format
 /// template", "argument 0 does not implement Display: give its type
-/// `fmt_display`, or include <tarn/cxx.hpp> for a standard one", "a width or
+/// `fmt_display`, or include <tarn/cxx.hpp> for a standard one" (or, for a
+/// type that has only a Debug form such as an `Option`, "argument 0 has no
+/// Display form, only Debug: write {:?} (a path prints through
+/// .display())"), "a width or
 /// precision argument must be an integer", "too many placeholders (at most
 /// 32)", "named arguments are not supported; use \"{}\" or \"{N}\"", and the
 /// like. Every function taking a template (`tarn::format`, `tarn::write`,
