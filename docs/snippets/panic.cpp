@@ -18,6 +18,16 @@ static int run() {
   const tarn::Str* text = payload.downcast_ref<tarn::Str>();  // a literal's message
   //! [payload]
   if (text == nullptr || *text != "plain text") return 2;
+
+  //! [panic_message]
+  int n = 3;
+  auto failed = tarn::catch_unwind([&] { tarn::panic("worker {} gave up", n); });
+  tarn::Option<tarn::Str> why = tarn::panic_message(failed.error());  // Some("worker 3 gave up")
+  auto other = tarn::catch_unwind([] { tarn::resume_unwind(tarn::BoxAny::new_(7)); });
+  bool none = tarn::panic_message(other.error()).is_none();  // not a text
+  //! [panic_message]
+  if (why.is_none() || *why != "worker 3 gave up" || !none) return 3;
+  if (tarn::panic_message(payload).is_none()) return 4;
   return 0;
 }
 

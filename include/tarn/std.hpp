@@ -141,6 +141,7 @@ using std::ffi::OsString;
 using std::path::Path;
 using std::path::PathBuf;
 using std::panic::catch_unwind;
+using std::panic::panic_message;
 using std::panic::PanicInfo;
 using std::panic::set_hook;
 using std::panic::take_hook;

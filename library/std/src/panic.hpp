@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tarn/alloc/boxed.hpp"
+#include "tarn/alloc/string.hpp"
 #include "tarn/core/panic.hpp"
 #include "tarn/std/panicking.hpp"
 
@@ -29,6 +30,16 @@ auto catch_unwind(F&& f) {
 /// `catch_unwind`, or `TARN_MAIN`, which exits with status 101).
 [[noreturn]] inline void resume_unwind(BoxAny payload) {
   panicking::tarn_panic_without_hook(static_cast<BoxAny&&>(payload));
+}
+
+/// The message a panic payload holds: its text when it is a `Str` (a literal
+/// message) or a `String` (a formatted one); none for other payloads, such as
+/// a value given to `resume_unwind`.
+/// @snippet panic.cpp panic_message
+inline Option<Str> panic_message(const BoxAny& payload) {
+  if (const Str* s = payload.downcast_ref<Str>()) return Some(*s);
+  if (const alloc::string::String* s = payload.downcast_ref<alloc::string::String>()) return Some(s->as_str());
+  return None;
 }
 
 }  // namespace tarn::std::panic
