@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/thread_state.hpp"
 #include "tarn/main.hpp"
 #include "tarn/std.hpp"
 
@@ -37,20 +38,7 @@ void* panic_in_catcher(void*) {
 
 std::atomic<pid_t> hook_writer{0};
 
-// Whether the thread sleeps in the kernel (the state after the name in its
-// stat line).
-bool asleep(pid_t tid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
-  FILE* f = std::fopen(path, "r");
-  if (f == nullptr) return false;
-  char buf[512];
-  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  buf[n] = '\0';
-  const char* close = strrchr(buf, ')');
-  return close != nullptr && close[1] == ' ' && close[2] == 'S';
-}
+using support::asleep;
 
 // Waits for the hook lock: the panicking thread's hook holds it for reading.
 void* swap_hook(void*) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/thread_state.hpp"
 #include "support/panic.hpp"
 #include "support/prelude.hpp"
 #include "support/sanitizer.hpp"
@@ -31,21 +32,7 @@ namespace {
 
 pid_t gettid_() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
-// Whether the thread sleeps in the kernel. The threads watched here block
-// nowhere but on the lock's word, so asleep means asleep on it.
-bool asleep(pid_t tid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
-  FILE* f = std::fopen(path, "r");
-  if (f == nullptr) return false;
-  char buf[512];
-  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  buf[n] = '\0';
-  // The state follows the parenthesised name, which may hold anything.
-  const char* close = std::strrchr(buf, ')');
-  return close != nullptr && close[1] == ' ' && close[2] == 'S';
-}
+using support::asleep;
 
 // Until every thread has published its id and sleeps; the watchdog bounds it.
 void wait_all_asleep(const std::vector<std::atomic<pid_t>>& tids) {
